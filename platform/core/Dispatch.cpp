@@ -1,0 +1,29 @@
+#include "platform/core/Dispatch.h"
+
+DispatchQueue& DispatchQueue::main() {
+  static DispatchQueue queue(Kind::Main);
+  return queue;
+}
+
+DispatchQueue& DispatchQueue::global() {
+  static DispatchQueue queue(Kind::Background);
+  return queue;
+}
+
+void DispatchQueue::async(Job job) const {
+  if (kind_ == Kind::Main) {
+    RunLoop::current().post(std::move(job));
+  } else {
+    RunLoop::current().postBackground(std::move(job));
+  }
+}
+
+void DispatchQueue::asyncAfter(Duration delay, Job job) const {
+  if (kind_ == Kind::Main) {
+    RunLoop::current().postAfter(delay, std::move(job));
+  } else {
+    // A delayed background job waits on the main clock, then hops to the background queue.
+    RunLoop::current().postAfter(
+        delay, [job = std::move(job)]() mutable { RunLoop::current().postBackground(std::move(job)); });
+  }
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <any>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One posted notification. `object` is the sender (may be empty); its identity is what
+// registrations filter on. Receivers know the sender's type from the notification's name,
+// as on the device, and read it with objectAs<T>().
+struct Notification {
+  std::string name;
+  std::shared_ptr<void> object;
+  std::map<std::string, std::any> userInfo;
+
+  template <class T>
+  std::shared_ptr<T> objectAs() const {
+    return std::static_pointer_cast<T>(object);
+  }
+  // The userInfo value under `key` when it holds a T; null otherwise.
+  template <class T>
+  const T* userInfoValue(const std::string& key) const {
+    auto it = userInfo.find(key);
+    return it == userInfo.end() ? nullptr : std::any_cast<T>(&it->second);
+  }
+};
+
+using NotificationHandler = std::function<void(const Notification&)>;
+
+// The process's notification center. Used on the main queue only. Handlers run in
+// registration order, synchronously inside post(). A handler may add or remove
+// registrations (its own included) while a post runs: a registration removed during a
+// post is not called afterwards; one added during a post is called from the next post on.
+class NotificationCenter {
+ public:
+  static NotificationCenter& defaultCenter();
+
+  NotificationCenter() = default;
+  NotificationCenter(const NotificationCenter&) = delete;
+  NotificationCenter& operator=(const NotificationCenter&) = delete;
+
+  // Registers `handler` for notifications named `name` from `object` (matched by identity),
+  // or from any sender when `object` is null. `observer` identifies the registration owner.
+  void addObserver(const void* observer, const std::string& name, const void* object,
+                   NotificationHandler handler);
+  // Removes the observer's registrations matching `name` (any name when absent) and
+  // `object` (any sender when null).
+  void removeObserver(const void* observer, const std::optional<std::string>& name,
+                      const void* object);
+  // Removes every registration of the observer.
+  void removeObserver(const void* observer);
+
+  void post(const Notification& notification);
+  void post(const std::string& name, std::shared_ptr<void> object,
+            std::map<std::string, std::any> userInfo = {});
+
+  // Registrations in place, all or of one observer; lets tests prove nothing is left.
+  std::size_t registrationCount() const { return entries_.size(); }
+  std::size_t registrationCount(const void* observer) const;
+
+ private:
+  struct Entry {
+    const void* observer;
+    std::string name;
+    const void* object;
+    NotificationHandler handler;
+    bool alive = true;
+  };
+  std::vector<std::shared_ptr<Entry>> entries_;
+};
