@@ -27,7 +27,9 @@ TimePoint ApplicationRunLoop::now() const {
   return TimePoint(std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - start_));
 }
 
-void ApplicationRunLoop::post(Job job) { postAfter(Duration::zero(), std::move(job)); }
+void ApplicationRunLoop::post(Job job) {
+  postAfter(Duration::zero(), std::move(job));
+}
 
 void ApplicationRunLoop::postAfter(Duration delay, Job job) {
   if (delay < Duration::zero()) delay = Duration::zero();
@@ -107,7 +109,8 @@ void ApplicationRunLoop::workerLoop() {
     Job job;
     {
       std::unique_lock lock(backgroundMutex_);
-      backgroundWake_.wait(lock, [this] { return backgroundStopping_ || !backgroundJobs_.empty(); });
+      backgroundWake_.wait(lock,
+                           [this] { return backgroundStopping_ || !backgroundJobs_.empty(); });
       if (backgroundStopping_) return;
       job = std::move(backgroundJobs_.front());
       backgroundJobs_.pop_front();

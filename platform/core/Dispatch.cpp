@@ -23,7 +23,8 @@ void DispatchQueue::asyncAfter(Duration delay, Job job) const {
     RunLoop::current().postAfter(delay, std::move(job));
   } else {
     // A delayed background job waits on the main clock, then hops to the background queue.
-    RunLoop::current().postAfter(
-        delay, [job = std::move(job)]() mutable { RunLoop::current().postBackground(std::move(job)); });
+    RunLoop::current().postAfter(delay, [job = std::move(job)]() mutable {
+      RunLoop::current().postBackground(std::move(job));
+    });
   }
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 NotificationCenter& NotificationCenter::defaultCenter() {
   static NotificationCenter center;
   return center;

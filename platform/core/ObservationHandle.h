@@ -11,7 +11,8 @@ class ObservationHandle {
  public:
   ObservationHandle() = default;
   explicit ObservationHandle(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
-  ObservationHandle(ObservationHandle&& other) noexcept : cancel_(std::exchange(other.cancel_, {})) {}
+  ObservationHandle(ObservationHandle&& other) noexcept
+      : cancel_(std::exchange(other.cancel_, {})) {}
   ObservationHandle& operator=(ObservationHandle&& other) noexcept {
     if (this != &other) {
       invalidate();

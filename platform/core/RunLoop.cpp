@@ -15,7 +15,9 @@ Duration secondsToDuration(double seconds) {
   return Duration(static_cast<Duration::rep>(std::llround(seconds * 1e9)));
 }
 
-double durationToSeconds(Duration d) { return static_cast<double>(d.count()) / 1e9; }
+double durationToSeconds(Duration d) {
+  return static_cast<double>(d.count()) / 1e9;
+}
 
 RunLoop& RunLoop::current() {
   RunLoop* loop = installedLoop.load(std::memory_order_acquire);
@@ -27,7 +29,9 @@ RunLoop& RunLoop::current() {
   return *loop;
 }
 
-bool RunLoop::hasCurrent() { return installedLoop.load(std::memory_order_acquire) != nullptr; }
+bool RunLoop::hasCurrent() {
+  return installedLoop.load(std::memory_order_acquire) != nullptr;
+}
 
 void RunLoop::install(RunLoop* loop) {
   RunLoop* expected = nullptr;

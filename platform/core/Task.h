@@ -166,7 +166,9 @@ Task<T> task_detail::Promise<T>::get_return_object() {
   return Task<T>(this->state);
 }
 
-inline Task<void> task_detail::Promise<void>::get_return_object() { return Task<void>(state); }
+inline Task<void> task_detail::Promise<void>::get_return_object() {
+  return Task<void>(state);
+}
 
 // Suspends the task until `start` calls the completion it is handed. The completion may be
 // called from any thread, at most once counts (later calls are ignored); the task resumes

@@ -8,7 +8,9 @@ namespace {
 constexpr std::size_t kRunawayLimit = 10'000'000;
 }  // namespace
 
-TestLoop::TestLoop() { install(this); }
+TestLoop::TestLoop() {
+  install(this);
+}
 
 TestLoop::~TestLoop() {
   // Dropping a job can end a task whose destructors post again; drain until empty.
@@ -19,14 +21,18 @@ TestLoop::~TestLoop() {
   uninstall(this);
 }
 
-void TestLoop::post(Job job) { jobs_.emplace(Key{now_, sequence_++}, std::move(job)); }
+void TestLoop::post(Job job) {
+  jobs_.emplace(Key{now_, sequence_++}, std::move(job));
+}
 
 void TestLoop::postAfter(Duration delay, Job job) {
   if (delay < Duration::zero()) delay = Duration::zero();
   jobs_.emplace(Key{now_ + delay, sequence_++}, std::move(job));
 }
 
-void TestLoop::postBackground(Job job) { post(std::move(job)); }
+void TestLoop::postBackground(Job job) {
+  post(std::move(job));
+}
 
 WallTime TestLoop::wallNow() const {
   return startWallTime() + std::chrono::duration_cast<WallTime::duration>(elapsed());

@@ -17,7 +17,9 @@ using Value = nlohmann::ordered_json;
 using OptionalValue = std::optional<Value>;
 
 // The double of a 32-bit float, as the runtime hands a declared "float" to the script.
-inline Value floatValue(float f) { return Value(static_cast<double>(f)); }
+inline Value floatValue(float f) {
+  return Value(static_cast<double>(f));
+}
 
 // Typed reads that treat a value of another kind as missing; no conversion between kinds.
 inline const Value* valueForKey(const Value& map, const std::string& key) {
