@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/UIKit/CGGeometry.h"
+
+// A layer of the layer tree. Layers are made with std::make_shared; a layer holds its
+// sublayers strongly and its superlayer weakly. `bounds` has the origin (0, 0) and the
+// size of `frame`. A change of size marks the layer as needing display when
+// needsDisplayOnBoundsChange is set. Used on the main queue only.
+class CALayer : public std::enable_shared_from_this<CALayer> {
+ public:
+  CALayer() = default;
+  virtual ~CALayer();
+  CALayer(const CALayer&) = delete;
+  CALayer& operator=(const CALayer&) = delete;
+
+  CGRect frame() const { return frame_; }
+  virtual void setFrame(const CGRect& frame);
+  CGRect bounds() const { return CGRect{CGPoint{}, frame_.size}; }
+  // Keeps the layer's centre and changes its size.
+  void setBounds(const CGRect& bounds);
+
+  std::shared_ptr<CALayer> superlayer() const { return superlayer_.lock(); }
+  const std::vector<std::shared_ptr<CALayer>>& sublayers() const { return sublayers_; }
+
+  // Appends `layer` on top of the others, first taking it from its current superlayer
+  // (without calling its removeFromSuperlayer).
+  // Adding a layer to itself or to one of its own sublayers is ignored (it would make a
+  // cycle that keeps the tree alive forever).
+  void addSublayer(const std::shared_ptr<CALayer>& layer);
+  // Inserts `layer` just below `sibling`; appends it when `sibling` is not a sublayer.
+  void insertSublayerBelow(const std::shared_ptr<CALayer>& layer,
+                           const std::shared_ptr<CALayer>& sibling);
+  virtual void removeFromSuperlayer();
+
+  bool needsDisplayOnBoundsChange() const { return needsDisplayOnBoundsChange_; }
+  void setNeedsDisplayOnBoundsChange(bool flag) { needsDisplayOnBoundsChange_ = flag; }
+  bool needsDisplay() const { return needsDisplay_; }
+  void setNeedsDisplay() { needsDisplay_ = true; }
+  // Draws the layer if it needs display (here: clears the mark).
+  void displayIfNeeded() { needsDisplay_ = false; }
+
+  bool isHidden() const { return hidden_; }
+  void setHidden(bool hidden) { hidden_ = hidden; }
+
+ private:
+  bool isAncestorOrSelf(const CALayer* layer) const;
+  void detachFromSuperlayer();
+
+  CGRect frame_;
+  std::weak_ptr<CALayer> superlayer_;
+  std::vector<std::shared_ptr<CALayer>> sublayers_;
+  bool needsDisplayOnBoundsChange_ = false;
+  bool needsDisplay_ = false;
+  bool hidden_ = false;
+};

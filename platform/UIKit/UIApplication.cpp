@@ -1,0 +1,49 @@
+#include "platform/UIKit/UIApplication.h"
+
+#include <algorithm>
+
+UIApplication& UIApplication::sharedApplication() {
+  return *sharedApplicationPtr();
+}
+
+std::shared_ptr<UIApplication> UIApplication::sharedApplicationPtr() {
+  // Made once, never released: the application lives as long as the process.
+  static const auto application = std::shared_ptr<UIApplication>(new UIApplication());
+  return application;
+}
+
+void UIApplication::connectScene(const std::shared_ptr<UIScene>& scene,
+                                 const UISceneConnectionOptions& options) {
+  if (!scene || std::find(scenes_.begin(), scenes_.end(), scene) != scenes_.end()) return;
+  scenes_.push_back(scene);
+  if (auto delegate = scene->delegate()) {
+    delegate->sceneWillConnectToSession(scene, std::make_shared<UISceneSession>(), options);
+  }
+}
+
+void UIApplication::disconnectScene(const std::shared_ptr<UIScene>& scene) {
+  scenes_.erase(std::remove(scenes_.begin(), scenes_.end(), scene), scenes_.end());
+}
+
+void UIApplication::beginReceivingRemoteControlEvents() {
+  receivingRemoteControlEvents_ = true;
+  ++remoteControlBeginCount_;
+}
+
+void UIApplication::endReceivingRemoteControlEvents() {
+  receivingRemoteControlEvents_ = false;
+  ++remoteControlEndCount_;
+}
+
+std::shared_ptr<UIResponder> UIApplication::nextResponder() const {
+  return std::dynamic_pointer_cast<UIResponder>(delegate_);
+}
+
+void UIApplication::reset() {
+  delegate_.reset();
+  state_ = UIApplicationState::Inactive;
+  scenes_.clear();
+  receivingRemoteControlEvents_ = false;
+  remoteControlBeginCount_ = 0;
+  remoteControlEndCount_ = 0;
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/UIKit/UIApplicationDelegate.h"
+#include "platform/UIKit/UIResponder.h"
+#include "platform/UIKit/UIScene.h"
+
+// The application's life-cycle notifications, posted by the system on the main queue with
+// the application as sender.
+inline constexpr const char* UIApplicationWillResignActiveNotification =
+    "UIApplicationWillResignActiveNotification";
+inline constexpr const char* UIApplicationDidBecomeActiveNotification =
+    "UIApplicationDidBecomeActiveNotification";
+inline constexpr const char* UIApplicationDidEnterBackgroundNotification =
+    "UIApplicationDidEnterBackgroundNotification";
+inline constexpr const char* UIApplicationWillEnterForegroundNotification =
+    "UIApplicationWillEnterForegroundNotification";
+
+enum class UIApplicationState { Active = 0, Inactive = 1, Background = 2 };
+
+// The one application object of the process. It holds its delegate and its connected
+// scenes strongly. What the system does to it (connect a scene, change the state) is
+// available as operations so that the host's start-up code and the tests can play the
+// system's part. Used on the main queue only.
+class UIApplication : public UIResponder {
+ public:
+  static UIApplication& sharedApplication();
+  static std::shared_ptr<UIApplication> sharedApplicationPtr();
+
+  const std::shared_ptr<UIApplicationDelegate>& delegate() const { return delegate_; }
+  void setDelegate(std::shared_ptr<UIApplicationDelegate> delegate) {
+    delegate_ = std::move(delegate);
+  }
+
+  // Inactive until the system activates the application.
+  UIApplicationState applicationState() const { return state_; }
+  void setApplicationState(UIApplicationState state) { state_ = state; }
+
+  // The connected scenes, in the order they connected.
+  const std::vector<std::shared_ptr<UIScene>>& connectedScenes() const { return scenes_; }
+  // The system connecting a scene: it joins connectedScenes, then its delegate (if any)
+  // hears sceneWillConnectToSession with a new session.
+  void connectScene(const std::shared_ptr<UIScene>& scene,
+                    const UISceneConnectionOptions& options = {});
+  void disconnectScene(const std::shared_ptr<UIScene>& scene);
+
+  // Remote-control events (the remote's play/pause and so on) reach the application
+  // between a begin and an end; the calls are counted so that they can be checked.
+  void beginReceivingRemoteControlEvents();
+  void endReceivingRemoteControlEvents();
+  bool isReceivingRemoteControlEvents() const { return receivingRemoteControlEvents_; }
+  int remoteControlBeginCount() const { return remoteControlBeginCount_; }
+  int remoteControlEndCount() const { return remoteControlEndCount_; }
+
+  // The delegate when it is a responder.
+  std::shared_ptr<UIResponder> nextResponder() const override;
+
+  // Puts the application back in its state at process start (no delegate, no scenes,
+  // inactive, no remote-control reception); tests call it between cases.
+  void reset();
+
+ private:
+  UIApplication() = default;
+  std::shared_ptr<UIApplicationDelegate> delegate_;
+  UIApplicationState state_ = UIApplicationState::Inactive;
+  std::vector<std::shared_ptr<UIScene>> scenes_;
+  bool receivingRemoteControlEvents_ = false;
+  int remoteControlBeginCount_ = 0;
+  int remoteControlEndCount_ = 0;
+};
