@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/UIKit/CGGeometry.h"
+#include "platform/CoreGraphics/CGGeometry.h"
 
 // A layer of the layer tree. Layers are made with std::make_shared; a layer holds its
 // sublayers strongly and its superlayer weakly. `bounds` has the origin (0, 0) and the

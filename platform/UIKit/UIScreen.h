@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/UIKit/CGGeometry.h"
+#include "platform/CoreGraphics/CGGeometry.h"
 
 // The display. The television's main screen is 1920 x 1080 points.
 class UIScreen {

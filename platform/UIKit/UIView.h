@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/CoreGraphics/CGGeometry.h"
 #include "platform/UIKit/CALayer.h"
-#include "platform/UIKit/CGGeometry.h"
 #include "platform/UIKit/UIColor.h"
 #include "platform/UIKit/UIResponder.h"
 #include "platform/core/Observable.h"

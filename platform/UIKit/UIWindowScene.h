@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/UIKit/CGGeometry.h"
+#include "platform/CoreGraphics/CGGeometry.h"
 #include "platform/UIKit/UIScene.h"
 
 class UIWindow;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/UIKit/CGGeometry.h"
+#include "platform/CoreGraphics/CGGeometry.h"
 
 TEST(CGRect, EqualOnlyWhenOriginAndSizeAreExactlyEqual) {
   struct Case {
