@@ -156,7 +156,8 @@ bool NSFileManager::writeData(const std::string& bytes, const std::string& path,
 }
 
 std::optional<std::string> NSFileManager::contentsAtPath(const std::string& path) const {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking so that a FIFO in the way is refused instead of waiting for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat info {};
   std::optional<std::string> contents;

@@ -54,8 +54,8 @@ class NSFileManager {
   // leaves the old file as it was.
   bool writeData(const std::string& bytes, const std::string& path, NSErrorPtr* error) const;
 
-  // The bytes of the regular file at `path`; absent when it is missing, unreadable or a
-  // directory.
+  // The bytes of the regular file at `path`; absent when it is missing, unreadable, a
+  // directory or any other kind of file (a FIFO is refused, never waited on).
   std::optional<std::string> contentsAtPath(const std::string& path) const;
 
   // Removes a file, a symbolic link (not its target) or a directory with its contents.

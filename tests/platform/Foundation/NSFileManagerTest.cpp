@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -174,6 +175,8 @@ TEST_F(NSFileManagerTest, ContentsOnlyOfRegularFiles) {
   EXPECT_EQ(files.contentsAtPath(at("empty")), "");
   EXPECT_EQ(files.contentsAtPath(at("dir")), std::nullopt);
   EXPECT_EQ(files.contentsAtPath(at("missing")), std::nullopt);
+  ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(files.contentsAtPath(at("fifo")), std::nullopt);
 }
 
 TEST_F(NSFileManagerTest, RemovesFilesTreesAndLinksButNotLinkTargets) {
