@@ -1,0 +1,220 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/AVFoundation/AVMediaFormat.h"
+#include "platform/AVFoundation/AVMetadataItem.h"
+#include "platform/AVFoundation/AVPlayerItemAccessLogEvent.h"
+#include "platform/CoreGraphics/CGGeometry.h"
+#include "platform/core/RunLoop.h"
+
+// A subtitle line shown on the item's timeline from `start` to `end` seconds.
+struct SimCue {
+  double start = 0;
+  double end = 0;
+  std::string text;
+};
+
+// One track of simulated media. Cues belong to text tracks.
+struct SimTrack {
+  AVMediaType mediaType;
+  std::optional<std::string> language;
+  std::string name;
+  CGSize size;
+  bool isDefault = false;
+  std::vector<SimCue> cues;
+};
+
+struct SimTimedMetadata {
+  double time = 0;
+  double duration = 0;
+  std::vector<std::shared_ptr<AVMetadataItem>> items;
+};
+
+struct SimAccessLogEntry {
+  double time = 0;
+  AVPlayerItemAccessLogEvent event;
+};
+
+struct SimFailure {
+  std::string domain;
+  std::int64_t code = 0;
+  std::string description;
+};
+
+// What the simulated engine plays for one URL, written as a chain:
+//
+//   SimMedia().duration(10).video(1920, 1080).audio("en", "English").audio("fr")
+//       .text("en").cue(1, 3, "Hello").loadDelay(100ms)
+//
+// Times are seconds on the item's timeline; delays are on the test loop's clock.
+class SimMedia {
+ public:
+  // Length of the media; live() makes it indefinite (no end).
+  SimMedia& duration(double seconds) {
+    duration_ = seconds;
+    return *this;
+  }
+  SimMedia& live() {
+    duration_.reset();
+    return *this;
+  }
+  SimMedia& video(double width, double height) {
+    return track({AVMediaTypeVideo, std::nullopt, "", CGSize{width, height}, false, {}});
+  }
+  // An audio track; each one is an option of the audible selection group (the first, or the
+  // one marked defaultTrack(), is selected at first).
+  SimMedia& audio(std::optional<std::string> language = std::nullopt, std::string name = "") {
+    return track({AVMediaTypeAudio, std::move(language), std::move(name), {}, false, {}});
+  }
+  // A text track; each one is an option of the legible selection group (none is selected at
+  // first unless marked defaultTrack()).
+  SimMedia& text(std::optional<std::string> language = std::nullopt, std::string name = "") {
+    return track({AVMediaTypeText, std::move(language), std::move(name), {}, false, {}});
+  }
+  SimMedia& subtitle(std::optional<std::string> language = std::nullopt, std::string name = "") {
+    return track({AVMediaTypeSubtitle, std::move(language), std::move(name), {}, false, {}});
+  }
+  SimMedia& track(SimTrack track) {
+    tracks_.push_back(std::move(track));
+    return *this;
+  }
+  // Marks the last track its group's default option.
+  SimMedia& defaultTrack() {
+    if (!tracks_.empty()) tracks_.back().isDefault = true;
+    return *this;
+  }
+  // A cue of the last text track.
+  SimMedia& cue(double start, double end, std::string text) {
+    for (auto it = tracks_.rbegin(); it != tracks_.rend(); ++it) {
+      if (AVMediaCharacteristicForMediaType(it->mediaType) == AVMediaCharacteristicLegible) {
+        it->cues.push_back(SimCue{start, end, std::move(text)});
+        break;
+      }
+    }
+    return *this;
+  }
+  // Timed metadata delivered to metadata outputs when playback reaches `time`.
+  SimMedia& timedMetadata(double time, std::vector<std::shared_ptr<AVMetadataItem>> items,
+                          double duration = 0) {
+    timedMetadata_.push_back(SimTimedMetadata{time, duration, std::move(items)});
+    return *this;
+  }
+  // An access log entry added when playback reaches `time` (0: as playback starts).
+  SimMedia& accessLog(double time, double observedBitrate, double indicatedBitrate = -1) {
+    AVPlayerItemAccessLogEvent event;
+    event.observedBitrate = observedBitrate;
+    event.indicatedBitrate = indicatedBitrate;
+    accessLog_.push_back(SimAccessLogEntry{time, event});
+    return *this;
+  }
+  // Loaded and seekable ranges (default: the whole media; nothing seekable for live media).
+  SimMedia& loadedRange(double start, double end) {
+    loadedRanges_.emplace_back(start, end);
+    return *this;
+  }
+  SimMedia& seekableRange(double start, double end) {
+    seekableRanges_.emplace_back(start, end);
+    return *this;
+  }
+  // The calendar date of position zero; the item's currentDate follows its position.
+  SimMedia& currentDate(std::chrono::system_clock::time_point atZero) {
+    currentDate_ = atZero;
+    return *this;
+  }
+  SimMedia& commonMetadata(std::vector<std::shared_ptr<AVMetadataItem>> items) {
+    commonMetadata_ = std::move(items);
+    return *this;
+  }
+  // How long probing the URL takes.
+  SimMedia& loadDelay(Duration delay) {
+    loadDelay_ = delay;
+    return *this;
+  }
+  // How long a seek takes to land.
+  SimMedia& seekDelay(Duration delay) {
+    seekDelay_ = delay;
+    return *this;
+  }
+  // Seeks with tolerance land on a multiple of this when one lies within the tolerances.
+  SimMedia& keyframeInterval(double seconds) {
+    keyframeInterval_ = seconds;
+    return *this;
+  }
+  // Loading fails with this error: the asset's loads and the item report it.
+  SimMedia& failWith(std::int64_t code,
+                     std::string description = "The operation could not be completed",
+                     std::string domain = "AVFoundationErrorDomain") {
+    failure_ = SimFailure{std::move(domain), code, std::move(description)};
+    return *this;
+  }
+  // Playback stops at `time` and the item posts a failure to play to its end.
+  SimMedia& failToPlayToEndAt(double time, std::int64_t code,
+                              std::string description = "Playback failed") {
+    playFailureTime_ = time;
+    playFailure_ = SimFailure{"AVFoundationErrorDomain", code, std::move(description)};
+    return *this;
+  }
+  // The asset offers no media selection groups (its tracks are still listed).
+  SimMedia& withoutSelectionGroups() {
+    selectionGroups_ = false;
+    return *this;
+  }
+  // The video does not become ready for display by itself (see SimulatedEngine).
+  SimMedia& manualReadyForDisplay() {
+    autoReadyForDisplay_ = false;
+    return *this;
+  }
+  SimMedia& canPlayReverse(bool can) {
+    canPlayReverse_ = can;
+    return *this;
+  }
+
+  // Reads, for the engine.
+  const std::optional<double>& duration() const { return duration_; }
+  const std::vector<SimTrack>& tracks() const { return tracks_; }
+  const std::vector<SimTimedMetadata>& timedMetadata() const { return timedMetadata_; }
+  const std::vector<SimAccessLogEntry>& accessLog() const { return accessLog_; }
+  const std::vector<std::pair<double, double>>& loadedRanges() const { return loadedRanges_; }
+  const std::vector<std::pair<double, double>>& seekableRanges() const { return seekableRanges_; }
+  const std::optional<std::chrono::system_clock::time_point>& currentDate() const {
+    return currentDate_;
+  }
+  const std::vector<std::shared_ptr<AVMetadataItem>>& commonMetadata() const {
+    return commonMetadata_;
+  }
+  Duration loadDelay() const { return loadDelay_; }
+  Duration seekDelay() const { return seekDelay_; }
+  double keyframeInterval() const { return keyframeInterval_; }
+  const std::optional<SimFailure>& failure() const { return failure_; }
+  const std::optional<double>& playFailureTime() const { return playFailureTime_; }
+  const std::optional<SimFailure>& playFailure() const { return playFailure_; }
+  bool selectionGroups() const { return selectionGroups_; }
+  bool autoReadyForDisplay() const { return autoReadyForDisplay_; }
+  bool canPlayReverse() const { return canPlayReverse_; }
+
+ private:
+  std::optional<double> duration_ = 0.0;
+  std::vector<SimTrack> tracks_;
+  std::vector<SimTimedMetadata> timedMetadata_;
+  std::vector<SimAccessLogEntry> accessLog_;
+  std::vector<std::pair<double, double>> loadedRanges_;
+  std::vector<std::pair<double, double>> seekableRanges_;
+  std::optional<std::chrono::system_clock::time_point> currentDate_;
+  std::vector<std::shared_ptr<AVMetadataItem>> commonMetadata_;
+  Duration loadDelay_{0};
+  Duration seekDelay_{0};
+  double keyframeInterval_ = 0;
+  std::optional<SimFailure> failure_;
+  std::optional<double> playFailureTime_;
+  std::optional<SimFailure> playFailure_;
+  bool selectionGroups_ = true;
+  bool autoReadyForDisplay_ = true;
+  bool canPlayReverse_ = true;
+};
