@@ -1,0 +1,82 @@
+#include "ios/Video/RCTVideo.h"
+
+#include "ios/Video/Features/KavriManager.h"
+#include "platform/AVFAudio/AVAudioSessionRouteChange.h"
+#include "platform/Foundation/NSUUID.h"
+#include "platform/UIKit/UIApplication.h"
+
+std::shared_ptr<RCTVideo> RCTVideo::make() {
+  assertMainQueue();
+  return std::make_shared<RCTVideo>(PrivateTag{});
+}
+
+RCTVideo::RCTVideo(PrivateTag)
+    : UIView(CGRectMake(0, 0, 100, 100)), instanceId(NSUUID::UUID().UUIDString()) {
+  KavriManager::shared().registerView(this);
+  subscribeToNotifications();
+}
+
+void RCTVideo::subscribeToNotifications() {
+  // Each handler runs synchronously inside the post, on the main queue; the registrations
+  // end at teardown or destruction, so `this` is never reached after either.
+  auto& center = NotificationCenter::defaultCenter();
+  const void* observer = notificationObserver();
+  center.addObserver(observer, UIApplicationWillResignActiveNotification, nullptr,
+                     [this](const Notification& n) { applicationWillResignActive(n); });
+  center.addObserver(observer, UIApplicationDidBecomeActiveNotification, nullptr,
+                     [this](const Notification& n) { applicationDidBecomeActive(n); });
+  center.addObserver(observer, UIApplicationDidEnterBackgroundNotification, nullptr,
+                     [this](const Notification& n) { applicationDidEnterBackground(n); });
+  center.addObserver(observer, UIApplicationWillEnterForegroundNotification, nullptr,
+                     [this](const Notification& n) { applicationWillEnterForeground(n); });
+  center.addObserver(observer, AVAudioSessionRouteChangeNotification, nullptr,
+                     [this](const Notification& n) { audioRouteChanged(n); });
+}
+
+void RCTVideo::removeFromSuperview() {
+  assertMainQueue();
+  _playerItem.reset();
+  _source.reset();
+  _chapters.reset();
+  _textTracks.reset();
+  _selectedTextTrackCriteria.reset();
+  _selectedAudioTrackCriteria.reset();
+  _presentingViewController.reset();
+  KavriManager::shared().onInstanceRemoved(instanceId, std::any());
+  _player.reset();
+  removePlayerLayer();
+  NotificationCenter::defaultCenter().removeObserver(notificationObserver());
+  UIView::removeFromSuperview();
+}
+
+RCTVideo::~RCTVideo() {
+  NotificationCenter::defaultCenter().removeObserver(notificationObserver());
+  removePlayerLayer();
+  KavriManager::shared().unregisterView(this);
+}
+
+void RCTVideo::setIsBuffering(bool isBuffering) {
+  _isBuffering = isBuffering;
+  sendBufferingEvent();
+}
+
+void RCTVideo::sendBufferingEvent() {
+  if (_onVideoBuffer) {
+    _onVideoBuffer(Value{{"isBuffering", _isBuffering}, {"target", reactTagValue()}});
+  }
+}
+
+void RCTVideo::handlePlaybackBufferKeyEmpty(const std::shared_ptr<AVPlayerItem>&,
+                                            const ObservedChange<bool>&) {
+  if (!_isBuffering) setIsBuffering(true);
+}
+
+void RCTVideo::handlePlaybackLikelyToKeepUp(const std::shared_ptr<AVPlayerItem>&,
+                                            const ObservedChange<bool>&) {
+  if (_isBuffering) setIsBuffering(false);
+}
+
+void RCTVideo::handleReadyForDisplay(const RCTReadyForDisplaySource&, const ObservedChange<bool>&) {
+  if (_isBuffering) setIsBuffering(false);
+  if (_onReadyForDisplay) _onReadyForDisplay(Value{{"target", reactTagValue()}});
+}

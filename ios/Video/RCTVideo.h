@@ -1,0 +1,241 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/ScriptRuntime.h"
+#include "ios/Video/Chapter.h"
+#include "ios/Video/Features/RCTPlayerObserverHandler.h"
+#include "ios/Video/RCTVideoEvents.h"
+#include "ios/Video/SelectedTrackCriteria.h"
+#include "ios/Video/TextTrack.h"
+#include "ios/Video/VideoSource.h"
+#include "platform/UIKit/UIView.h"
+#include "platform/UIKit/UIViewController.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/Value.h"
+
+class AVPlayer;
+class AVPlayerItem;
+class AVPlayerLayer;
+class RCTPlayerObserver;
+class RCTVideoPlayerViewController;
+
+// The native view of one video element. The view manager makes it (RCTVideo::make); the
+// script runtime sets its properties and event callbacks and calls removeFromSuperview
+// when the element leaves the screen. Every operation runs on the main queue.
+//
+// Life of a view:
+//
+//   make ──▶ live (listed, subscribed) ──removeFromSuperview──▶ torn down ──last ref──▶ gone
+//            properties, commands          player, item, presentation,     unlisted
+//                                          subscriptions released; still
+//                                          listed, properties kept
+//
+// Its operations are spread over one file per concern: RCTVideo.cpp (state, creation,
+// teardown, destruction, buffering), RCTVideoLoading.cpp, RCTVideoReporting.cpp,
+// RCTVideoControls.cpp, RCTVideoPresentation.cpp, RCTVideoFullscreen.cpp and
+// RCTVideoAppState.cpp.
+class RCTVideo : public UIView, public RCTComponentView, public RCTPlayerObserverHandler {
+ public:
+  // Creation, in order: defaults, a 100 x 100 frame at (0, 0), listed with KavriManager,
+  // subscribed to the application-state and audio-route notifications.
+  static std::shared_ptr<RCTVideo> make();
+  // Unsubscribes, releases the presentation and the observer's hold, unlists the view.
+  ~RCTVideo() override;
+
+  // Teardown: stops and releases the player, the item, the source, the lists and the
+  // presentation, tells the plugins, unsubscribes, then leaves the superview. Sends no
+  // event. The view keeps its property values and callbacks and stays listed.
+  void removeFromSuperview() override;
+
+  // --- Properties (one setter per property of the element) ---
+  void setSrc(const OptionalValue& source);
+  void setAdTagUrl(const std::optional<std::string>& adTagUrl);
+  void setMaxBitRate(float maxBitRate);
+  void setResizeMode(const std::optional<std::string>& mode);
+  void setRepeat(bool repeat);
+  void setAutomaticallyWaitsToMinimizeStalling(bool waits);
+  void setAllowsExternalPlayback(bool allows);
+  void setTextTracks(const OptionalValue& textTracks);
+  void setSelectedTextTrack(const OptionalValue& selectedTextTrack);
+  void setSelectedAudioTrack(const OptionalValue& selectedAudioTrack);
+  void setChapters(const OptionalValue& chapters);
+  void setPaused(bool paused);
+  void setMuted(bool muted);
+  void setControls(bool controls);
+  void setAudioOutput(const std::optional<std::string>& audioOutput);
+  void setVolume(float volume);
+  void setPlayInBackground(bool playInBackground);
+  void setPreventsDisplaySleepDuringVideoPlayback(bool prevents);
+  void setPreferredForwardBufferDuration(float duration);
+  void setPlayWhenInactive(bool playWhenInactive);
+  void setPictureInPicture(bool pictureInPicture);
+  void setIgnoreSilentSwitch(const std::optional<std::string>& ignoreSilentSwitch);
+  void setMixWithOthers(const std::optional<std::string>& mixWithOthers);
+  void setRate(float rate);
+  void setFullscreen(bool fullscreen);
+  void setFullscreenAutorotate(bool autorotate);
+  void setFullscreenOrientation(const std::optional<std::string>& orientation);
+  void setFilter(const std::optional<std::string>& filterName);
+  void setFilterEnabled(bool filterEnabled);
+  void setProgressUpdateInterval(float progressUpdateInterval);
+  void setRestoreUserInterfaceForPIPStopCompletionHandler(bool restore);
+  void setSubtitleStyle(const OptionalValue& style);
+  void setShowNotificationControls(bool showNotificationControls);
+  // Not declared by the manager: the script cannot set it.
+  void setOnClick(RCTDirectEventBlock onClick) { _onClick = std::move(onClick); }
+
+  // --- Event callbacks: getter `onX()` and setter `setOnX()` for every event property ---
+#define RCT_VIDEO_EVENT_ACCESSORS(name, Name)    \
+  const RCTDirectEventBlock& name() const {      \
+    return _##name;                              \
+  }                                              \
+  void set##Name(RCTDirectEventBlock callback) { \
+    _##name = std::move(callback);               \
+  }
+  RCT_VIDEO_EVENTS(RCT_VIDEO_EVENT_ACCESSORS)
+#undef RCT_VIDEO_EVENT_ACCESSORS
+
+  // --- Commands ---
+  // Seeks to `time` seconds with `tolerance` milliseconds.
+  void setSeek(float time, float tolerance);
+  // Resolves with the current time of the item in seconds, or rejects when there is none.
+  void getCurrentPlaybackTime(RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock reject);
+  // Exports the current item (RCTVideoSave).
+  void save(const OptionalValue& options, RCTPromiseResolveBlock resolve,
+            RCTPromiseRejectBlock reject);
+  // Writes every stored setting to the player and the presentation.
+  void applyModifiers();
+
+  // --- Presentation ---
+  void usePlayerLayer();
+  void usePlayerViewController();
+  void removePlayerLayer();
+
+  // --- Application state and audio route (notification handlers) ---
+  void applicationWillResignActive(const Notification& notification);
+  void applicationDidBecomeActive(const Notification& notification);
+  void applicationDidEnterBackground(const Notification& notification);
+  void applicationWillEnterForeground(const Notification& notification);
+  void audioRouteChanged(const Notification& notification);
+
+  // --- Buffering flag: every assignment stores and then sends onVideoBuffer ---
+  bool isBuffering() const {
+    return _isBuffering;
+  }
+  void setIsBuffering(bool isBuffering);
+
+  // --- Observer handlers ---
+  void handlePictureInPictureEnter() override;
+  void handlePictureInPictureExit() override;
+  void handleRestoreUserInterfaceForPictureInPictureStop() override;
+  void handleTimeUpdate(CMTime time) override;
+  void handleReadyForDisplay(const RCTReadyForDisplaySource& object,
+                             const ObservedChange<bool>& change) override;
+  void handleTimeMetadataChange(
+      const std::vector<std::shared_ptr<AVMetadataItem>>& timedMetadata) override;
+  void handlePlayerItemStatusChange(const std::shared_ptr<AVPlayerItem>& playerItem,
+                                    const ObservedChange<AVPlayerItemStatus>& change) override;
+  void handlePlaybackBufferKeyEmpty(const std::shared_ptr<AVPlayerItem>& playerItem,
+                                    const ObservedChange<bool>& change) override;
+  void handlePlaybackLikelyToKeepUp(const std::shared_ptr<AVPlayerItem>& playerItem,
+                                    const ObservedChange<bool>& change) override;
+  void handleTimeControlStatusChange(
+      const std::shared_ptr<AVPlayer>& player,
+      const ObservedChange<AVPlayerTimeControlStatus>& change) override;
+  void handlePlaybackRateChange(const std::shared_ptr<AVPlayer>& player,
+                                const ObservedChange<float>& change) override;
+  void handleVolumeChange(const std::shared_ptr<AVPlayer>& player,
+                          const ObservedChange<float>& change) override;
+  void handleExternalPlaybackActiveChange(const std::shared_ptr<AVPlayer>& player,
+                                          const ObservedChange<bool>& change) override;
+  void handleViewControllerOverlayViewFrameChange(const std::shared_ptr<UIView>& overlayView,
+                                                  const ObservedChange<CGRect>& change) override;
+  void handleTracksChange(
+      const std::shared_ptr<AVPlayerItem>& playerItem,
+      const ObservedChange<std::vector<std::shared_ptr<AVPlayerItemTrack>>>& change) override;
+  void handleLegibleOutput(
+      const std::vector<std::shared_ptr<NSAttributedString>>& strings) override;
+  void handleDidFailToFinishPlaying(const Notification* notification) override;
+  void handlePlaybackStalled(const Notification* notification) override;
+  void handlePlayerItemDidReachEnd(const Notification* notification) override;
+  void handleAVPlayerAccess(const Notification* notification) override;
+
+  // --- State (main queue only; read by every concern of the view and by the tests) ---
+  std::shared_ptr<AVPlayer> _player;
+  std::shared_ptr<AVPlayerItem> _playerItem;
+  std::optional<VideoSource> _source;
+  std::shared_ptr<AVPlayerLayer> _playerLayer;
+  std::optional<std::vector<Chapter>> _chapters;
+  std::shared_ptr<RCTVideoPlayerViewController> _playerViewController;
+  bool _videoLoadStarted = false;
+  bool _pendingSeek = false;
+  float _pendingSeekTime = 0;
+  bool _controls = false;
+  std::string _audioOutput = "speaker";
+  float _volume = 1.0f;
+  float _rate = 1.0f;
+  std::optional<float> _maxBitRate;
+  bool _automaticallyWaitsToMinimizeStalling = true;
+  bool _muted = false;
+  bool _paused = false;
+  bool _repeat = false;
+  bool _isPlaying = false;
+  bool _allowsExternalPlayback = true;
+  std::optional<std::vector<TextTrack>> _textTracks;
+  std::optional<SelectedTrackCriteria> _selectedTextTrackCriteria;
+  std::optional<SelectedTrackCriteria> _selectedAudioTrackCriteria;
+  bool _playbackStalled = false;
+  bool _playInBackground = false;
+  bool _preventsDisplaySleepDuringVideoPlayback = true;
+  float _preferredForwardBufferDuration = 0;
+  bool _playWhenInactive = false;
+  std::optional<std::string> _ignoreSilentSwitch = "inherit";
+  std::optional<std::string> _mixWithOthers = "inherit";
+  std::optional<std::string> _resizeMode = "cover";
+  bool _fullscreenAutorotate = true;
+  std::optional<std::string> _fullscreenOrientation = "all";
+  bool _fullscreenPlayerPresented = false;
+  bool _fullscreenUncontrolPlayerPresented = false;
+  std::optional<std::string> _filterName;
+  bool _filterEnabled = false;
+  std::shared_ptr<UIViewController> _presentingViewController;
+  double _startPosition = -1;
+  bool _showNotificationControls = false;
+  bool _pictureInPictureEnabled = false;
+  const std::string instanceId;
+  std::shared_ptr<RCTPlayerObserver> _playerObserver;
+  bool isSetSourceOngoing = false;
+  OptionalValue nextSource;
+
+  // Kept for the setters whose effects come with later operations; read by them.
+  float _progressUpdateInterval = 250;
+  std::optional<std::string> _adTagUrl;
+  OptionalValue _subtitleStyle;
+
+ private:
+  struct PrivateTag {};
+
+ public:
+  // Use make(); public only so that std::make_shared can reach it.
+  explicit RCTVideo(PrivateTag);
+
+ private:
+  // The identity under which the view registers with the notification center: its most
+  // derived address, the one the observer also uses.
+  const void* notificationObserver() const {
+    return dynamic_cast<const void*>(this);
+  }
+  void subscribeToNotifications();
+  void sendBufferingEvent();
+
+  bool _isBuffering = false;
+#define RCT_VIDEO_EVENT_FIELD(name, Name) RCTDirectEventBlock _##name;
+  RCT_VIDEO_EVENTS(RCT_VIDEO_EVENT_FIELD)
+#undef RCT_VIDEO_EVENT_FIELD
+  RCTDirectEventBlock _onClick;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "host/ScriptRuntime.h"
+
+class RCTVideo;
+
+// The door between the script runtime and the video component: makes one RCTVideo per
+// video element, declares the element's properties, events and commands, and carries each
+// command to the view of its view tag. Registered at program load with an empty module
+// name (element "RCTVideo", command module "VideoManager"). Holds no state of its own.
+//
+// Commands arrive on a queue of the runtime and are moved to the main queue, one work
+// item each, run in the order they arrived. A command whose tag names no RCTVideo (or
+// that arrives once the manager or the runtime is gone) changes nothing; its promise, if
+// it has one, is still settled (see save and getCurrentPosition).
+class RCTVideoManager : public RCTViewManager,
+                        public std::enable_shared_from_this<RCTVideoManager> {
+ public:
+  using Action = std::function<void(const std::shared_ptr<RCTVideo>& view)>;
+
+  bool requiresMainQueueSetup() const override { return true; }
+  std::shared_ptr<UIView> view() override;
+  std::vector<RCTPropDeclaration> propConfig() const override;
+  std::vector<RCTEventDeclaration> eventConfig() const override;
+  std::vector<RCTMethodDeclaration> methodsToExport() override;
+
+  // Commands; any thread. The view tag comes first.
+  void seekCmd(RCTViewTag reactTag, double time, double tolerance);
+  void setPlayerPauseStateCmd(RCTViewTag reactTag, bool paused);
+  void setVolumeCmd(RCTViewTag reactTag, float volume);
+  void setFullScreenCmd(RCTViewTag reactTag, bool fullscreen);
+  // With no player view for the tag: rejects with "ERROR_ASSET_NIL", as for a view that
+  // has no item.
+  void save(RCTViewTag reactTag, const OptionalValue& options, RCTPromiseResolveBlock resolve,
+            RCTPromiseRejectBlock reject);
+  // With no player view for the tag: rejects with "PLAYER_NOT_AVAILABLE".
+  void getCurrentPosition(RCTViewTag reactTag, RCTPromiseResolveBlock resolve,
+                          RCTPromiseRejectBlock reject);
+
+  // Queues `action` on the main queue and returns at once; there it runs with the RCTVideo
+  // of `reactTag`, or with null when there is none.
+  void performOnVideoView(RCTViewTag reactTag, Action action);
+};

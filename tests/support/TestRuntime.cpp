@@ -1,0 +1,229 @@
+#include "tests/support/TestRuntime.h"
+
+#include "platform/UIKit/UIScreen.h"
+#include "platform/core/Dispatch.h"
+
+std::shared_ptr<TestRuntime> TestRuntime::make() {
+  auto runtime = std::shared_ptr<TestRuntime>(new TestRuntime());
+  runtime->window_ = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+  runtime->host_ = std::make_shared<UIViewController>();
+  runtime->window_->setRootViewController(runtime->host_);
+  std::weak_ptr<TestRuntime> weak = runtime;
+  RCTSetLogFunction([weak](RCTLogLevel level, const char*, unsigned, const char* format,
+                           const std::string& argument) {
+    if (auto self = weak.lock()) {
+      // Only "%@" reaches this log; any other format is recorded as it stands.
+      self->log_.push_back({level, std::string(format) == "%@" ? argument : format});
+    }
+  });
+  for (const auto& registration : RCTRegisteredViewManagers()) {
+    auto module = std::make_unique<Module>();
+    module->registration = registration;
+    module->manager = registration.make();
+    module->manager->setBridge(runtime);
+    module->props = module->manager->propConfig();
+    module->events = module->manager->eventConfig();
+    module->methods = module->manager->methodsToExport();
+    runtime->modules_.push_back(std::move(module));
+  }
+  return runtime;
+}
+
+TestRuntime::~TestRuntime() {
+  RCTSetLogFunction(nullptr);
+}
+
+void TestRuntime::warn(const std::string& message) {
+  RCTRuntimeLog(RCTLogLevel::Warning, __FILE__, __LINE__, "%@", message);
+}
+
+const TestRuntime::Module* TestRuntime::moduleForElement(const std::string& element) const {
+  for (const auto& module : modules_) {
+    if (module->registration.elementName() == element) return module.get();
+  }
+  return nullptr;
+}
+
+const TestRuntime::ViewEntry* TestRuntime::entry(RCTViewTag tag) const {
+  auto it = views_.find(tag);
+  return it == views_.end() ? nullptr : &it->second;
+}
+
+std::shared_ptr<RCTViewManager> TestRuntime::manager(const std::string& element) const {
+  const Module* module = moduleForElement(element);
+  return module ? module->manager : nullptr;
+}
+
+RCTViewTag TestRuntime::createView(const std::string& element) {
+  assertMainQueue();
+  const Module* module = moduleForElement(element);
+  if (!module) {
+    warn("no view manager for element " + element);
+    return 0;
+  }
+  auto view = module->manager->view();
+  const RCTViewTag tag = nextTag_++;
+  if (auto* component = dynamic_cast<RCTComponentView*>(view.get())) {
+    component->setReactTag(tag);
+    component->setBridge(weak_from_this());
+  }
+  host_->view()->addSubview(view);
+  views_[tag] = ViewEntry{view, module};
+  return tag;
+}
+
+void TestRuntime::removeView(RCTViewTag tag) {
+  auto it = views_.find(tag);
+  if (it == views_.end()) return;
+  auto view = it->second.view;
+  view->removeFromSuperview();
+  views_.erase(tag);
+}
+
+bool TestRuntime::setProperty(RCTViewTag tag, const std::string& name, const Value& value) {
+  assertMainQueue();
+  const ViewEntry* e = entry(tag);
+  if (!e) {
+    warn("no view with tag " + std::to_string(tag));
+    return false;
+  }
+  for (const auto& prop : e->module->props) {
+    if (prop.name != name) continue;
+    auto converted = RCTConvertValue(prop.type, value);
+    if (!converted) {
+      warn("refused " + value.dump() + " for " + name + ": not a " + RCTPropTypeName(prop.type));
+      return false;
+    }
+    prop.setter(*e->view, *converted);
+    return true;
+  }
+  warn("unknown property " + name);
+  return false;
+}
+
+bool TestRuntime::listen(RCTViewTag tag, const std::string& event) {
+  const ViewEntry* e = entry(tag);
+  if (!e) return false;
+  for (const auto& declaration : e->module->events) {
+    if (declaration.name != event) continue;
+    std::weak_ptr<TestRuntime> weak = weak_from_this();
+    declaration.setter(*e->view, [weak, event, tag](const Value& body) {
+      assertMainQueue();
+      if (auto self = weak.lock()) self->events_.push_back(Event{event, tag, body});
+    });
+    return true;
+  }
+  return false;
+}
+
+void TestRuntime::listenToAll(RCTViewTag tag) {
+  const ViewEntry* e = entry(tag);
+  if (!e) return;
+  for (const auto& declaration : e->module->events) listen(tag, declaration.name);
+}
+
+void TestRuntime::stopListening(RCTViewTag tag, const std::string& event) {
+  const ViewEntry* e = entry(tag);
+  if (!e) return;
+  for (const auto& declaration : e->module->events) {
+    if (declaration.name == event) declaration.setter(*e->view, nullptr);
+  }
+}
+
+std::optional<std::size_t> TestRuntime::sendCommand(const std::string& method, Value arguments,
+                                                    const std::string& element) {
+  const Module* module = moduleForElement(element);
+  const RCTMethodDeclaration* declaration = nullptr;
+  if (module) {
+    for (const auto& m : module->methods) {
+      if (m.name == method) declaration = &m;
+    }
+  }
+  if (!declaration) {
+    warn("unknown method " + method);
+    return std::nullopt;
+  }
+
+  std::optional<std::size_t> index;
+  RCTPromiseResolveBlock resolve;
+  RCTPromiseRejectBlock reject;
+  if (declaration->isPromise) {
+    index = promises_.size();
+    PromiseOutcome outcome;
+    outcome.method = method;
+    promises_.push_back(std::move(outcome));
+    std::weak_ptr<TestRuntime> weak = weak_from_this();
+    const std::size_t i = *index;
+    // Every call is counted; only the first one settles (the guard below drops the rest).
+    auto count = [weak, i] {
+      if (auto self = weak.lock()) ++self->promises_[i].calls;
+    };
+    auto guarded = RCTMakePromiseBlocks(
+        [weak, i](const Value& result) {
+          if (auto self = weak.lock()) {
+            self->promises_[i].state = PromiseState::Resolved;
+            self->promises_[i].result = result;
+          }
+        },
+        [weak, i](const std::string& code, const std::string& message, NSErrorPtr error) {
+          if (auto self = weak.lock()) {
+            auto& outcome = self->promises_[i];
+            outcome.state = PromiseState::Rejected;
+            outcome.code = code;
+            outcome.message = message;
+            outcome.error = std::move(error);
+          }
+        });
+    resolve = [count, r = guarded.first](const Value& v) {
+      count();
+      r(v);
+    };
+    reject = [count, r = guarded.second](const std::string& c, const std::string& m, NSErrorPtr e) {
+      count();
+      r(c, m, std::move(e));
+    };
+  }
+
+  // The runtime's own queue: conversion and the call happen there, as on the device.
+  std::weak_ptr<TestRuntime> weak = weak_from_this();
+  auto invoke = declaration->invoke;
+  auto types = declaration->arguments;
+  DispatchQueue::global().async(
+      [weak, method, types, invoke, arguments = std::move(arguments), resolve, reject] {
+        std::vector<RCTConvertedValue> converted;
+        std::string problem;
+        if (!arguments.is_array() || arguments.size() != types.size()) {
+          problem = method + " takes " + std::to_string(types.size()) + " arguments";
+        } else {
+          for (std::size_t i = 0; i < types.size() && problem.empty(); ++i) {
+            auto value = RCTConvertValue(types[i], arguments[i]);
+            if (!value) {
+              problem = "argument " + std::to_string(i) + " of " + method + " is not a " +
+                        RCTPropTypeName(types[i]);
+            } else {
+              converted.push_back(std::move(*value));
+            }
+          }
+        }
+        if (!problem.empty()) {
+          DispatchQueue::main().async([weak, problem, reject] {
+            if (auto self = weak.lock()) self->warn(problem);
+            if (reject) reject("EINVALIDARGUMENT", problem, nullptr);
+          });
+          return;
+        }
+        invoke(converted, resolve, reject);
+      });
+  return index;
+}
+
+std::shared_ptr<UIView> TestRuntime::viewForReactTag(RCTViewTag tag) const {
+  assertMainQueue();
+  const ViewEntry* e = entry(tag);
+  return e ? e->view : nullptr;
+}
+
+std::shared_ptr<UIViewController> TestRuntime::hostViewControllerForView(const UIView& view) const {
+  auto root = host_->viewIfLoaded();
+  return root && view.isDescendantOfView(root.get()) ? host_ : nullptr;
+}
