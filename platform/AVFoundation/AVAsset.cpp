@@ -69,17 +69,17 @@ void AVAsset::setContents(AVAssetContents contents) {
 }
 
 void AVAsset::loadTracksWithMediaType(const AVMediaType& mediaType, TracksCompletion completion) {
-  loadValuesAsynchronously(
-      [self = shared_from_this(), mediaType, completion = std::move(completion)](NSErrorPtr error) {
-        if (error) return completion({}, error);
-        completion(self->tracksWithMediaType(mediaType), nullptr);
-      });
+  loadValuesAsynchronously([self = shared_from_this(), mediaType,
+                            completion = std::move(completion)](const NSErrorPtr& error) {
+    if (error) return completion({}, error);
+    completion(self->tracksWithMediaType(mediaType), nullptr);
+  });
 }
 
 void AVAsset::loadMediaSelectionGroupForMediaCharacteristic(
     const AVMediaCharacteristic& characteristic, GroupCompletion completion) {
   loadValuesAsynchronously([self = shared_from_this(), characteristic,
-                            completion = std::move(completion)](NSErrorPtr error) {
+                            completion = std::move(completion)](const NSErrorPtr& error) {
     if (error) return completion(nullptr, error);
     completion(self->mediaSelectionGroupForMediaCharacteristic(characteristic), nullptr);
   });
@@ -87,7 +87,7 @@ void AVAsset::loadMediaSelectionGroupForMediaCharacteristic(
 
 void AVAsset::loadDuration(DurationCompletion completion) {
   loadValuesAsynchronously(
-      [self = shared_from_this(), completion = std::move(completion)](NSErrorPtr error) {
+      [self = shared_from_this(), completion = std::move(completion)](const NSErrorPtr& error) {
         if (error) return completion(kCMTimeInvalid, error);
         completion(self->duration(), nullptr);
       });

@@ -9,9 +9,10 @@ std::shared_ptr<AVPlayer> AVPlayer::player() {
   return std::make_shared<AVPlayer>();
 }
 
-std::shared_ptr<AVPlayer> AVPlayer::playerWithPlayerItem(std::shared_ptr<AVPlayerItem> item) {
+std::shared_ptr<AVPlayer> AVPlayer::playerWithPlayerItem(
+    const std::shared_ptr<AVPlayerItem>& item) {
   auto player = AVPlayer::player();
-  player->replaceCurrentItemWithPlayerItem(std::move(item));
+  player->replaceCurrentItemWithPlayerItem(item);
   return player;
 }
 
@@ -65,7 +66,7 @@ void AVPlayer::setMuted(bool newMuted) {
   }
 }
 
-void AVPlayer::replaceCurrentItemWithPlayerItem(std::shared_ptr<AVPlayerItem> item) {
+void AVPlayer::replaceCurrentItemWithPlayerItem(const std::shared_ptr<AVPlayerItem>& item) {
   assertMainQueue();
   auto old = currentItem.get();
   if (old == item) return;
@@ -126,10 +127,11 @@ void AVPlayer::updateTimeControlStatus() {
   AVPlayerTimeControlStatus next = AVPlayerTimeControlStatusPlaying;
   if (rate.get() == 0.0F) {
     next = AVPlayerTimeControlStatusPaused;
-  } else if (!item || item->status.get() != AVPlayerItemStatusReadyToPlay) {
-    next = AVPlayerTimeControlStatusWaitingToPlayAtSpecifiedRate;
-  } else if (item->playbackBufferEmpty.get() && automaticallyWaits_ && !playImmediately_) {
-    next = AVPlayerTimeControlStatusWaitingToPlayAtSpecifiedRate;
+  } else {
+    const bool ready = item && item->status.get() == AVPlayerItemStatusReadyToPlay;
+    const bool starved =
+        ready && item->playbackBufferEmpty.get() && automaticallyWaits_ && !playImmediately_;
+    if (!ready || starved) next = AVPlayerTimeControlStatusWaitingToPlayAtSpecifiedRate;
   }
   const float effectiveRate = next == AVPlayerTimeControlStatusPlaying ? rate.get() : 0.0F;
   const bool rateChanged = effectiveRate != lastEffectiveRate_;

@@ -55,7 +55,7 @@ using AVPlayerTimeObserverToken = std::shared_ptr<AVPlayerPeriodicTimeObserver>;
 class AVPlayer : public std::enable_shared_from_this<AVPlayer> {
  public:
   static std::shared_ptr<AVPlayer> player();
-  static std::shared_ptr<AVPlayer> playerWithPlayerItem(std::shared_ptr<AVPlayerItem> item);
+  static std::shared_ptr<AVPlayer> playerWithPlayerItem(const std::shared_ptr<AVPlayerItem>& item);
   static std::shared_ptr<AVPlayer> playerWithURL(const NSURL& url);
 
   AVPlayer() = default;
@@ -87,7 +87,7 @@ class AVPlayer : public std::enable_shared_from_this<AVPlayer> {
   bool isMuted() const { return muted.get(); }
   bool isExternalPlaybackActive() const { return externalPlaybackActive.get(); }
 
-  void replaceCurrentItemWithPlayerItem(std::shared_ptr<AVPlayerItem> item);
+  void replaceCurrentItemWithPlayerItem(const std::shared_ptr<AVPlayerItem>& item);
   // The current item's time; zero without an item.
   CMTime currentTime() const;
 

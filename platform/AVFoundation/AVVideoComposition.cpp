@@ -18,7 +18,7 @@ void AVVideoComposition::videoCompositionWithAsset(const std::shared_ptr<AVAsset
                                                    Completion completion) {
   asset->loadTracksWithMediaType(
       AVMediaTypeVideo, [handler = std::move(handler), completion = std::move(completion)](
-                            AVAsset::Tracks tracks, NSErrorPtr error) {
+                            AVAsset::Tracks tracks, const NSErrorPtr& error) {
         if (error) return completion(nullptr, error);
         if (tracks.empty()) {
           return completion(nullptr,

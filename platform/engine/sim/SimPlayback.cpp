@@ -400,6 +400,7 @@ void SimPlayback::deliverTextIfChanged(Nanos position) {
   if (texts == shownText_) return;
   shownText_ = texts;
   std::vector<std::shared_ptr<NSAttributedString>> strings;
+  strings.reserve(texts.size());
   for (const auto& text : texts) strings.push_back(NSAttributedString::make(text));
   for (const auto& output : item->outputs()) {
     if (auto legible = std::dynamic_pointer_cast<AVPlayerItemLegibleOutput>(output)) {

@@ -137,7 +137,7 @@ void SimulatedEngine::exportAsset(const MediaExportRequest& request,
     if (!self) return;
     if (cancelled()) return done(nullptr);
     if (self->exportError_) return done(self->exportError_);
-    request.asset->loadValuesAsynchronously([request, done](NSErrorPtr error) {
+    request.asset->loadValuesAsynchronously([request, done](const NSErrorPtr& error) {
       if (error) return done(error);
       std::ofstream file(request.outputURL.path(), std::ios::binary | std::ios::trunc);
       file << "simulated export\npreset " << request.presetName << "\ntype "
