@@ -104,6 +104,11 @@ class AVPlayer : public std::enable_shared_from_this<AVPlayer> {
   AVPlayerTimeObserverToken addPeriodicTimeObserverForInterval(CMTime interval,
                                                                const DispatchQueue* queue,
                                                                std::function<void(CMTime)> block);
+  // The same, on the main queue.
+  AVPlayerTimeObserverToken addPeriodicTimeObserverForInterval(CMTime interval,
+                                                               std::function<void(CMTime)> block) {
+    return addPeriodicTimeObserverForInterval(interval, nullptr, std::move(block));
+  }
   // After this the block is never called again (even from a call already queued). A token
   // of another player, or one already removed, is ignored.
   void removeTimeObserver(const AVPlayerTimeObserverToken& token);

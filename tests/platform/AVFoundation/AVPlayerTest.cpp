@@ -283,7 +283,7 @@ TEST_F(AVPlayerTest, PeriodicTimeObserverRemovedFromItsOwnCallbackNeverRunsAgain
   auto player = readyPlayer(SimMedia().duration(100));
   int calls = 0;
   AVPlayerTimeObserverToken token;
-  token = player->addPeriodicTimeObserverForInterval(CMTimeMake(1, 2), nullptr, [&](CMTime) {
+  token = player->addPeriodicTimeObserverForInterval(CMTimeMake(1, 2), [&](CMTime) {
     ++calls;
     player->removeTimeObserver(token);
   });
