@@ -1,0 +1,287 @@
+#include "ios/Video/Features/NowPlayingInfoCenterManager.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "platform/AVFAudio/AVAudioSession.h"
+#include "platform/AVFoundation/AVMetadataItem.h"
+#include "platform/MediaPlayer/MPChangePlaybackPositionCommandEvent.h"
+#include "platform/MediaPlayer/MPMediaItemArtwork.h"
+#include "platform/MediaPlayer/MPNowPlayingInfoCenter.h"
+#include "platform/UIKit/UIApplication.h"
+#include "platform/core/Dispatch.h"
+
+namespace {
+
+// The finest time scale a seek can ask for.
+constexpr CMTimeScale kPreciseTimescale = INT32_MAX;
+
+using MetadataList = std::vector<std::shared_ptr<AVMetadataItem>>;
+
+// The asset's common metadata and the item's external metadata (which carries the source's
+// own title, artist and artwork), one item per identifier: the external item wins over the
+// asset's, and within one list the first item of an identifier is kept.
+std::map<AVMetadataIdentifier, std::shared_ptr<AVMetadataItem>> mergedMetadata(
+    const AVPlayerItem& item) {
+  std::map<AVMetadataIdentifier, std::shared_ptr<AVMetadataItem>> merged;
+  auto add = [&merged](const MetadataList& list, bool replace) {
+    std::map<AVMetadataIdentifier, std::shared_ptr<AVMetadataItem>> own;
+    for (const auto& entry : list) {
+      if (entry && entry->identifier()) own.emplace(*entry->identifier(), entry);
+    }
+    for (auto& [identifier, entry] : own) {
+      if (replace) {
+        merged[identifier] = entry;
+      } else {
+        merged.emplace(identifier, entry);
+      }
+    }
+  };
+  if (item.asset()) add(item.asset()->commonMetadata(), false);
+  add(item.externalMetadata(), true);
+  return merged;
+}
+
+std::string stringFor(
+    const std::map<AVMetadataIdentifier, std::shared_ptr<AVMetadataItem>>& metadata,
+    const AVMetadataIdentifier& identifier) {
+  auto it = metadata.find(identifier);
+  if (it == metadata.end()) return "";
+  return it->second->stringValue().value_or("");
+}
+
+// The artwork object for the item; an empty image (zero size) when there is no artwork.
+std::shared_ptr<MPMediaItemArtwork> artworkFor(
+    const std::map<AVMetadataIdentifier, std::shared_ptr<AVMetadataItem>>& /*metadata*/) {
+  return std::make_shared<MPMediaItemArtwork>(CGSizeZero,
+                                              [](CGSize) { return std::shared_ptr<UIImage>(); });
+}
+
+}  // namespace
+
+const std::shared_ptr<NowPlayingInfoCenterManager>& NowPlayingInfoCenterManager::shared() {
+  // Never destroyed: views may remove their players while the process exits.
+  static auto* manager =
+      new std::shared_ptr<NowPlayingInfoCenterManager>(new NowPlayingInfoCenterManager());
+  return *manager;
+}
+
+NowPlayingInfoCenterManager::~NowPlayingInfoCenterManager() {
+  cleanup();
+}
+
+std::size_t NowPlayingInfoCenterManager::playerCount() const {
+  return static_cast<std::size_t>(std::count_if(
+      players_.begin(), players_.end(),
+      [](const Registration& registration) { return !registration.player.expired(); }));
+}
+
+void NowPlayingInfoCenterManager::setReceivingRemoveControlEvents(bool receiving) {
+  receivingRemoveControlEvents_ = receiving;
+  if (receiving) {
+    // Failures are ignored: remote commands still reach the application without playback
+    // audio, which is better than none.
+    auto session = AVAudioSession::sharedInstance();
+    session->setCategory(AVAudioSessionCategoryPlayback, nullptr);
+    session->setActive(true, nullptr);
+    UIApplication::sharedApplication().beginReceivingRemoteControlEvents();
+  } else {
+    UIApplication::sharedApplication().endReceivingRemoteControlEvents();
+  }
+}
+
+void NowPlayingInfoCenterManager::pruneReleasedPlayers() {
+  std::erase_if(players_,
+                [](const Registration& registration) { return registration.player.expired(); });
+}
+
+NowPlayingInfoCenterManager::Registration* NowPlayingInfoCenterManager::registrationOf(
+    const AVPlayer* player) {
+  pruneReleasedPlayers();
+  auto it = std::find_if(players_.begin(), players_.end(), [player](const Registration& entry) {
+    return entry.player.lock().get() == player;
+  });
+  return it == players_.end() ? nullptr : &*it;
+}
+
+void NowPlayingInfoCenterManager::registerPlayer(const std::shared_ptr<AVPlayer>& player) {
+  assertMainQueue();
+  if (!player || registrationOf(player.get()) != nullptr) return;
+  if (!receivingRemoveControlEvents_) setReceivingRemoveControlEvents(true);
+  players_.push_back(Registration{player, observePlayers(player)});
+  if (!currentPlayer_.lock()) setCurrentPlayer(player);
+}
+
+void NowPlayingInfoCenterManager::removePlayer(const std::shared_ptr<AVPlayer>& player) {
+  assertMainQueue();
+  if (!player) return;
+  Registration* registration = registrationOf(player.get());
+  if (registration == nullptr) return;
+  registration->rateObservation.invalidate();
+  std::erase_if(players_, [&](const Registration& entry) { return &entry == registration; });
+
+  if (currentPlayer_.lock() == player) {
+    // The player leaves with its refresh: nothing may keep republishing a removed player.
+    removePlaybackObserver();
+    currentPlayer_.reset();
+    updateNowPlayingInfo();
+  }
+  if (players_.empty()) cleanup();
+}
+
+void NowPlayingInfoCenterManager::cleanup() {
+  players_.clear();
+  removePlaybackObserver();
+  invalidateCommandTargets();
+  MPNowPlayingInfoCenter::defaultCenter().setNowPlayingInfo(MPNowPlayingInfo{});
+  setReceivingRemoveControlEvents(false);
+}
+
+void NowPlayingInfoCenterManager::removePlaybackObserver() {
+  if (auto holder = playbackObserverPlayer_.lock(); holder && playbackObserver_) {
+    holder->removeTimeObserver(playbackObserver_);
+  }
+  playbackObserver_.reset();
+  playbackObserverPlayer_.reset();
+}
+
+void NowPlayingInfoCenterManager::setCurrentPlayer(const std::shared_ptr<AVPlayer>& player) {
+  if (currentPlayer_.lock() == player) return;
+  removePlaybackObserver();
+  currentPlayer_ = player;
+  registerCommandTargets();
+  updateNowPlayingInfo();
+
+  std::weak_ptr<NowPlayingInfoCenterManager> weakSelf = weak_from_this();
+  // The refresh runs on the main queue, where all of the manager's state lives.
+  playbackObserver_ = player->addPeriodicTimeObserverForInterval(
+      CMTimeMake(1, 4), &DispatchQueue::main(), [weakSelf](CMTime) {
+        if (auto self = weakSelf.lock()) self->updateNowPlayingInfo();
+      });
+  playbackObserverPlayer_ = player;
+}
+
+void NowPlayingInfoCenterManager::updateNowPlayingInfo() {
+  assertMainQueue();
+  auto& infoCenter = MPNowPlayingInfoCenter::defaultCenter();
+  auto player = currentPlayer_.lock();
+  std::shared_ptr<AVPlayerItem> item = player ? player->currentItem.get() : nullptr;
+  if (!item) {
+    invalidateCommandTargets();
+    infoCenter.setNowPlayingInfo(MPNowPlayingInfo{});
+    return;
+  }
+
+  const auto metadata = mergedMetadata(*item);
+  const bool isLive = item->asset() && CMTIME_IS_INDEFINITE(item->asset()->duration());
+
+  MPNowPlayingInfo info = infoCenter.nowPlayingInfo().value_or(MPNowPlayingInfo{});
+  info[MPMediaItemPropertyTitle] = stringFor(metadata, AVMetadataCommonIdentifierTitle);
+  info[MPMediaItemPropertyArtist] = stringFor(metadata, AVMetadataCommonIdentifierArtist);
+  info[MPMediaItemPropertyArtwork] = artworkFor(metadata);
+  info[MPMediaItemPropertyPlaybackDuration] = CMTimeGetSeconds(item->duration.get());
+  // std::round takes halves away from zero: 12.5 is shown as 13, 12.49 as 12.
+  info[MPNowPlayingInfoPropertyElapsedPlaybackTime] =
+      std::round(CMTimeGetSeconds(item->currentTime()));
+  info[MPNowPlayingInfoPropertyPlaybackRate] = player->rate.get();
+  info[MPNowPlayingInfoPropertyIsLiveStream] = isLive;
+  infoCenter.setNowPlayingInfo(std::move(info));
+}
+
+void NowPlayingInfoCenterManager::registerCommandTargets() {
+  invalidateCommandTargets();
+  std::weak_ptr<NowPlayingInfoCenterManager> weakSelf = weak_from_this();
+  // Each handler finds the player to act on when the command arrives, or fails.
+  auto onCurrentPlayer = [weakSelf](auto action) {
+    return [weakSelf, action](const MPRemoteCommandEvent& event) {
+      auto self = weakSelf.lock();
+      auto player = self ? self->currentPlayer_.lock() : nullptr;
+      if (!player) return MPRemoteCommandHandlerStatusCommandFailed;
+      return action(*player, event);
+    };
+  };
+  const CMTime skip = CMTimeMakeWithSeconds(SEEK_INTERVAL_SECONDS, kPreciseTimescale);
+
+  playTarget_ = remoteCommandCenter_.playCommand().addTargetWithHandler(
+      onCurrentPlayer([](AVPlayer& player, const MPRemoteCommandEvent&) {
+        if (player.rate.get() == 0.0F) player.play();
+        return MPRemoteCommandHandlerStatusSuccess;
+      }));
+  pauseTarget_ = remoteCommandCenter_.pauseCommand().addTargetWithHandler(
+      onCurrentPlayer([](AVPlayer& player, const MPRemoteCommandEvent&) {
+        if (player.rate.get() != 0.0F) player.pause();
+        return MPRemoteCommandHandlerStatusSuccess;
+      }));
+  skipBackwardTarget_ = remoteCommandCenter_.skipBackwardCommand().addTargetWithHandler(
+      onCurrentPlayer([skip](AVPlayer& player, const MPRemoteCommandEvent&) {
+        player.seekToTime(CMTimeSubtract(player.currentTime(), skip));
+        return MPRemoteCommandHandlerStatusSuccess;
+      }));
+  skipForwardTarget_ = remoteCommandCenter_.skipForwardCommand().addTargetWithHandler(
+      onCurrentPlayer([skip](AVPlayer& player, const MPRemoteCommandEvent&) {
+        player.seekToTime(CMTimeAdd(player.currentTime(), skip));
+        return MPRemoteCommandHandlerStatusSuccess;
+      }));
+  playbackPositionTarget_ =
+      remoteCommandCenter_.changePlaybackPositionCommand().addTargetWithHandler(
+          onCurrentPlayer([](AVPlayer& player, const MPRemoteCommandEvent& event) {
+            auto* change = dynamic_cast<const MPChangePlaybackPositionCommandEvent*>(&event);
+            if (change == nullptr) return MPRemoteCommandHandlerStatusCommandFailed;
+            player.seekToTime(CMTimeMakeWithSeconds(change->positionTime(), kPreciseTimescale));
+            return MPRemoteCommandHandlerStatusSuccess;
+          }));
+}
+
+void NowPlayingInfoCenterManager::invalidateCommandTargets() {
+  remoteCommandCenter_.playCommand().removeTarget(playTarget_);
+  remoteCommandCenter_.pauseCommand().removeTarget(pauseTarget_);
+  remoteCommandCenter_.skipForwardCommand().removeTarget(skipForwardTarget_);
+  remoteCommandCenter_.skipBackwardCommand().removeTarget(skipBackwardTarget_);
+  remoteCommandCenter_.changePlaybackPositionCommand().removeTarget(playbackPositionTarget_);
+}
+
+void NowPlayingInfoCenterManager::findNewCurrentPlayer() {
+  pruneReleasedPlayers();
+  for (const auto& registration : players_) {
+    auto player = registration.player.lock();
+    if (player && player->rate.get() != 0.0F) {
+      setCurrentPlayer(player);
+      return;
+    }
+  }
+}
+
+ObservationHandle NowPlayingInfoCenterManager::observePlayers(
+    const std::shared_ptr<AVPlayer>& player) {
+  std::weak_ptr<NowPlayingInfoCenterManager> weakSelf = weak_from_this();
+  std::weak_ptr<AVPlayer> weakPlayer = player;
+  return player->rate.observe(
+      ObservingOptions::New, [weakSelf, weakPlayer](const ObservedChange<float>& change) {
+        auto self = weakSelf.lock();
+        auto player = weakPlayer.lock();
+        if (!self || !player || !change.newValue) return;
+        const bool isCurrent = self->currentPlayer_.lock() == player;
+        if (*change.newValue != 0.0F && !isCurrent) {
+          self->setCurrentPlayer(player);  // publishes the new current player
+          return;
+        }
+        if (*change.newValue == 0.0F && isCurrent) self->findNewCurrentPlayer();
+        // The refresh runs only during playback; a rate change of the player that stays
+        // current is published at once, so a paused player is never shown as playing.
+        if (self->currentPlayer_.lock() == player) self->updateNowPlayingInfo();
+      });
+}
+
+void NowPlayingInfoCenterManager::resetForTesting() {
+  auto& manager = *shared();
+  manager.cleanup();
+  manager.currentPlayer_.reset();
+  manager.playTarget_.reset();
+  manager.pauseTarget_.reset();
+  manager.skipForwardTarget_.reset();
+  manager.skipBackwardTarget_.reset();
+  manager.playbackPositionTarget_.reset();
+}
