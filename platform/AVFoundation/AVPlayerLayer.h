@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/AVFoundation/AVLayerVideoGravity.h"
+#include "platform/AVFoundation/AVPlayerDisplayReadiness.h"
+#include "platform/UIKit/CALayer.h"
+#include "platform/core/Observable.h"
+
+class AVPlayer;
+
+// A layer that shows the video of a player. It holds the player strongly. Main queue only.
+class AVPlayerLayer : public CALayer {
+ public:
+  static std::shared_ptr<AVPlayerLayer> playerLayerWithPlayer(std::shared_ptr<AVPlayer> player);
+
+  AVPlayerLayer() = default;
+
+  const std::shared_ptr<AVPlayer>& player() const { return player_; }
+  // Null detaches the picture; readyForDisplay then becomes false.
+  void setPlayer(std::shared_ptr<AVPlayer> player);
+
+  const AVLayerVideoGravity& videoGravity() const { return videoGravity_; }
+  // A string that names no gravity is ignored (the gravity stays as it was).
+  void setVideoGravity(const AVLayerVideoGravity& gravity);
+
+  // Whether the layer shows a frame of its player's current item (see
+  // AVPlayerDisplayReadiness). Observe it; it is assigned only when it changes.
+  Observable<bool> readyForDisplay{false};
+  bool isReadyForDisplay() const { return readyForDisplay.get(); }
+
+ private:
+  std::shared_ptr<AVPlayer> player_;
+  AVLayerVideoGravity videoGravity_ = AVLayerVideoGravityResizeAspect;
+  AVPlayerDisplayReadiness readiness_{readyForDisplay};
+};
