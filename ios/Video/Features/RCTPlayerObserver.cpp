@@ -319,6 +319,7 @@ void RCTPlayerObserver::metadataOutput(
     const std::shared_ptr<AVPlayerItemMetadataOutput>& /*output*/,
     const std::vector<std::shared_ptr<AVTimedMetadataGroup>>& groups,
     const std::shared_ptr<AVPlayerItemTrack>& /*track*/) {
+  assertMainQueue();
   auto handler = _handlers.lock();
   if (!handler) return;
   for (const auto& group : groups) {
@@ -330,22 +331,26 @@ void RCTPlayerObserver::legibleOutput(
     const std::shared_ptr<AVPlayerItemLegibleOutput>& /*output*/,
     const std::vector<std::shared_ptr<NSAttributedString>>& strings,
     const std::vector<std::shared_ptr<void>>& /*nativeSampleBuffers*/, CMTime /*itemTime*/) {
+  assertMainQueue();
   if (auto handler = _handlers.lock()) handler->handleLegibleOutput(strings);
 }
 
 void RCTPlayerObserver::playerViewControllerDidStartPictureInPicture(
     const std::shared_ptr<AVPlayerViewController>& /*playerViewController*/) {
+  assertMainQueue();
   if (auto handler = _handlers.lock()) handler->handlePictureInPictureEnter();
 }
 
 void RCTPlayerObserver::playerViewControllerDidStopPictureInPicture(
     const std::shared_ptr<AVPlayerViewController>& /*playerViewController*/) {
+  assertMainQueue();
   if (auto handler = _handlers.lock()) handler->handlePictureInPictureExit();
 }
 
 void RCTPlayerObserver::playerViewControllerRestoreUserInterfaceForPictureInPictureStop(
     const std::shared_ptr<AVPlayerViewController>& /*playerViewController*/,
     std::function<void(bool)> completionHandler) {
+  assertMainQueue();
   auto handler = _handlers.lock();
   if (!handler) return;
   handler->handleRestoreUserInterfaceForPictureInPictureStop();
