@@ -11,9 +11,8 @@
 #include "platform/AVFoundation/AVMutableMetadataItem.h"
 #include "platform/AVFoundation/AVPlayerItemNotifications.h"
 #include "platform/core/NotificationCenter.h"
-#include "platform/core/TestLoop.h"
 #include "tests/ios/Video/Features/RecordingObserverHandler.h"
-#include "tests/ios/Video/Features/StagedMediaEngine.h"
+#include "tests/support/SimEngineFixture.h"
 
 using namespace std::chrono_literals;
 
@@ -25,20 +24,19 @@ const std::string kItemNotifications[] = {
     AVPlayerItemDidPlayToEndTimeNotification, AVPlayerItemPlaybackStalledNotification,
     AVPlayerItemFailedToPlayToEndTimeNotification, AVPlayerItemNewAccessLogEntryNotification};
 
-class RCTPlayerObserverTest : public ::testing::Test {
+class RCTPlayerObserverTest : public SimEngineFixture {
  protected:
-  RCTPlayerObserverTest() {
-    MediaEngine::setCurrent(std::make_shared<StagedMediaEngine>());
-    observer->setHandlers(handler);
-  }
+  RCTPlayerObserverTest() { observer->setHandlers(handler); }
   ~RCTPlayerObserverTest() override {
     observer.reset();
     NotificationCenter::defaultCenter().removeObserver(handler.get());
-    MediaEngine::setCurrent(nullptr);
   }
 
+  // Ten seconds of video, ready to play as soon as it is put in a player and loaded.
   std::shared_ptr<AVPlayerItem> makeItem(const std::string& label) {
-    auto item = AVPlayerItem::playerItemWithURL(NSURL::fileURLWithPath("/media/" + label + ".mp4"));
+    const std::string url = "https://media.example/" + label + ".mp4";
+    engine->add(url, SimMedia().duration(10).video(1280, 720));
+    auto item = itemFor(url);
     handler->name(item.get(), label);
     return item;
   }
@@ -48,11 +46,6 @@ class RCTPlayerObserverTest : public ::testing::Test {
     handler->name(player.get(), label);
     return player;
   }
-  // What an engine reports once an item can play.
-  static void makeReady(const std::shared_ptr<AVPlayerItem>& item) {
-    item->reportStatus(AVPlayerItemStatusReadyToPlay);
-    item->reportBuffering(false, true);
-  }
   static std::size_t playerObservations(const AVPlayer& player) {
     return player.rate.observerCount() + player.volume.observerCount() +
            player.timeControlStatus.observerCount() + player.externalPlaybackActive.observerCount();
@@ -61,6 +54,7 @@ class RCTPlayerObserverTest : public ::testing::Test {
     return item.status.observerCount() + item.playbackBufferEmpty.observerCount() +
            item.playbackLikelyToKeepUp.observerCount() + item.tracks.observerCount();
   }
+  // Every item notification, as the platform posts them, from `item`.
   static void postAll(const std::shared_ptr<AVPlayerItem>& item) {
     for (const auto& name : kItemNotifications)
       NotificationCenter::defaultCenter().post(name, item);
@@ -69,7 +63,6 @@ class RCTPlayerObserverTest : public ::testing::Test {
     return NotificationCenter::defaultCenter().registrationCount(handler.get());
   }
 
-  TestLoop loop;
   std::shared_ptr<RecordingObserverHandler> handler = std::make_shared<RecordingObserverHandler>();
   std::shared_ptr<RCTPlayerObserver> observer = std::make_shared<RCTPlayerObserver>();
 };
@@ -81,7 +74,7 @@ TEST_F(RCTPlayerObserverTest, PlayerChangesArriveWithTheValuesTheirOptionsAskFor
   observer->setPlayer(player);
   player->setRate(2);  // no item: the player waits
   player->setVolume(0.5F);
-  player->externalPlaybackActive = true;
+  engine->setExternalPlaybackActive(player, true);
   player->pause();
   EXPECT_EQ(handler->take(), (Lines{"rate p old=0;new=-", "timeControlStatus p old=0;new=-",
                                     "volume p old=1;new=-", "externalPlayback p old=-;new=-",
@@ -98,7 +91,7 @@ TEST_F(RCTPlayerObserverTest, ReassigningTheSamePlayerNeitherLosesNorDoublesACal
   EXPECT_EQ(player->timeObserverCount(), 1u);
   EXPECT_NE(observer->timeObserver(), firstTimeObserver);  // replaced, not added
   player->setVolume(0.25F);
-  player->externalPlaybackActive = true;
+  engine->setExternalPlaybackActive(player, true);
   EXPECT_EQ(handler->take(), (Lines{"volume p old=1;new=-", "externalPlayback p old=-;new=-"}));
 }
 
@@ -151,13 +144,13 @@ TEST_F(RCTPlayerObserverTest, AGoneHandlerSilencesCallbacksAndRemovalStillWorks)
   observer->setPlayerItem(item);
   observer->setPlayer(player);
   observer->attachPlayerEventListeners();
-  makeReady(item);
+  loop.runUntilIdle();
   handler->take();
   auto* handlerKey = handler.get();
 
   handler.reset();
   player->play();
-  item->reportBuffering(true, false);
+  engine->stall(item);
   postAll(item);
   loop.advance(1s);  // the time observer ticks for nobody
 
@@ -175,14 +168,14 @@ TEST_F(RCTPlayerObserverTest, AGoneHandlerSilencesCallbacksAndRemovalStillWorks)
 
 TEST_F(RCTPlayerObserverTest, ItemChangesArriveWithOldAndNewValues) {
   auto item = makeItem("i");
-  auto player = makePlayer("p", item);
   observer->setPlayerItem(item);
-  item->reportStatus(AVPlayerItemStatusReadyToPlay);
-  item->reportBuffering(false, true);
-  item->tracks.set({});
+  auto player = makePlayer("p", item);
+  loop.runUntilIdle();  // loads: one video track, ready, buffer filled
+  engine->stall(item);
   EXPECT_EQ(handler->take(),
-            (Lines{"status i old=0;new=1", "bufferEmpty i old=true;new=false",
-                   "likelyToKeepUp i old=false;new=true", "tracks i old=[0];new=[0]"}));
+            (Lines{"tracks i old=[0];new=[1]", "status i old=0;new=1",
+                   "bufferEmpty i old=true;new=false", "likelyToKeepUp i old=false;new=true",
+                   "bufferEmpty i old=false;new=true", "likelyToKeepUp i old=true;new=false"}));
 }
 
 TEST_F(RCTPlayerObserverTest, AnItemGetsAMetadataThenALegibleOutputDeliveringOnTheMainQueue) {
@@ -268,11 +261,14 @@ TEST_F(RCTPlayerObserverTest, ReassigningTheSameItemKeepsOneObservationAndOneOut
   EXPECT_EQ(itemObservations(*item), 4u);
   ASSERT_EQ(item->outputs().size(), 2u);
 
-  item->reportStatus(AVPlayerItemStatusReadyToPlay);
+  auto player = makePlayer("p", item);
+  loop.runUntilIdle();
   std::dynamic_pointer_cast<AVPlayerItemLegibleOutput>(item->outputs()[1])
       ->deliver({NSAttributedString::make("once")}, kCMTimeZero);
   loop.runUntilIdle();
-  EXPECT_EQ(handler->take(), (Lines{"status i old=0;new=1", "legible once"}));
+  EXPECT_EQ(handler->take(), (Lines{"tracks i old=[0];new=[1]", "status i old=0;new=1",
+                                    "bufferEmpty i old=true;new=false",
+                                    "likelyToKeepUp i old=false;new=true", "legible once"}));
 }
 
 TEST_F(RCTPlayerObserverTest, ReplacingTheItemMovesItsObservations) {
@@ -300,7 +296,7 @@ TEST_F(RCTPlayerObserverTest, AControllerReportsReadinessOverlayFrameAndPictureI
   EXPECT_EQ(controller->delegate().get(),
             static_cast<AVPlayerViewControllerDelegate*>(observer.get()));
 
-  player->readyForDisplay = true;
+  engine->setReadyForDisplay(player, true);
   loop.runUntilIdle();
   controller->view()->setFrame(CGRectMake(0, 0, 1920, 1080));
   controller->firePictureInPictureDidStart();
@@ -330,7 +326,7 @@ TEST_F(RCTPlayerObserverTest, ANewControllerTakesTheDelegateAndObservationsFromT
   EXPECT_EQ(first->readyForDisplay.observerCount(), 0u);
   first->firePictureInPictureDidStart();
   first->view()->setFrame(CGRectMake(0, 0, 10, 10));
-  player->readyForDisplay = true;
+  engine->setReadyForDisplay(player, true);
   loop.runUntilIdle();
   EXPECT_EQ(handler->take(), (Lines{"readyForDisplay second old=-;new=true"}));
 
@@ -349,7 +345,7 @@ TEST_F(RCTPlayerObserverTest, AControllerWithoutOverlayGetsReadinessAndTheDelega
             static_cast<AVPlayerViewControllerDelegate*>(observer.get()));
 
   controller->view()->setFrame(CGRectMake(0, 0, 10, 10));  // the overlay made now is not watched
-  player->readyForDisplay = true;
+  engine->setReadyForDisplay(player, true);
   loop.runUntilIdle();
   controller->firePictureInPictureDidStart();
   EXPECT_EQ(handler->take(), (Lines{"readyForDisplay c old=-;new=true", "pipEnter"}));
@@ -360,11 +356,11 @@ TEST_F(RCTPlayerObserverTest, ALayerReportsItsReadinessUntilItIsReplaced) {
   auto layer = AVPlayerLayer::playerLayerWithPlayer(player);
   handler->name(layer.get(), "layer");
   observer->setPlayerLayer(layer);
-  player->readyForDisplay = true;
+  engine->setReadyForDisplay(player, true);
   loop.runUntilIdle();
-  player->readyForDisplay = false;
+  engine->setReadyForDisplay(player, false);
   observer->setPlayerLayer(nullptr);
-  player->readyForDisplay = true;
+  engine->setReadyForDisplay(player, true);
   loop.runUntilIdle();
   EXPECT_EQ(handler->take(), (Lines{"readyForDisplay layer old=-;new=true",
                                     "readyForDisplay layer old=-;new=false"}));
@@ -378,8 +374,8 @@ class TimeObserverTest : public RCTPlayerObserverTest {
   TimeObserverTest() {
     item = makeItem("i");
     player = makePlayer("p", item);
-    makeReady(item);
     observer->setPlayer(player);
+    loop.runUntilIdle();  // loaded and ready
     player->play();
     handler->take();
   }
@@ -490,8 +486,8 @@ TEST_F(RCTPlayerObserverTest, AnotherViewsStallOrFailureNoLongerReachesThisView)
   observer->attachPlayerEventListeners();
   otherObserver->attachPlayerEventListeners();
 
-  theirs->reportPlaybackStalled();
-  theirs->reportFailedToPlayToEndTime(NSError::make("NSURLErrorDomain", -1005, "lost"));
+  engine->stall(theirs);
+  engine->failToPlayToEnd(theirs, NSError::make("NSURLErrorDomain", -1005, "lost"));
   EXPECT_TRUE(handler->take().empty());
   EXPECT_EQ(otherHandler->take(), (Lines{"stalled theirs", "failToFinish theirs"}));
 
@@ -557,10 +553,8 @@ TEST_F(RCTPlayerObserverTest, ClearPlayerEndsEverythingButTheLayerAndController)
 
   postAll(item);
   NotificationCenter::defaultCenter().post("UIApplicationDidBecomeActiveNotification", nullptr);
-  makeReady(item);
   player->setVolume(0.5F);
-  player->readyForDisplay = true;
-  loop.runUntilIdle();
+  loop.runUntilIdle();  // the item loads and its first frame is ready
   EXPECT_EQ(ownCalls, 0);
   EXPECT_EQ(handler->take(), (Lines{"readyForDisplay layer old=-;new=true"}));
   EXPECT_EQ(observer->playerLayer(), layer);
