@@ -21,6 +21,13 @@ struct NSError {
                                              std::move(failureReason),
                                              std::move(recoverySuggestion)});
   }
+
+  // The error as the platform describes it in logs:
+  // Error Domain=<domain> Code=<code> "<localized description>"
+  std::string description() const {
+    return "Error Domain=" + domain + " Code=" + std::to_string(code) + " \"" +
+           localizedDescription + "\"";
+  }
 };
 
 using NSErrorPtr = std::shared_ptr<NSError>;
