@@ -306,6 +306,11 @@ inline void RCTSetLogFunction(RCTLogFunction function) {
   script_runtime_detail::logFunctionSlot() = std::move(function);
 }
 
+// The log function installed, if any.
+inline const RCTLogFunction& RCTGetLogFunction() {
+  return script_runtime_detail::logFunctionSlot();
+}
+
 // Calls the runtime's log function; does nothing when no runtime has installed one.
 inline void RCTRuntimeLog(RCTLogLevel level, const char* file, unsigned line, const char* format,
                           const std::string& argument) {

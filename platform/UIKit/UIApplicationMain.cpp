@@ -1,0 +1,125 @@
+#include "platform/UIKit/UIApplicationMain.h"
+
+#include <pthread.h>
+
+#include <atomic>
+#include <csignal>
+#include <map>
+#include <thread>
+
+#include "platform/Foundation/Diagnostics.h"
+#include "platform/UIKit/UIApplication.h"
+#include "platform/UIKit/UIScreen.h"
+#include "platform/UIKit/UIWindowScene.h"
+#include "platform/core/ApplicationRunLoop.h"
+#include "platform/core/Dispatch.h"
+#include "platform/core/NotificationCenter.h"
+
+namespace {
+
+std::map<std::string, std::function<std::shared_ptr<UIApplicationDelegate>()>>& delegateClasses() {
+  static std::map<std::string, std::function<std::shared_ptr<UIApplicationDelegate>()>> classes;
+  return classes;
+}
+
+std::map<std::string, std::function<std::shared_ptr<UISceneDelegate>()>>& sceneDelegateClasses() {
+  static std::map<std::string, std::function<std::shared_ptr<UISceneDelegate>()>> classes;
+  return classes;
+}
+
+// Turns SIGINT and SIGTERM into a stop of the loop. The signals are blocked in every
+// thread (the loop's workers inherit the mask) and taken by one waiting thread, so the
+// stop runs as ordinary code, not inside a signal handler.
+class TerminationSignals {
+ public:
+  TerminationSignals() {
+    sigemptyset(&set_);
+    sigaddset(&set_, SIGINT);
+    sigaddset(&set_, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set_, &previous_);
+  }
+  void watch(ApplicationRunLoop& loop) {
+    waiter_ = std::thread([this, &loop] {
+      int signal = 0;
+      sigwait(&set_, &signal);
+      if (!finished_) loop.stop();
+    });
+  }
+  ~TerminationSignals() {
+    stopWatching();
+    restoreMask();
+  }
+  void stopWatching() {
+    if (waiter_.joinable()) {
+      finished_ = true;
+      pthread_kill(waiter_.native_handle(), SIGTERM);
+      waiter_.join();
+    }
+  }
+  void restoreMask() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
+ private:
+  sigset_t set_;
+  sigset_t previous_;
+  std::atomic<bool> finished_ = false;
+  std::thread waiter_;
+};
+
+void post(const char* name) {
+  NotificationCenter::defaultCenter().post(name, UIApplication::sharedApplicationPtr());
+}
+
+}  // namespace
+
+void UIKitRegisterApplicationDelegateClass(
+    const std::string& name, std::function<std::shared_ptr<UIApplicationDelegate>()> make) {
+  delegateClasses()[name] = std::move(make);
+}
+
+void UIKitRegisterSceneDelegateClass(const std::string& name,
+                                     std::function<std::shared_ptr<UISceneDelegate>()> make) {
+  sceneDelegateClasses()[name] = std::move(make);
+}
+
+int UIApplicationMain(int /*argc*/, char* /*argv*/[],
+                      const std::optional<std::string>& principalClassName,
+                      const std::string& delegateClassName) {
+  if (principalClassName) {
+    NSLog("UIApplicationMain: no application class named " + *principalClassName);
+    return 1;
+  }
+  auto found = delegateClasses().find(delegateClassName);
+  if (found == delegateClasses().end()) {
+    NSLog("UIApplicationMain: no application delegate class named " + delegateClassName);
+    return 1;
+  }
+
+  TerminationSignals signals;
+  ApplicationRunLoop loop;
+  signals.watch(loop);
+
+  auto& application = UIApplication::sharedApplication();
+  application.setDelegate(found->second());
+  bool launched = false;
+  DispatchQueue::main().async([&] {
+    launched = application.delegate()->applicationDidFinishLaunchingWithOptions(application, {});
+    if (!launched) return;
+    auto scene = std::make_shared<UIWindowScene>(UIScreen::mainScreen().bounds());
+    if (sceneDelegateClasses().size() == 1)
+      scene->setDelegate(sceneDelegateClasses().begin()->second());
+    application.connectScene(scene);
+    application.setApplicationState(UIApplicationState::Active);
+    post(UIApplicationDidBecomeActiveNotification);
+  });
+  constexpr auto kLongestRun = std::chrono::hours(24 * 365);
+  loop.runUntil([&] { return !loop.hasPendingJobs(); }, kLongestRun);
+  signals.stopWatching();
+
+  if (launched) {
+    post(UIApplicationWillResignActiveNotification);
+    application.setApplicationState(UIApplicationState::Background);
+    post(UIApplicationDidEnterBackgroundNotification);
+  }
+  application.reset();
+  return launched ? 0 : 1;
+}

@@ -1,0 +1,54 @@
+#include "runtime/RCTAppDelegate.h"
+
+#include "platform/Foundation/Diagnostics.h"
+#include "platform/UIKit/UIScreen.h"
+#include "platform/UIKit/UIViewController.h"
+#include "platform/core/RunLoop.h"
+#include "runtime/RCTRootView.h"
+
+namespace {
+const char* levelName(RCTLogLevel level) {
+  switch (level) {
+    case RCTLogLevel::Trace:
+      return "trace";
+    case RCTLogLevel::Info:
+      return "info";
+    case RCTLogLevel::Warning:
+      return "warning";
+    case RCTLogLevel::Error:
+      return "error";
+  }
+  return "log";
+}
+
+// The application's log: one system-log line per message, with its level. Only the format
+// "%@" is expanded; any other format is written as it stands, never interpreted.
+void systemLogFunction(RCTLogLevel level, const char*, unsigned, const char* format,
+                       const std::string& argument) {
+  const std::string text = std::string(format) == "%@" ? argument : std::string(format);
+  NSLog(std::string("[") + levelName(level) + "] " + text);
+}
+}  // namespace
+
+bool RCTAppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication&,
+                                                              const UIApplicationLaunchOptions&) {
+  assertMainQueue();
+  if (!RCTGetLogFunction()) RCTSetLogFunction(systemLogFunction);
+  if (!bridge_) bridge_ = RCTScriptRuntime::make(shared_from_this(), makeScriptEngine());
+  const Value props = initialProps_.value_or(Value::object());
+  auto rootView =
+      std::make_shared<RCTRootView>(bridge_, moduleName_, props, UIScreen::mainScreen().bounds());
+  auto rootViewController = std::make_shared<UIViewController>();
+  rootViewController->setView(rootView);
+  window_ = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+  window_->setRootViewController(rootViewController);
+  window_->makeKeyAndVisible();
+  const RCTViewTag rootTag = bridge_->registerRootView(rootView, rootViewController);
+
+  RCTRuntimeLog(RCTLogLevel::Info, __FILE__, __LINE__, "%@",
+                "Running \"" + moduleName_ + "\" with " + props.dump());
+  if (bridge_->loadBundle()) {
+    bridge_->engine()->runApplication(moduleName_, props.dump(), rootTag);
+  }
+  return true;
+}
