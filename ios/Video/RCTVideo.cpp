@@ -1,17 +1,25 @@
 #include "ios/Video/RCTVideo.h"
 
 #include "ios/Video/Features/KavriManager.h"
+#include "ios/Video/Features/NowPlayingInfoCenterManager.h"
+#include "ios/Video/Features/RCTPlayerObserver.h"
 #include "platform/AVFAudio/AVAudioSessionRouteChange.h"
+#include "platform/AVFoundation/AVPlayer.h"
 #include "platform/Foundation/NSUUID.h"
 #include "platform/UIKit/UIApplication.h"
 
 std::shared_ptr<RCTVideo> RCTVideo::make() {
   assertMainQueue();
-  return std::make_shared<RCTVideo>(PrivateTag{});
+  auto view = std::make_shared<RCTVideo>(PrivateTag{});
+  // Last step of creation: the observer reports to the view, which it holds weakly.
+  view->_playerObserver->setHandlers(view);
+  return view;
 }
 
 RCTVideo::RCTVideo(PrivateTag)
-    : UIView(CGRectMake(0, 0, 100, 100)), instanceId(NSUUID::UUID().UUIDString()) {
+    : UIView(CGRectMake(0, 0, 100, 100)),
+      instanceId(NSUUID::UUID().UUIDString()),
+      _playerObserver(std::make_shared<RCTPlayerObserver>()) {
   KavriManager::shared().registerView(this);
   subscribeToNotifications();
 }
@@ -35,6 +43,11 @@ void RCTVideo::subscribeToNotifications() {
 
 void RCTVideo::removeFromSuperview() {
   assertMainQueue();
+  if (_player) {
+    _player->replaceCurrentItemWithPlayerItem(nullptr);
+    _player->pause();
+    NowPlayingInfoCenterManager::shared()->removePlayer(_player);
+  }
   _playerItem.reset();
   _source.reset();
   _chapters.reset();
@@ -42,8 +55,9 @@ void RCTVideo::removeFromSuperview() {
   _selectedTextTrackCriteria.reset();
   _selectedAudioTrackCriteria.reset();
   _presentingViewController.reset();
-  KavriManager::shared().onInstanceRemoved(instanceId, std::any());
+  KavriManager::shared().onInstanceRemoved(instanceId, _player ? std::any(_player) : std::any());
   _player.reset();
+  _playerObserver->clearPlayer();
   removePlayerLayer();
   NotificationCenter::defaultCenter().removeObserver(notificationObserver());
   UIView::removeFromSuperview();
@@ -52,6 +66,8 @@ void RCTVideo::removeFromSuperview() {
 RCTVideo::~RCTVideo() {
   NotificationCenter::defaultCenter().removeObserver(notificationObserver());
   removePlayerLayer();
+  _playerObserver->clearPlayer();
+  if (_player) NowPlayingInfoCenterManager::shared()->removePlayer(_player);
   KavriManager::shared().unregisterView(this);
 }
 
