@@ -101,8 +101,10 @@ class RCTVideo : public UIView, public RCTComponentView, public RCTPlayerObserve
 #undef RCT_VIDEO_EVENT_ACCESSORS
 
   // --- Commands ---
-  // Seeks to `time` seconds with `tolerance` milliseconds.
-  void setSeek(float time, float tolerance);
+  // Seeks to `time` seconds with `tolerance` milliseconds; `time` comes back unchanged as
+  // onVideoSeek's "seekTime". Before the item is ready the seek waits (the last one asked
+  // for wins). A time or tolerance that is not finite, or a negative tolerance, is refused.
+  void setSeek(double time, double tolerance);
   // Resolves with the current time of the item in seconds, or rejects when there is none.
   void getCurrentPlaybackTime(RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock reject);
   // Exports the current item (RCTVideoSave).
@@ -110,6 +112,23 @@ class RCTVideo : public UIView, public RCTComponentView, public RCTPlayerObserve
             RCTPromiseRejectBlock reject);
   // Writes every stored setting to the player and the presentation.
   void applyModifiers();
+
+  // --- Playback: controls and reports ---
+  // The track selections as records, also re-applied by applyModifiers; the property
+  // setters above build the record from the script's map.
+  void setSelectedAudioTrackCriteria(const std::optional<SelectedTrackCriteria>& criteria);
+  void setSelectedTextTrackCriteria(const std::optional<SelectedTrackCriteria>& criteria);
+  bool isMuted() const {
+    return _muted;
+  }
+  // The item became ready: replays the pending seek and the start position, sends
+  // onVideoLoad once per source, attaches the item notifications and applies the modifiers.
+  void handleReadyToPlay();
+  // The item failed: withdraws the player from the now-playing information, sends
+  // onVideoError.
+  void handlePlaybackFailed();
+  // Sends onVideoProgress; `didEnd` reports the item's duration as the position.
+  void sendProgressUpdate(bool didEnd = false);
 
   // --- Presentation ---
   void usePlayerLayer();
@@ -232,6 +251,12 @@ class RCTVideo : public UIView, public RCTComponentView, public RCTPlayerObserve
   }
   void subscribeToNotifications();
   void sendBufferingEvent();
+  // configureAudio with the view's policies and output; a policy the script cleared
+  // leaves the session as it is.
+  void configureAudioSession();
+  std::weak_ptr<RCTVideo> weakVideo() {
+    return std::static_pointer_cast<RCTVideo>(shared_from_this());
+  }
 
   bool _isBuffering = false;
 #define RCT_VIDEO_EVENT_FIELD(name, Name) RCTDirectEventBlock _##name;

@@ -139,7 +139,7 @@ void RCTVideoManager::performOnVideoView(RCTViewTag reactTag, Action action) {
 
 void RCTVideoManager::seekCmd(RCTViewTag reactTag, double time, double tolerance) {
   performOnVideoView(reactTag, [time, tolerance](const std::shared_ptr<RCTVideo>& view) {
-    if (view) view->setSeek(static_cast<float>(time), static_cast<float>(tolerance));
+    if (view) view->setSeek(time, tolerance);
   });
 }
 
