@@ -41,9 +41,16 @@ void AVAssetExportSession::exportAsynchronouslyWithCompletionHandler(
                              *outputURL_, *outputFileType_,  shouldOptimizeForNetworkUse_};
   MediaEngine::current().exportAsset(
       request, [self] { return self->cancelled_; },
-      [self, finish](NSErrorPtr error) {
+      [self, finish](MediaExportOutcome outcome, NSErrorPtr error) {
         if (self->cancelled_) return finish(AVAssetExportSessionStatusCancelled, nullptr);
-        if (error) return finish(AVAssetExportSessionStatusFailed, std::move(error));
+        switch (outcome) {
+          case MediaExportOutcome::Cancelled:
+            return finish(AVAssetExportSessionStatusCancelled, std::move(error));
+          case MediaExportOutcome::Failed:
+            return finish(AVAssetExportSessionStatusFailed, std::move(error));
+          case MediaExportOutcome::Completed:
+            break;
+        }
         finish(AVAssetExportSessionStatusCompleted, nullptr);
       });
 }

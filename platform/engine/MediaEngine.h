@@ -58,6 +58,9 @@ struct MediaExportRequest {
   bool shouldOptimizeForNetworkUse = false;
 };
 
+// How an export ended: written, failed, or cancelled (by the session, or by the system).
+enum class MediaExportOutcome { Completed, Failed, Cancelled };
+
 // Whatever plays media under the AV object model: the simulated engine in tests, a real
 // backend in the application. Chosen once with setCurrent; the model asks current().
 class MediaEngine {
@@ -78,7 +81,9 @@ class MediaEngine {
   virtual std::unique_ptr<MediaPlayback> createPlayback(
       const std::shared_ptr<AVPlayerItem>& item) = 0;
   // Writes the asset (through the composition, when given) to the output URL; `done` runs
-  // once, on the main queue, with null on success. `cancelled` is polled by the engine.
+  // once, on the main queue, with the outcome and, for a failure or a cancellation, the
+  // error that explains it (may be null for a cancellation). `cancelled` is polled by the
+  // engine: a session that asked to cancel ends as cancelled.
   virtual void exportAsset(const MediaExportRequest& request, std::function<bool()> cancelled,
-                           std::function<void(NSErrorPtr)> done) = 0;
+                           std::function<void(MediaExportOutcome, NSErrorPtr)> done) = 0;
 };

@@ -1,7 +1,5 @@
 #include "platform/engine/sim/SimulatedEngine.h"
 
-#include <fstream>
-
 #include "platform/AVFoundation/AVURLAsset.h"
 #include "platform/core/Dispatch.h"
 #include "platform/engine/sim/SimPlayback.h"
@@ -125,32 +123,6 @@ std::unique_ptr<MediaPlayback> SimulatedEngine::createPlayback(
     if (const SimMedia* found = media(urlAsset->URL().absoluteString())) description = *found;
   }
   return std::make_unique<SimPlayback>(weak_from_this(), item, std::move(description));
-}
-
-void SimulatedEngine::exportAsset(const MediaExportRequest& request,
-                                  std::function<bool()> cancelled,
-                                  std::function<void(NSErrorPtr)> done) {
-  exports_.push_back(request);
-  std::weak_ptr<SimulatedEngine> weakSelf = weak_from_this();
-  DispatchQueue::main().asyncAfter(exportDelay_, [weakSelf, request, cancelled, done] {
-    auto self = weakSelf.lock();
-    if (!self) return;
-    if (cancelled()) return done(nullptr);
-    if (self->exportError_) return done(self->exportError_);
-    request.asset->loadValuesAsynchronously([request, done](const NSErrorPtr& error) {
-      if (error) return done(error);
-      std::ofstream file(request.outputURL.path(), std::ios::binary | std::ios::trunc);
-      file << "simulated export\npreset " << request.presetName << "\ntype "
-           << request.outputFileType << "\nduration " << CMTimeGetSeconds(request.asset->duration())
-           << "\nfiltered " << (request.videoComposition ? "yes" : "no") << "\n";
-      file.close();
-      if (!file) {
-        return done(NSError::make("NSCocoaErrorDomain", 4, "The file could not be saved.",
-                                  "The folder does not exist or cannot be written."));
-      }
-      done(nullptr);
-    });
-  });
 }
 
 SimPlayback* SimulatedEngine::playbackOf(const std::shared_ptr<AVPlayerItem>& item) {

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,8 @@ class SimulatedEngine : public MediaEngine, public std::enable_shared_from_this<
                              std::vector<CMTimeRange> ranges);
   // Later exports fail with `error` (null: they succeed again).
   void failExportsWith(NSErrorPtr error) { exportError_ = std::move(error); }
+  // Later exports end as cancelled by the system, reporting `error`; nullopt: they run again.
+  void cancelExportsWith(std::optional<NSErrorPtr> error) { exportCancelError_ = std::move(error); }
   void setExportDelay(Duration delay) { exportDelay_ = delay; }
 
   // --- Inspection ---
@@ -75,7 +78,7 @@ class SimulatedEngine : public MediaEngine, public std::enable_shared_from_this<
              std::function<void(AVAssetContents, NSErrorPtr)> done) override;
   std::unique_ptr<MediaPlayback> createPlayback(const std::shared_ptr<AVPlayerItem>& item) override;
   void exportAsset(const MediaExportRequest& request, std::function<bool()> cancelled,
-                   std::function<void(NSErrorPtr)> done) override;
+                   std::function<void(MediaExportOutcome, NSErrorPtr)> done) override;
 
   // For the playbacks.
   void recordSeek(SeekRecord record) { seeks_.push_back(record); }
@@ -88,5 +91,6 @@ class SimulatedEngine : public MediaEngine, public std::enable_shared_from_this<
   std::vector<SeekRecord> seeks_;
   std::vector<MediaExportRequest> exports_;
   NSErrorPtr exportError_;
+  std::optional<NSErrorPtr> exportCancelError_;
   Duration exportDelay_{0};
 };

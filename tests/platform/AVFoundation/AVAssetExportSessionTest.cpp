@@ -67,6 +67,11 @@ TEST_F(AVAssetExportSessionTest, FailsAndCancelsWithTheirStatus) {
        AVAssetExportSessionStatusFailed, true},
       {"cancelled", [](AVAssetExportSession& s) { s.cancelExport(); },
        AVAssetExportSessionStatusCancelled, false},
+      {"cancelled by the system",
+       [&](AVAssetExportSession&) {
+         engine->cancelExportsWith(NSError::make("NSCocoaErrorDomain", 3072, "cancelled"));
+       },
+       AVAssetExportSessionStatusCancelled, true},
   };
   for (const auto& c : cases) {
     auto s = session("x.mp4");
@@ -76,6 +81,7 @@ TEST_F(AVAssetExportSessionTest, FailsAndCancelsWithTheirStatus) {
     EXPECT_EQ(s->status(), c.status) << c.what;
     EXPECT_EQ(s->error() != nullptr, c.error) << c.what;
     engine->failExportsWith(nullptr);
+    engine->cancelExportsWith(std::nullopt);
   }
   EXPECT_EQ(AVAssetExportSession::exportSessionWithAsset(assetFor(kClip), "NoSuchPreset"), nullptr);
 }
