@@ -6,7 +6,8 @@
 #include "runtime/RCTAppDelegate.h"
 
 // The application delegate: starts the script runtime with the module "KavriApp", empty
-// initial properties and the bundle "main.jsbundle" of the main bundle. No state of its own.
+// initial properties and the bundle "main.jsbundle" of the main bundle (or the one given on
+// the command line), with the media engine the command line chose. No state of its own.
 class AppDelegate : public RCTAppDelegate {
  public:
   static constexpr const char* kModuleName = "KavriApp";
@@ -17,4 +18,13 @@ class AppDelegate : public RCTAppDelegate {
   std::optional<NSURL> sourceURLForBridge(RCTBridge& bridge) override;
   // The resource "main" with extension "jsbundle" of the main bundle; absent when missing.
   std::optional<NSURL> getBundleURL() const;
+
+ protected:
+  // The JavaScript engine; the application ends with the status it finishes with.
+  std::unique_ptr<RCTScriptEngine> makeScriptEngine() override;
+
+ private:
+  // Installs the media engine that the command line chose; false (after saying why) when
+  // it cannot.
+  static bool installMediaEngine();
 };

@@ -1,9 +1,45 @@
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <string>
+#include <variant>
+#include <vector>
 
 #include "host/AppDelegate.h"
+#include "host/KavriAppOptions.h"
+#include "platform/Foundation/NSFileManager.h"
 #include "platform/UIKit/UIApplicationMain.h"
 
+namespace {
+// Where the application keeps its files when --home is not given.
+std::optional<std::string> defaultHome() {
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) return std::nullopt;
+  return std::string(home) + "/.local/share/kavri-app";
+}
+}  // namespace
+
 int main(int argc, char* argv[]) {
+  auto parsed = KavriAppOptions::parse(std::vector<std::string>(argv + 1, argv + argc));
+  if (auto* problem = std::get_if<std::string>(&parsed)) {
+    std::fprintf(stderr, "kavri-app: %s\n%s", problem->c_str(), KavriAppOptions::usage());
+    return 2;
+  }
+  const auto& options = KavriAppOptions::current() = std::get<KavriAppOptions>(parsed);
+  if (options.engine == KavriAppOptions::Engine::Real) {
+    std::fprintf(stderr,
+                 "kavri-app: the real engine is not built yet; run the simulated engine with "
+                 "--engine sim --catalog FILE\n");
+    return 1;
+  }
+  const auto home = options.homeDirectory ? options.homeDirectory : defaultHome();
+  if (!home) {
+    std::fprintf(stderr, "kavri-app: no home directory: give --home DIR\n");
+    return 2;
+  }
+  NSFileManager::setHomeDirectory(*home);
+  UIApplicationSetVirtualClock(options.engine == KavriAppOptions::Engine::Simulated);
+
   int status = 0;
   { status = UIApplicationMain(argc, argv, std::nullopt, "AppDelegate"); }
   return status;

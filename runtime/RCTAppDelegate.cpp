@@ -33,8 +33,10 @@ void systemLogFunction(RCTLogLevel level, const char*, unsigned, const char* for
 bool RCTAppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication&,
                                                               const UIApplicationLaunchOptions&) {
   assertMainQueue();
+  // An engine may install its own console as the log; otherwise the system log takes it.
+  auto engine = bridge_ ? nullptr : makeScriptEngine();
   if (!RCTGetLogFunction()) RCTSetLogFunction(systemLogFunction);
-  if (!bridge_) bridge_ = RCTScriptRuntime::make(shared_from_this(), makeScriptEngine());
+  if (!bridge_) bridge_ = RCTScriptRuntime::make(shared_from_this(), std::move(engine));
   const Value props = initialProps_.value_or(Value::object());
   auto rootView =
       std::make_shared<RCTRootView>(bridge_, moduleName_, props, UIScreen::mainScreen().bounds());
@@ -49,6 +51,8 @@ bool RCTAppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication&,
                 "Running \"" + moduleName_ + "\" with " + props.dump());
   if (bridge_->loadBundle()) {
     bridge_->engine()->runApplication(moduleName_, props.dump(), rootTag);
+  } else if (bridge_->hasEngine()) {
+    bridge_->engine()->bundleNotLoaded();
   }
   return true;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <string>
+
+class RCTScriptRuntime;
 
 // What executes the script bundle. The runtime works without one (it then reads the
 // bundle, logs that nothing runs it and shows an empty root view); a JavaScript engine
@@ -8,8 +11,12 @@
 class RCTScriptEngine {
  public:
   virtual ~RCTScriptEngine() = default;
+  // The runtime instance that owns this engine, given once when the instance is made.
+  virtual void setRuntime(std::weak_ptr<RCTScriptRuntime> /*runtime*/) {}
   // Evaluates the bundle's source; answers false (after logging why) when it fails.
   virtual bool evaluate(const std::string& source, const std::string& sourceURL) = 0;
+  // The bundle could not be read (the runtime has logged why): nothing will run.
+  virtual void bundleNotLoaded() {}
   // Starts the registered module `moduleName` in the root view of `rootTag`.
   virtual void runApplication(const std::string& moduleName, const std::string& initialPropsJSON,
                               long long rootTag) = 0;

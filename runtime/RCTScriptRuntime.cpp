@@ -19,10 +19,16 @@ std::shared_ptr<RCTScriptRuntime> RCTScriptRuntime::make(
   runtime->delegate_ = delegate;
   runtime->engine_ = std::move(engine);
   for (const auto& registration : RCTRegisteredViewManagers()) {
-    auto manager = registration.make();
-    manager->setBridge(runtime);
-    runtime->managers_.emplace_back(registration, std::move(manager));
+    auto module = std::make_unique<Module>();
+    module->registration = registration;
+    module->manager = registration.make();
+    module->manager->setBridge(runtime);
+    module->props = module->manager->propConfig();
+    module->events = module->manager->eventConfig();
+    module->methods = module->manager->methodsToExport();
+    runtime->modules_.push_back(std::move(module));
   }
+  if (runtime->engine_) runtime->engine_->setRuntime(runtime);
   if (delegate) runtime->bundleURL_ = delegate->sourceURLForBridge(*runtime);
   if (!runtime->bundleURL_) runtimeLog(RCTLogLevel::Error, "No script bundle: nothing to run.");
   return runtime;
@@ -61,25 +67,81 @@ RCTViewTag RCTScriptRuntime::registerRootView(const std::shared_ptr<UIView>& roo
   return tag;
 }
 
-std::shared_ptr<RCTViewManager> RCTScriptRuntime::managerForElement(
+const RCTScriptRuntime::Module* RCTScriptRuntime::moduleForElement(
     const std::string& element) const {
-  for (const auto& [registration, manager] : managers_) {
-    if (registration.elementName() == element) return manager;
+  for (const auto& module : modules_) {
+    if (module->registration.elementName() == element) return module.get();
   }
   return nullptr;
+}
+
+std::shared_ptr<RCTViewManager> RCTScriptRuntime::managerForElement(
+    const std::string& element) const {
+  const Module* module = moduleForElement(element);
+  return module ? module->manager : nullptr;
+}
+
+std::optional<std::string> RCTScriptRuntime::setProperty(RCTViewTag tag, const std::string& name,
+                                                         const Value& value) {
+  assertMainQueue();
+  auto it = views_.find(tag);
+  if (it == views_.end()) return "no view with tag " + std::to_string(tag);
+  const Module& module = *it->second.module;
+  for (const auto& prop : module.props) {
+    if (prop.name != name) continue;
+    auto converted = RCTConvertValue(prop.type, value);
+    if (!converted) {
+      return "property \"" + name + "\" of " + module.registration.elementName() + " takes a " +
+             RCTPropTypeName(prop.type) + ", not " +
+             value.dump(-1, ' ', false, Value::error_handler_t::replace);
+    }
+    prop.setter(*it->second.view, *converted);
+    return std::nullopt;
+  }
+  return module.registration.elementName() + " has no property \"" + name + "\"";
+}
+
+std::optional<std::string> RCTScriptRuntime::setEventCallback(RCTViewTag tag,
+                                                              const std::string& name,
+                                                              RCTDirectEventBlock callback) {
+  assertMainQueue();
+  auto it = views_.find(tag);
+  if (it == views_.end()) return "no view with tag " + std::to_string(tag);
+  const Module& module = *it->second.module;
+  for (const auto& event : module.events) {
+    if (event.name != name) continue;
+    event.setter(*it->second.view, std::move(callback));
+    return std::nullopt;
+  }
+  return module.registration.elementName() + " has no event \"" + name + "\"";
+}
+
+std::vector<std::string> RCTScriptRuntime::commandModules() const {
+  std::vector<std::string> names;
+  for (const auto& module : modules_) names.push_back(module->registration.commandModuleName());
+  return names;
+}
+
+const std::vector<RCTMethodDeclaration>& RCTScriptRuntime::methods(
+    const std::string& moduleName) const {
+  static const std::vector<RCTMethodDeclaration> none;
+  for (const auto& module : modules_) {
+    if (module->registration.commandModuleName() == moduleName) return module->methods;
+  }
+  return none;
 }
 
 std::optional<RCTViewTag> RCTScriptRuntime::createView(const std::string& element,
                                                        RCTViewTag rootTag) {
   assertMainQueue();
-  auto manager = managerForElement(element);
+  const Module* module = moduleForElement(element);
   auto root = roots_.count(rootTag) ? roots_.at(rootTag).view.lock() : nullptr;
-  if (!manager || !root) {
+  if (!module || !root) {
     runtimeLog(RCTLogLevel::Warning,
                "Cannot create " + element + " under root " + std::to_string(rootTag));
     return std::nullopt;
   }
-  auto view = manager->view();
+  auto view = module->manager->view();
   RCTViewTag tag = nextTag_++;
   if (tag % 10 == 1) tag = nextTag_++;  // root tags end in 1
   if (auto* component = dynamic_cast<RCTComponentView*>(view.get())) {
@@ -87,7 +149,7 @@ std::optional<RCTViewTag> RCTScriptRuntime::createView(const std::string& elemen
     component->setBridge(weak_from_this());
   }
   root->addSubview(view);
-  views_[tag] = view;
+  views_[tag] = ViewEntry{view, module};
   return tag;
 }
 
@@ -95,7 +157,7 @@ void RCTScriptRuntime::removeView(RCTViewTag tag) {
   assertMainQueue();
   auto it = views_.find(tag);
   if (it == views_.end()) return;
-  auto view = it->second;
+  auto view = it->second.view;
   views_.erase(it);
   view->removeFromSuperview();
 }
@@ -103,7 +165,7 @@ void RCTScriptRuntime::removeView(RCTViewTag tag) {
 std::shared_ptr<UIView> RCTScriptRuntime::viewForReactTag(RCTViewTag tag) const {
   assertMainQueue();
   auto it = views_.find(tag);
-  return it == views_.end() ? nullptr : it->second;
+  return it == views_.end() ? nullptr : it->second.view;
 }
 
 std::shared_ptr<UIViewController> RCTScriptRuntime::hostViewControllerForView(

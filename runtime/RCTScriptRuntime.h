@@ -41,6 +41,23 @@ class RCTScriptRuntime : public RCTBridge, public std::enable_shared_from_this<R
   // Removes the view from the screen and forgets its tag.
   void removeView(RCTViewTag tag);
   std::shared_ptr<RCTViewManager> managerForElement(const std::string& element) const;
+  // Views created and not yet removed.
+  std::size_t viewCount() const { return views_.size(); }
+
+  // Converts `value` to the declared type of the property `name` of the view's element and
+  // calls its setter. Answers why it did not: no such view or property, or a value that
+  // does not convert (a boolean or number of another kind; strings, maps and lists of
+  // another kind are delivered as absent).
+  std::optional<std::string> setProperty(RCTViewTag tag, const std::string& name,
+                                         const Value& value);
+  // Installs the callback of the event property `name` (an empty one removes it). Answers
+  // why it did not: no such view or event property.
+  std::optional<std::string> setEventCallback(RCTViewTag tag, const std::string& name,
+                                              RCTDirectEventBlock callback);
+  // The command modules ("VideoManager", ...) in registration order.
+  std::vector<std::string> commandModules() const;
+  // The exported methods of a command module; empty for an unknown one.
+  const std::vector<RCTMethodDeclaration>& methods(const std::string& module) const;
 
   std::shared_ptr<UIView> viewForReactTag(RCTViewTag tag) const override;
   std::shared_ptr<UIViewController> hostViewControllerForView(const UIView& view) const override;
@@ -52,11 +69,25 @@ class RCTScriptRuntime : public RCTBridge, public std::enable_shared_from_this<R
     std::weak_ptr<UIViewController> controller;
   };
 
+  // One manager of each registered class with its declarations, read once.
+  struct Module {
+    RCTViewManagerRegistration registration;
+    std::shared_ptr<RCTViewManager> manager;
+    std::vector<RCTPropDeclaration> props;
+    std::vector<RCTEventDeclaration> events;
+    std::vector<RCTMethodDeclaration> methods;
+  };
+  struct ViewEntry {
+    std::shared_ptr<UIView> view;
+    const Module* module;
+  };
+  const Module* moduleForElement(const std::string& element) const;
+
   std::weak_ptr<RCTBridgeDelegate> delegate_;
   std::unique_ptr<RCTScriptEngine> engine_;
   std::optional<NSURL> bundleURL_;
-  std::vector<std::pair<RCTViewManagerRegistration, std::shared_ptr<RCTViewManager>>> managers_;
-  std::map<RCTViewTag, std::shared_ptr<UIView>> views_;
+  std::vector<std::unique_ptr<Module>> modules_;
+  std::map<RCTViewTag, ViewEntry> views_;
   std::map<RCTViewTag, Root> roots_;
   // Root tags are 1, 11, 21, ... as the script expects; other views take the rest.
   RCTViewTag nextRootTag_ = 1;

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <csignal>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/Foundation/Diagnostics.h"
@@ -14,6 +16,7 @@
 #include "platform/core/ApplicationRunLoop.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/TestLoop.h"
 
 namespace {
 
@@ -38,11 +41,12 @@ class TerminationSignals {
     sigaddset(&set_, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &set_, &previous_);
   }
-  void watch(ApplicationRunLoop& loop) {
-    waiter_ = std::thread([this, &loop] {
+  // `stop` runs on the waiting thread once a signal arrives.
+  void watch(std::function<void()> stop) {
+    waiter_ = std::thread([this, stop = std::move(stop)] {
       int signal = 0;
       sigwait(&set_, &signal);
-      if (!finished_) loop.stop();
+      if (!finished_) stop();
     });
   }
   ~TerminationSignals() {
@@ -64,6 +68,25 @@ class TerminationSignals {
   std::atomic<bool> finished_ = false;
   std::thread waiter_;
 };
+
+// What UIApplicationTerminate asked for, and the real-clock loop it must wake.
+std::atomic<bool> terminateRequested = false;
+std::atomic<int> terminateStatus = 0;
+std::atomic<bool> virtualClockChosen = false;
+std::mutex runningLoopMutex;
+ApplicationRunLoop* runningLoop = nullptr;
+
+// Runs the virtual-clock loop: everything due now, then a jump to the next timer, until
+// nothing is left, the application is terminated or the process is interrupted.
+void runVirtualLoop(TestLoop& loop, const std::atomic<bool>& interrupted) {
+  for (;;) {
+    loop.runUntilIdle();
+    if (terminateRequested || interrupted) return;
+    const auto next = loop.nextJobTime();
+    if (!next) return;
+    loop.advance(*next - loop.now());
+  }
+}
 
 void post(const char* name) {
   NotificationCenter::defaultCenter().post(name, UIApplication::sharedApplicationPtr());
@@ -94,9 +117,24 @@ int UIApplicationMain(int /*argc*/, char* /*argv*/[],
     return 1;
   }
 
+  terminateRequested = false;
+  terminateStatus = 0;
   TerminationSignals signals;
-  ApplicationRunLoop loop;
-  signals.watch(loop);
+  std::optional<ApplicationRunLoop> realLoop;
+  std::optional<TestLoop> virtualLoop;
+  std::atomic<bool> interrupted = false;
+  if (virtualClockChosen) {
+    virtualLoop.emplace();
+  } else {
+    realLoop.emplace();
+    std::lock_guard lock(runningLoopMutex);
+    runningLoop = &*realLoop;
+  }
+  signals.watch([&interrupted] {
+    interrupted = true;
+    std::lock_guard lock(runningLoopMutex);
+    if (runningLoop) runningLoop->stop();
+  });
 
   auto& application = UIApplication::sharedApplication();
   application.setDelegate(found->second());
@@ -111,8 +149,13 @@ int UIApplicationMain(int /*argc*/, char* /*argv*/[],
     application.setApplicationState(UIApplicationState::Active);
     post(UIApplicationDidBecomeActiveNotification);
   });
-  constexpr auto kLongestRun = std::chrono::hours(24 * 365);
-  loop.runUntil([&] { return !loop.hasPendingJobs(); }, kLongestRun);
+  if (virtualLoop) {
+    runVirtualLoop(*virtualLoop, interrupted);
+  } else {
+    constexpr auto kLongestRun = std::chrono::hours(24 * 365);
+    realLoop->runUntil([&] { return terminateRequested || !realLoop->hasPendingJobs(); },
+                       kLongestRun);
+  }
   signals.stopWatching();
 
   if (launched) {
@@ -121,5 +164,23 @@ int UIApplicationMain(int /*argc*/, char* /*argv*/[],
     post(UIApplicationDidEnterBackgroundNotification);
   }
   application.reset();
+  {
+    std::lock_guard lock(runningLoopMutex);
+    runningLoop = nullptr;
+  }
+  if (terminateRequested) return terminateStatus;
   return launched ? 0 : 1;
+}
+
+void UIApplicationTerminate(int status) {
+  std::lock_guard lock(runningLoopMutex);
+  if (!terminateRequested) {
+    terminateStatus = status;
+    terminateRequested = true;
+  }
+  if (runningLoop) runningLoop->stop();
+}
+
+void UIApplicationSetVirtualClock(bool virtualClock) {
+  virtualClockChosen = virtualClock;
 }

@@ -36,5 +36,18 @@ void UIKitRegisterSceneDelegateClass(const std::string& name,
 // asked to end (SIGINT, SIGTERM), after the application resigns active and enters the
 // background. Answers 0, or 1 when the delegate class is unknown or launching failed.
 // `principalClassName` must be absent (the application class itself).
+//
+// The application ends early when UIApplicationTerminate is called; UIApplicationMain then
+// returns the status given there.
 int UIApplicationMain(int argc, char* argv[], const std::optional<std::string>& principalClassName,
                       const std::string& delegateClassName);
+
+// Asks the running UIApplicationMain to return `status`: the loop stops after the job that
+// asked (later requests keep the first status). Safe from any thread.
+void UIApplicationTerminate(int status);
+
+// Chooses the clock of the next UIApplicationMain. With the virtual clock the main queue
+// runs on a single-threaded loop whose time jumps from one timer to the next, so a run with
+// the simulated engine is deterministic and takes no real time; the application then ends
+// when no job or timer is left. Call before UIApplicationMain.
+void UIApplicationSetVirtualClock(bool virtualClock);

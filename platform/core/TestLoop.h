@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "platform/core/RunLoop.h"
@@ -33,6 +34,11 @@ class TestLoop final : public RunLoop {
 
   // Jobs posted and not yet run, timers included.
   std::size_t pendingJobs() const { return jobs_.size(); }
+  // When the earliest pending job falls due; absent when nothing is pending.
+  std::optional<TimePoint> nextJobTime() const {
+    if (jobs_.empty()) return std::nullopt;
+    return jobs_.begin()->first.first;
+  }
   // Virtual time since the loop was made.
   Duration elapsed() const { return now_.time_since_epoch(); }
 

@@ -1,0 +1,60 @@
+#include "host/KavriAppOptions.h"
+
+std::variant<KavriAppOptions, std::string> KavriAppOptions::parse(
+    const std::vector<std::string>& arguments) {
+  KavriAppOptions options;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    auto value = [&]() -> std::optional<std::string> {
+      if (i + 1 >= arguments.size()) return std::nullopt;
+      return arguments[++i];
+    };
+    if (argument == "--bundle" || argument == "--catalog" || argument == "--home" ||
+        argument == "--engine") {
+      auto given = value();
+      if (!given || given->empty()) return argument + " needs a value";
+      if (argument == "--bundle") options.bundlePath = *given;
+      if (argument == "--catalog") options.catalogPath = *given;
+      if (argument == "--home") options.homeDirectory = *given;
+      if (argument == "--engine") {
+        if (*given == "real") {
+          options.engine = Engine::Real;
+        } else if (*given == "sim") {
+          options.engine = Engine::Simulated;
+        } else {
+          return "--engine is \"real\" or \"sim\", not \"" + *given + "\"";
+        }
+      }
+    } else if (argument == "--window") {
+      options.window = true;
+    } else if (argument == "--audio") {
+      options.audio = true;
+    } else {
+      return "unknown argument \"" + argument + "\"";
+    }
+  }
+  if (options.engine == Engine::Simulated) {
+    if (!options.catalogPath) return "--engine sim needs --catalog FILE";
+    if (options.window || options.audio) return "--window and --audio need --engine real";
+  } else if (options.catalogPath) {
+    return "--catalog is for --engine sim";
+  }
+  return options;
+}
+
+const char* KavriAppOptions::usage() {
+  return "usage: kavri-app [--bundle PATH] [--engine real|sim] [--catalog FILE] [--window] "
+         "[--audio] [--home DIR]\n"
+         "  --bundle PATH   the script bundle (default: resources/main.jsbundle beside kavri-app)\n"
+         "  --engine sim    the simulated engine on a virtual clock, with --catalog FILE (JSON)\n"
+         "  --engine real   the real engine (default)\n"
+         "  --window        show the video in a window (real engine)\n"
+         "  --audio         play the sound (real engine)\n"
+         "  --home DIR      the application home directory (default: "
+         "$HOME/.local/share/kavri-app)\n";
+}
+
+KavriAppOptions& KavriAppOptions::current() {
+  static KavriAppOptions options;
+  return options;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+// The command line of kavri-app:
+//   --bundle PATH        the script bundle (default: resources/main.jsbundle beside the
+//                        executable, the main bundle's "main.jsbundle")
+//   --engine real|sim    the media engine (default real)
+//   --catalog FILE       the media catalog of the simulated engine (JSON); required with sim
+//   --window, --audio    show video in a window and play sound (real engine only)
+//   --home DIR           the application home directory (caches, documents)
+struct KavriAppOptions {
+  enum class Engine { Real, Simulated };
+
+  std::optional<std::string> bundlePath;
+  Engine engine = Engine::Real;
+  std::optional<std::string> catalogPath;
+  bool window = false;
+  bool audio = false;
+  std::optional<std::string> homeDirectory;
+
+  // The options of `arguments` (without the program name), or what is wrong with them.
+  static std::variant<KavriAppOptions, std::string> parse(
+      const std::vector<std::string>& arguments);
+  static const char* usage();
+
+  // The options the process was started with (set once by main).
+  static KavriAppOptions& current();
+};

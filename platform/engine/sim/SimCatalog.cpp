@@ -1,0 +1,172 @@
+#include "platform/engine/sim/SimCatalog.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "platform/engine/sim/SimulatedEngine.h"
+
+namespace {
+
+// Thrown while reading one entry; caught by load(), which answers its message.
+struct CatalogError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+double number(const Value& value, const std::string& where) {
+  if (!value.is_number()) throw CatalogError(where + " must be a number");
+  return value.get<double>();
+}
+
+std::string text(const Value& value, const std::string& where) {
+  if (!value.is_string()) throw CatalogError(where + " must be a string");
+  return value.get<std::string>();
+}
+
+const Value& list(const Value& value, const std::string& where) {
+  if (!value.is_array()) throw CatalogError(where + " must be a list");
+  return value;
+}
+
+std::vector<std::shared_ptr<AVMetadataItem>> metadataItems(const Value& value,
+                                                           const std::string& where) {
+  if (!value.is_object()) throw CatalogError(where + " must be a map of identifier to value");
+  std::vector<std::shared_ptr<AVMetadataItem>> items;
+  for (const auto& [identifier, item] : value.items()) {
+    AVMetadataValue itemValue = item.is_number()
+                                    ? AVMetadataValue(item.get<double>())
+                                    : AVMetadataValue(text(item, where + "." + identifier));
+    items.push_back(AVMetadataItem::make(identifier, itemValue));
+  }
+  return items;
+}
+
+void addTextTracks(SimMedia& media, const Value& tracks, const std::string& where, bool subtitles) {
+  for (const auto& track : list(tracks, where)) {
+    if (!track.is_object()) throw CatalogError(where + " holds maps");
+    std::optional<std::string> language;
+    std::string name;
+    for (const auto& [key, value] : track.items()) {
+      if (key == "language") {
+        language = text(value, where + ".language");
+      } else if (key == "name") {
+        name = text(value, where + ".name");
+      } else if (key != "default" && key != "cues") {
+        throw CatalogError(where + " has an unknown key \"" + key + "\"");
+      }
+    }
+    if (subtitles) {
+      media.subtitle(language, name);
+    } else {
+      media.text(language, name);
+    }
+    if (track.value("default", false)) media.defaultTrack();
+    if (track.contains("cues")) {
+      for (const auto& cue : list(track["cues"], where + ".cues")) {
+        if (!cue.is_array() || cue.size() != 3) {
+          throw CatalogError(where + ".cues holds [start, end, text] lists");
+        }
+        media.cue(number(cue[0], where + ".cues start"), number(cue[1], where + ".cues end"),
+                  text(cue[2], where + ".cues text"));
+      }
+    }
+  }
+}
+
+SimMedia readMedia(const Value& entry, const std::string& where) {
+  if (!entry.is_object()) throw CatalogError(where + " must be a map");
+  SimMedia media;
+  for (const auto& [key, value] : entry.items()) {
+    const std::string at = where + "." + key;
+    if (key == "duration") {
+      media.duration(number(value, at));
+    } else if (key == "live") {
+      if (value == true) media.live();
+    } else if (key == "video") {
+      if (!value.is_array() || value.size() != 2)
+        throw CatalogError(at + " must be [width, height]");
+      media.video(number(value[0], at), number(value[1], at));
+    } else if (key == "audio") {
+      for (const auto& track : list(value, at)) {
+        if (!track.is_object()) throw CatalogError(at + " holds maps");
+        std::optional<std::string> language;
+        if (track.contains("language")) language = text(track["language"], at + ".language");
+        media.audio(language, track.contains("name") ? text(track["name"], at + ".name") : "");
+        if (track.value("default", false)) media.defaultTrack();
+      }
+    } else if (key == "text" || key == "subtitles") {
+      addTextTracks(media, value, at, key == "subtitles");
+    } else if (key == "metadata") {
+      media.commonMetadata(metadataItems(value, at));
+    } else if (key == "timedMetadata") {
+      for (const auto& entryAt : list(value, at)) {
+        if (!entryAt.is_object() || !entryAt.contains("time") || !entryAt.contains("items")) {
+          throw CatalogError(at + " holds {\"time\", \"items\"} maps");
+        }
+        media.timedMetadata(number(entryAt["time"], at + ".time"),
+                            metadataItems(entryAt["items"], at + ".items"),
+                            entryAt.contains("duration") ? number(entryAt["duration"], at) : 0);
+      }
+    } else if (key == "accessLog") {
+      for (const auto& row : list(value, at)) {
+        if (!row.is_array() || row.size() < 2) throw CatalogError(at + " holds [time, bitrate]");
+        media.accessLog(number(row[0], at), number(row[1], at),
+                        row.size() > 2 ? number(row[2], at) : -1);
+      }
+    } else if (key == "loadDelayMs") {
+      media.loadDelay(secondsToDuration(number(value, at) / 1000));
+    } else if (key == "seekDelayMs") {
+      media.seekDelay(secondsToDuration(number(value, at) / 1000));
+    } else if (key == "keyframeInterval") {
+      media.keyframeInterval(number(value, at));
+    } else if (key == "fail") {
+      if (!value.is_object()) throw CatalogError(at + " must be a map");
+      media.failWith(std::int64_t(number(value.value("code", Value()), at + ".code")),
+                     value.contains("description") ? text(value["description"], at)
+                                                   : "The operation could not be completed");
+    } else if (key == "failToPlayToEndAt") {
+      if (!value.is_object()) throw CatalogError(at + " must be a map");
+      media.failToPlayToEndAt(
+          number(value.value("time", Value()), at + ".time"),
+          std::int64_t(number(value.value("code", Value()), at + ".code")),
+          value.contains("description") ? text(value["description"], at) : "Playback failed");
+    } else {
+      throw CatalogError(where + " has an unknown key \"" + key + "\"");
+    }
+  }
+  return media;
+}
+
+}  // namespace
+
+std::optional<std::string> SimCatalog::load(SimulatedEngine& engine, const Value& catalog) {
+  if (!catalog.is_object()) return "a media catalog is a map of URL to media";
+  std::vector<std::pair<std::string, SimMedia>> entries;
+  try {
+    for (const auto& [url, entry] : catalog.items()) {
+      entries.emplace_back(url, readMedia(entry, "\"" + url + "\""));
+    }
+  } catch (const CatalogError& error) {
+    return error.what();
+  }
+  for (auto& [url, media] : entries) engine.add(url, std::move(media));
+  return std::nullopt;
+}
+
+std::optional<std::string> SimCatalog::loadFile(SimulatedEngine& engine, const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return "cannot read the media catalog " + path;
+  std::ostringstream content;
+  content << file.rdbuf();
+  Value catalog;
+  try {
+    catalog = Value::parse(content.str());
+  } catch (const std::exception& error) {
+    return "the media catalog " + path + " is not JSON: " + error.what();
+  }
+  auto problem = load(engine, catalog);
+  if (problem) return "media catalog " + path + ": " + *problem;
+  return std::nullopt;
+}

@@ -1,0 +1,53 @@
+# Runs one end-to-end scenario: kavri-app on the simulated engine with the scenario's
+# main.js and catalog.json, then compares everything it printed (standard output and
+# standard error, in the order written) with expected.log, and its exit status with
+# expected.status (0 when the file is absent).
+#
+#   cmake -DAPP=kavri-app -DSCENARIO=tests/e2e/NAME -DWORK=DIR [-DUPDATE=1] -P RunScenario.cmake
+#
+# With UPDATE=1 the output becomes the new expected.log instead (read it before you commit
+# it). Paths that differ from machine to machine are written as placeholders: the
+# scenario's folder as "<scenario>" and the application home as "<home>".
+foreach(variable APP SCENARIO WORK)
+  if(NOT DEFINED ${variable})
+    message(FATAL_ERROR "RunScenario.cmake needs -D${variable}=...")
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/home")
+
+set(expected_status 0)
+if(EXISTS "${SCENARIO}/expected.status")
+  file(READ "${SCENARIO}/expected.status" expected_status)
+  string(STRIP "${expected_status}" expected_status)
+endif()
+
+execute_process(
+  COMMAND "${APP}" --engine sim --catalog "${SCENARIO}/catalog.json"
+          --bundle "${SCENARIO}/main.js" --home "${WORK}/home"
+  WORKING_DIRECTORY "${WORK}"
+  OUTPUT_VARIABLE output
+  ERROR_VARIABLE output
+  RESULT_VARIABLE status)
+
+string(REPLACE "file://${SCENARIO}/" "<scenario>/" output "${output}")
+string(REPLACE "${SCENARIO}/" "<scenario>/" output "${output}")
+string(REPLACE "file://${WORK}/home/" "<home>/" output "${output}")
+string(REPLACE "${WORK}/home/" "<home>/" output "${output}")
+file(WRITE "${WORK}/actual.log" "${output}")
+
+if(UPDATE)
+  file(WRITE "${SCENARIO}/expected.log" "${output}")
+  message(STATUS "wrote ${SCENARIO}/expected.log (exit status ${status})")
+  return()
+endif()
+
+file(READ "${SCENARIO}/expected.log" expected)
+if(NOT output STREQUAL expected)
+  message(FATAL_ERROR "the log differs from expected.log\n--- expected\n${expected}"
+                      "--- actual (also in ${WORK}/actual.log)\n${output}")
+endif()
+if(NOT status STREQUAL expected_status)
+  message(FATAL_ERROR "exit status ${status}, expected ${expected_status}\n${output}")
+endif()
