@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/UIKit/CATransaction.h"
+
 CALayer::~CALayer() {
   // Sublayers outliving this layer must not see a dangling superlayer.
   for (auto& layer : sublayers_) layer->superlayer_.reset();
@@ -10,6 +12,7 @@ CALayer::~CALayer() {
 void CALayer::setFrame(const CGRect& frame) {
   const bool resized = frame.size != frame_.size;
   frame_ = frame;
+  lastFrameAnimationDuration_ = CATransaction::animationDuration();
   if (resized && needsDisplayOnBoundsChange_) needsDisplay_ = true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/CoreGraphics/CGGeometry.h"
@@ -17,7 +18,10 @@ class CALayer : public std::enable_shared_from_this<CALayer> {
   CALayer& operator=(const CALayer&) = delete;
 
   CGRect frame() const { return frame_; }
+  // Animated with the duration of the Core Animation transaction in force (CATransaction).
   virtual void setFrame(const CGRect& frame);
+  // The animation duration the last frame change was made with; absent before any change.
+  std::optional<double> lastFrameAnimationDuration() const { return lastFrameAnimationDuration_; }
   CGRect bounds() const { return CGRect{CGPoint{}, frame_.size}; }
   // Keeps the layer's centre and changes its size.
   void setBounds(const CGRect& bounds);
@@ -50,6 +54,7 @@ class CALayer : public std::enable_shared_from_this<CALayer> {
   void detachFromSuperlayer();
 
   CGRect frame_;
+  std::optional<double> lastFrameAnimationDuration_;
   std::weak_ptr<CALayer> superlayer_;
   std::vector<std::shared_ptr<CALayer>> sublayers_;
   bool needsDisplayOnBoundsChange_ = false;

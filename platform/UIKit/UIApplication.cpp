@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/core/NotificationCenter.h"
+
 UIApplication& UIApplication::sharedApplication() {
   return *sharedApplicationPtr();
 }
@@ -23,6 +25,29 @@ void UIApplication::connectScene(const std::shared_ptr<UIScene>& scene,
 
 void UIApplication::disconnectScene(const std::shared_ptr<UIScene>& scene) {
   scenes_.erase(std::remove(scenes_.begin(), scenes_.end(), scene), scenes_.end());
+}
+
+void UIApplication::transitionToState(UIApplicationState state) {
+  auto post = [](const char* name) {
+    NotificationCenter::defaultCenter().post(name, sharedApplicationPtr(), {});
+  };
+  while (state_ != state) {
+    switch (state_) {
+      case UIApplicationState::Active:
+        post(UIApplicationWillResignActiveNotification);
+        state_ = UIApplicationState::Inactive;
+        break;
+      case UIApplicationState::Background:
+        post(UIApplicationWillEnterForegroundNotification);
+        state_ = UIApplicationState::Inactive;
+        break;
+      case UIApplicationState::Inactive:
+        state_ = state;
+        post(state == UIApplicationState::Active ? UIApplicationDidBecomeActiveNotification
+                                                 : UIApplicationDidEnterBackgroundNotification);
+        break;
+    }
+  }
 }
 
 void UIApplication::beginReceivingRemoteControlEvents() {

@@ -36,7 +36,16 @@ class UIApplication : public UIResponder {
 
   // Inactive until the system activates the application.
   UIApplicationState applicationState() const { return state_; }
+  // Sets the state without any notification.
   void setApplicationState(UIApplicationState state) { state_ = state; }
+  // The system moving the application to `state`, one step at a time along
+  //   Active ◀──▶ Inactive ◀──▶ Background
+  // and posting each step's notification on the default center with the application as
+  // sender: WillResignActive (Active to Inactive) and WillEnterForeground (Background to
+  // Inactive) while the old state is still in force, DidEnterBackground (to Background) and
+  // DidBecomeActive (to Active) once the new one is. Moving to the current state posts
+  // nothing.
+  void transitionToState(UIApplicationState state);
 
   // The connected scenes, in the order they connected.
   const std::vector<std::shared_ptr<UIScene>>& connectedScenes() const { return scenes_; }

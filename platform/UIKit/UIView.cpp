@@ -98,3 +98,12 @@ std::shared_ptr<UIResponder> UIView::nextResponder() const {
   if (auto controller = viewController_.lock()) return controller;
   return superview();
 }
+
+std::shared_ptr<UIViewController> UIView::traverseResponderChainForUIViewController() const {
+  auto next = nextResponder();
+  if (auto controller = std::dynamic_pointer_cast<UIViewController>(next)) return controller;
+  if (auto view = std::dynamic_pointer_cast<UIView>(next)) {
+    return view->traverseResponderChainForUIViewController();
+  }
+  return nullptr;
+}

@@ -70,6 +70,10 @@ class UIView : public UIResponder, public std::enable_shared_from_this<UIView> {
 
   // The controller whose root view this is, or the superview.
   std::shared_ptr<UIResponder> nextResponder() const override;
+  // The nearest view controller up the responder chain through views only: the next
+  // responder when it is a view controller; the same lookup on it when it is a view;
+  // otherwise none.
+  std::shared_ptr<UIViewController> traverseResponderChainForUIViewController() const;
 
  private:
   friend class UIViewController;

@@ -58,3 +58,26 @@ TEST(ResponderChain, FollowsControllersSuperviewsWindowSceneApplicationAndDelega
   application.reset();
   EXPECT_EQ(UIApplication::sharedApplicationPtr()->nextResponder(), nullptr);
 }
+
+// The lookup stops at the first view controller and never climbs past a window.
+TEST(ResponderChain, NearestViewControllerIsFoundThroughViewsOnly) {
+  auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 1920, 1080));
+  auto root = std::make_shared<UIViewController>();
+  window->setRootViewController(root);
+  auto middle = std::make_shared<UIView>();
+  auto leaf = std::make_shared<UIView>();
+  root->view()->addSubview(middle);
+  middle->addSubview(leaf);
+  EXPECT_EQ(leaf->traverseResponderChainForUIViewController(), root);
+  EXPECT_EQ(middle->traverseResponderChainForUIViewController(), root);
+
+  auto child = std::make_shared<UIViewController>();
+  middle->addSubview(child->view());
+  auto inner = std::make_shared<UIView>();
+  child->view()->addSubview(inner);
+  EXPECT_EQ(inner->traverseResponderChainForUIViewController(), child);
+
+  auto loose = std::make_shared<UIView>();
+  EXPECT_EQ(loose->traverseResponderChainForUIViewController(), nullptr);
+  EXPECT_EQ(window->traverseResponderChainForUIViewController(), nullptr);  // next: a scene
+}

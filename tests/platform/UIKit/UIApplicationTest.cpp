@@ -3,6 +3,10 @@
 #include "platform/UIKit/UIApplication.h"
 #include "platform/UIKit/UIScreen.h"
 #include "platform/UIKit/UIWindowScene.h"
+#include "platform/core/NotificationCenter.h"
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -55,4 +59,52 @@ TEST_F(UIApplicationTest, RemoteControlReceptionIsCounted) {
   EXPECT_FALSE(application.isReceivingRemoteControlEvents());
   EXPECT_EQ(application.remoteControlBeginCount(), 2);
   EXPECT_EQ(application.remoteControlEndCount(), 1);
+}
+
+TEST_F(UIApplicationTest, StateTransitionsPostEachStepWithTheStateOfThatMoment) {
+  using S = UIApplicationState;
+  struct Case {
+    const char* name;
+    S from;
+    S to;
+    std::vector<std::string> posted;  // "<notification name suffix>@<state while posted>"
+  };
+  const Case cases[] = {
+      {"active to inactive", S::Active, S::Inactive, {"WillResignActive@0"}},
+      {"inactive to active", S::Inactive, S::Active, {"DidBecomeActive@0"}},
+      {"active to background",
+       S::Active,
+       S::Background,
+       {"WillResignActive@0", "DidEnterBackground@2"}},
+      {"background to active",
+       S::Background,
+       S::Active,
+       {"WillEnterForeground@2", "DidBecomeActive@0"}},
+      {"background to inactive", S::Background, S::Inactive, {"WillEnterForeground@2"}},
+      {"same state posts nothing", S::Active, S::Active, {}},
+  };
+  const char* names[] = {
+      UIApplicationWillResignActiveNotification, UIApplicationDidBecomeActiveNotification,
+      UIApplicationDidEnterBackgroundNotification, UIApplicationWillEnterForegroundNotification};
+  const std::string prefix = "UIApplication";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    application.setApplicationState(c.from);
+    std::vector<std::string> posted;
+    int observer = 0;
+    for (const char* name : names) {
+      NotificationCenter::defaultCenter().addObserver(
+          &observer, name, nullptr, [&](const Notification& n) {
+            EXPECT_EQ(n.object.get(), UIApplication::sharedApplicationPtr().get());
+            std::string suffix = n.name.substr(prefix.size());
+            suffix = suffix.substr(0, suffix.size() - std::string("Notification").size());
+            posted.push_back(suffix + "@" +
+                             std::to_string(static_cast<int>(application.applicationState())));
+          });
+    }
+    application.transitionToState(c.to);
+    NotificationCenter::defaultCenter().removeObserver(&observer);
+    EXPECT_EQ(posted, c.posted);
+    EXPECT_EQ(application.applicationState(), c.to);
+  }
 }
