@@ -9,6 +9,7 @@
 #include "ios/Video/Chapter.h"
 #include "ios/Video/Features/RCTPlayerObserverHandler.h"
 #include "ios/Video/RCTVideoEvents.h"
+#include "ios/Video/RCTVideoPlayerViewControllerDelegate.h"
 #include "ios/Video/SelectedTrackCriteria.h"
 #include "ios/Video/TextTrack.h"
 #include "ios/Video/VideoSource.h"
@@ -39,7 +40,10 @@ class RCTVideoPlayerViewController;
 // teardown, destruction, buffering), RCTVideoLoading.cpp, RCTVideoReporting.cpp,
 // RCTVideoControls.cpp, RCTVideoPresentation.cpp, RCTVideoFullscreen.cpp and
 // RCTVideoAppState.cpp.
-class RCTVideo : public UIView, public RCTComponentView, public RCTPlayerObserverHandler {
+class RCTVideo : public UIView,
+                 public RCTComponentView,
+                 public RCTPlayerObserverHandler,
+                 public RCTVideoPlayerViewControllerDelegate {
  public:
   // Creation, in order: defaults, a 100 x 100 frame at (0, 0), listed with KavriManager,
   // subscribed to the application-state and audio-route notifications.
@@ -131,9 +135,23 @@ class RCTVideo : public UIView, public RCTComponentView, public RCTPlayerObserve
   void sendProgressUpdate(bool didEnd = false);
 
   // --- Presentation ---
+  // Bare layer mode: a new layer for the player, sized to the view, in the view's layer.
   void usePlayerLayer();
+  // The controller (made when absent); embedded in the view and the host controller only
+  // in controls mode. Needs a player and an item.
   void usePlayerViewController();
+  std::shared_ptr<RCTVideoPlayerViewController> createPlayerViewController(
+      const std::shared_ptr<AVPlayer>& player);
   void removePlayerLayer();
+  // Takes the controller out of the view and the host controller and lets it go.
+  void removePlayerViewController();
+  void layoutSubviews() override;
+
+  // --- Fullscreen: the controller's dismissal, from its view disappearing or requested ---
+  void videoPlayerViewControllerWillDismiss(
+      const std::shared_ptr<AVPlayerViewController>& playerViewController) override;
+  void videoPlayerViewControllerDidDismiss(
+      const std::shared_ptr<AVPlayerViewController>& playerViewController) override;
 
   // --- Application state and audio route (notification handlers) ---
   void applicationWillResignActive(const Notification& notification);
@@ -235,6 +253,12 @@ class RCTVideo : public UIView, public RCTComponentView, public RCTPlayerObserve
   float _progressUpdateInterval = 250;
   std::optional<std::string> _adTagUrl;
   OptionalValue _subtitleStyle;
+  // The loss of the active state paused the player; the return resumes it unless the
+  // script paused since.
+  bool _pausedForResignActive = false;
+  // WillDismiss went out for the current fullscreen presentation; a second arrival of the
+  // controller's dismissal (script request, then its view disappearing) sends it no more.
+  bool _fullscreenWillDismissSent = false;
 
  private:
   struct PrivateTag {};
@@ -257,6 +281,10 @@ class RCTVideo : public UIView, public RCTComponentView, public RCTPlayerObserve
   std::weak_ptr<RCTVideo> weakVideo() {
     return std::static_pointer_cast<RCTVideo>(shared_from_this());
   }
+  // Fullscreen steps: the controller to present from, presenting, dismissing.
+  std::shared_ptr<UIViewController> findPresentingViewController();
+  void presentFullscreenPlayer();
+  void dismissFullscreenPlayer();
 
   bool _isBuffering = false;
 #define RCT_VIDEO_EVENT_FIELD(name, Name) RCTDirectEventBlock _##name;

@@ -1,17 +1,131 @@
-// Presentation: the bare video layer or the system controls, resize mode, filter,
-// subtitle style and now-playing controls.
+// Presentation: the bare video layer or the system controls, resize mode, layout, filter,
+// subtitle style and now-playing publication. Main queue only.
+//
+//   setControls(false)                       setControls(true)
+//   ┌──────────────────────┐  ◀──────────── ┌────────────────────────────────────┐
+//   │ bare layer           │                │ controls                           │
+//   │ _playerLayer in the  │  ────────────▶ │ _playerViewController, a child of  │
+//   │ view's layer         │                │ the host controller, view embedded │
+//   └──────────────────────┘                └────────────────────────────────────┘
+// A fullscreen request in bare layer mode adds a controller outside the view hierarchy;
+// its dismissal drops it again.
+#include <utility>
+
+#include "ios/Video/Features/NowPlayingInfoCenterManager.h"
+#include "ios/Video/Features/RCTPlayerObserver.h"
 #include "ios/Video/RCTVideo.h"
+#include "ios/Video/RCTVideoPlayerViewController.h"
+#include "ios/Video/SubtitleStyle.h"
+#include "platform/AVFoundation/AVPlayer.h"
+#include "platform/AVFoundation/AVPlayerLayer.h"
+#include "platform/UIKit/CATransaction.h"
+
+namespace {
+AVLayerVideoGravity gravityForResizeMode(const std::optional<std::string>& mode) {
+  if (mode == "cover") return AVLayerVideoGravityResizeAspectFill;
+  if (mode == "stretch") return AVLayerVideoGravityResize;
+  return AVLayerVideoGravityResizeAspect;  // "contain", "none" and anything else
+}
+}  // namespace
 
 void RCTVideo::setResizeMode(const std::optional<std::string>& mode) {
+  assertMainQueue();
+  const auto gravity = gravityForResizeMode(mode);
+  if (_controls) {
+    if (_playerViewController) _playerViewController->setVideoGravity(gravity);
+  } else if (_playerLayer) {
+    _playerLayer->setVideoGravity(gravity);
+  }
   _resizeMode = mode;
 }
 
 void RCTVideo::setControls(bool controls) {
+  assertMainQueue();
+  if (controls == _controls && (_playerLayer || _playerViewController)) return;
   _controls = controls;
+  if (controls) {
+    removePlayerLayer();
+    usePlayerViewController();
+    return;
+  }
+  removePlayerViewController();
+  usePlayerLayer();
 }
 
-void RCTVideo::setFilter(const std::optional<std::string>& filterName) {
-  _filterName = filterName;
+void RCTVideo::removePlayerViewController() {
+  assertMainQueue();
+  auto controller = std::exchange(_playerViewController, nullptr);
+  if (!controller) return;
+  if (auto view = controller->viewIfLoaded()) view->removeFromSuperview();
+  controller->removeFromParentViewController();
+  // A controller someone else still holds must not reach back into this view.
+  controller->setRctDelegate({});
+  controller->setPlayer(nullptr);
+  if (_playerObserver) _playerObserver->setPlayerViewController(nullptr);
+}
+
+void RCTVideo::usePlayerLayer() {
+  assertMainQueue();
+  if (!_player) return;
+  _playerLayer = AVPlayerLayer::playerLayerWithPlayer(_player);
+  _playerLayer->setFrame(bounds());
+  _playerLayer->setNeedsDisplayOnBoundsChange(true);
+  setResizeMode(_resizeMode);
+  if (_playerObserver) _playerObserver->setPlayerLayer(_playerLayer);
+  layer()->addSublayer(_playerLayer);
+  layer()->setNeedsDisplayOnBoundsChange(true);
+}
+
+void RCTVideo::usePlayerViewController() {
+  assertMainQueue();
+  if (!_player || !_playerItem) return;
+  if (!_playerViewController) _playerViewController = createPlayerViewController(_player);
+  setResizeMode(_resizeMode);
+  if (_controls) {
+    if (auto host = reactViewController()) {
+      host->addChildViewController(_playerViewController);
+      addSubview(_playerViewController->view());
+      _playerViewController->didMoveToParentViewController(host);
+    } else {
+      addSubview(_playerViewController->view());
+    }
+  }
+  if (_playerObserver) _playerObserver->setPlayerViewController(_playerViewController);
+}
+
+std::shared_ptr<RCTVideoPlayerViewController> RCTVideo::createPlayerViewController(
+    const std::shared_ptr<AVPlayer>& player) {
+  auto controller = std::make_shared<RCTVideoPlayerViewController>();
+  controller->setShowsPlaybackControls(_controls);
+  controller->setRctDelegate(std::static_pointer_cast<RCTVideo>(shared_from_this()));
+  controller->preferredOrientation = _fullscreenOrientation;
+  controller->view()->setFrame(bounds());
+  controller->setPlayer(player);
+  controller->setAllowsPictureInPicturePlayback(_pictureInPictureEnabled);
+  return controller;
+}
+
+void RCTVideo::removePlayerLayer() {
+  assertMainQueue();
+  if (_playerLayer) _playerLayer->removeFromSuperlayer();
+  _playerLayer.reset();
+  if (_playerObserver) _playerObserver->setPlayerLayer(nullptr);
+}
+
+void RCTVideo::layoutSubviews() {
+  UIView::layoutSubviews();
+  if (_controls && _playerViewController) {
+    _playerViewController->view()->setFrame(bounds());
+    if (const auto& overlay = _playerViewController->contentOverlayView()) {
+      for (const auto& subview : overlay->subviews()) subview->setFrame(bounds());
+    }
+    return;
+  }
+  // Follow the view's size at once rather than with the implicit animation.
+  CATransaction::begin();
+  CATransaction::setAnimationDuration(0);
+  if (_playerLayer) _playerLayer->setFrame(bounds());
+  CATransaction::commit();
 }
 
 void RCTVideo::setFilterEnabled(bool filterEnabled) {
@@ -19,17 +133,18 @@ void RCTVideo::setFilterEnabled(bool filterEnabled) {
 }
 
 void RCTVideo::setSubtitleStyle(const OptionalValue& style) {
+  assertMainQueue();
   _subtitleStyle = style;
+  if (_playerObserver) _playerObserver->setSubtitleStyle(SubtitleStyle(style));
 }
 
 void RCTVideo::setShowNotificationControls(bool showNotificationControls) {
+  assertMainQueue();
   _showNotificationControls = showNotificationControls;
-}
-
-void RCTVideo::usePlayerLayer() {}
-
-void RCTVideo::usePlayerViewController() {}
-
-void RCTVideo::removePlayerLayer() {
-  _playerLayer.reset();
+  if (!_player) return;
+  if (showNotificationControls) {
+    NowPlayingInfoCenterManager::shared()->registerPlayer(_player);
+  } else {
+    NowPlayingInfoCenterManager::shared()->removePlayer(_player);
+  }
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/UIKit/UIWindow.h"
+#include "platform/UIKit/UIWindowScene.h"
 #include "platform/core/NotificationCenter.h"
 
 UIApplication& UIApplication::sharedApplication() {
@@ -21,6 +23,18 @@ void UIApplication::connectScene(const std::shared_ptr<UIScene>& scene,
   if (auto delegate = scene->delegate()) {
     delegate->sceneWillConnectToSession(scene, std::make_shared<UISceneSession>(), options);
   }
+}
+
+std::shared_ptr<UIWindow> UIApplication::keyWindowOfConnectedScenes() const {
+  std::shared_ptr<UIWindow> key;
+  for (const auto& scene : scenes_) {
+    auto windowScene = std::dynamic_pointer_cast<UIWindowScene>(scene);
+    if (!windowScene) continue;
+    for (const auto& window : windowScene->windows()) {
+      if (window->isKeyWindow()) key = window;
+    }
+  }
+  return key;
 }
 
 void UIApplication::disconnectScene(const std::shared_ptr<UIScene>& scene) {

@@ -7,6 +7,8 @@
 #include "platform/UIKit/UIResponder.h"
 #include "platform/UIKit/UIScene.h"
 
+class UIWindow;
+
 // The application's life-cycle notifications, posted by the system on the main queue with
 // the application as sender.
 inline constexpr const char* UIApplicationWillResignActiveNotification =
@@ -49,6 +51,9 @@ class UIApplication : public UIResponder {
 
   // The connected scenes, in the order they connected.
   const std::vector<std::shared_ptr<UIScene>>& connectedScenes() const { return scenes_; }
+  // The key window among the windows of the connected window scenes (the last one found
+  // when several qualify); null when none is key.
+  std::shared_ptr<UIWindow> keyWindowOfConnectedScenes() const;
   // The system connecting a scene: it joins connectedScenes, then its delegate (if any)
   // hears sceneWillConnectToSession with a new session.
   void connectScene(const std::shared_ptr<UIScene>& scene,
