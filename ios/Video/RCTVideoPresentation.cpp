@@ -148,3 +148,10 @@ void RCTVideo::setShowNotificationControls(bool showNotificationControls) {
     NowPlayingInfoCenterManager::shared()->removePlayer(_player);
   }
 }
+
+void RCTVideo::setFilter(const std::optional<std::string>& filterName) {
+  assertMainQueue();
+  // The name is kept for the next item; applying it to the item comes with the
+  // composition builder of source loading.
+  _filterName = filterName;
+}

@@ -21,7 +21,8 @@ class RCTVideoAppStateTest : public PresentationFixture {
   }
   // What the time-control report keeps in _isPlaying.
   void syncIsPlaying() {
-    view->_isPlaying = view->_player->timeControlStatus.get() == AVPlayerTimeControlStatusPlaying;
+    view->_isPlaying =
+        view->_player && view->_player->timeControlStatus.get() == AVPlayerTimeControlStatusPlaying;
   }
   void moveTo(UIApplicationState state) {
     UIApplication::sharedApplication().transitionToState(state);

@@ -4,6 +4,7 @@
 #include "platform/UIKit/UIScreen.h"
 #include "platform/UIKit/UIWindowScene.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/TestLoop.h"
 
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@ class UIApplicationTest : public ::testing::Test {
  protected:
   void SetUp() override { UIApplication::sharedApplication().reset(); }
   void TearDown() override { UIApplication::sharedApplication().reset(); }
+  TestLoop loop;
   UIApplication& application = UIApplication::sharedApplication();
 };
 
