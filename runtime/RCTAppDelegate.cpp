@@ -4,29 +4,14 @@
 #include "platform/UIKit/UIScreen.h"
 #include "platform/UIKit/UIViewController.h"
 #include "platform/core/RunLoop.h"
+#include "runtime/RCTLogLine.h"
 #include "runtime/RCTRootView.h"
 
 namespace {
-const char* levelName(RCTLogLevel level) {
-  switch (level) {
-    case RCTLogLevel::Trace:
-      return "trace";
-    case RCTLogLevel::Info:
-      return "info";
-    case RCTLogLevel::Warning:
-      return "warning";
-    case RCTLogLevel::Error:
-      return "error";
-  }
-  return "log";
-}
-
-// The application's log: one system-log line per message, with its level. Only the format
-// "%@" is expanded; any other format is written as it stands, never interpreted.
+// The application's log without a script engine: one system-log line per message.
 void systemLogFunction(RCTLogLevel level, const char*, unsigned, const char* format,
                        const std::string& argument) {
-  const std::string text = std::string(format) == "%@" ? argument : std::string(format);
-  NSLog(std::string("[") + levelName(level) + "] " + text);
+  NSLog(RCTLogLine(level, format, argument));
 }
 }  // namespace
 

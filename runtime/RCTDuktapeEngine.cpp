@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/core/Dispatch.h"
+#include "runtime/RCTLogLine.h"
 #include "runtime/RCTScriptPrelude.h"
 #include "runtime/RCTScriptRuntime.h"
 
@@ -30,20 +31,6 @@ void defaultConsole(RCTConsoleLevel level, const std::string& text) {
   std::fputs(text.c_str(), stream);
   std::fputc('\n', stream);
   std::fflush(stream);
-}
-
-const char* logLevelName(RCTLogLevel level) {
-  switch (level) {
-    case RCTLogLevel::Trace:
-      return "trace";
-    case RCTLogLevel::Info:
-      return "info";
-    case RCTLogLevel::Warning:
-      return "warning";
-    case RCTLogLevel::Error:
-      return "error";
-  }
-  return "log";
 }
 
 void fatal(void*, const char* message) {
@@ -310,12 +297,10 @@ RCTDuktapeEngine::RCTDuktapeEngine(RCTConsoleWriter console, std::function<void(
   installedLog_ = true;
   RCTSetLogFunction([console = console_](RCTLogLevel level, const char*, unsigned,
                                          const char* format, const std::string& argument) {
-    // Only "%@" is expanded; any other format is written as it stands.
-    const std::string text = std::string(format) == "%@" ? argument : std::string(format);
     const RCTConsoleLevel consoleLevel = level == RCTLogLevel::Error     ? RCTConsoleLevel::Error
                                          : level == RCTLogLevel::Warning ? RCTConsoleLevel::Warn
                                                                          : RCTConsoleLevel::Log;
-    console(consoleLevel, std::string("[") + logLevelName(level) + "] " + text);
+    console(consoleLevel, RCTLogLine(level, format, argument));
   });
 }
 
