@@ -113,9 +113,15 @@ TEST_F(RCTVideoFullscreenTest, ControlsModePresentsTheEmbeddedControllerAndRebui
   loop.runUntilIdle();
   Lines expected = presented();
   for (const auto& line : dismissed()) expected.push_back(line);
+  expected.push_back(targetEvent("onReadyForDisplay"));  // the rebuilt controller
   EXPECT_EQ(takeEvents(), expected);
-  EXPECT_NE(view->_playerViewController, embedded);
+  auto rebuilt = view->_playerViewController;
+  ASSERT_NE(rebuilt, nullptr);
+  EXPECT_NE(rebuilt, embedded);
   EXPECT_EQ(embedded->viewIfLoaded()->superview(), nullptr);
+  EXPECT_EQ(rebuilt->parentViewController(), host());
+  EXPECT_EQ(rebuilt->viewIfLoaded()->superview(), view);
+  EXPECT_EQ(view->_playerObserver->playerViewController(), rebuilt);
 }
 
 TEST_F(RCTVideoFullscreenTest, TheUserLeavingWithTheRemoteDismissesOnce) {
