@@ -59,6 +59,7 @@ void RCTVideo::removeFromSuperview() {
   _player.reset();
   _playerObserver->clearPlayer();
   removePlayerLayer();
+  removePlayerViewController();
   NotificationCenter::defaultCenter().removeObserver(notificationObserver());
   UIView::removeFromSuperview();
 }

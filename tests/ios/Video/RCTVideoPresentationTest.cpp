@@ -185,3 +185,18 @@ TEST_F(RCTVideoPresentationTest, NotificationControlsPublishThePlayerOnlyOnceItE
   EXPECT_FALSE(view->_showNotificationControls);
   NowPlayingInfoCenterManager::resetForTesting();
 }
+
+TEST_F(RCTVideoPresentationTest, TeardownReleasesTheEmbeddedController) {
+  installItem();
+  view->setControls(true);
+  buildPresentation();
+  auto controller = view->_playerViewController;
+  ASSERT_NE(controller, nullptr);
+  runtime->removeView(tag);
+  EXPECT_EQ(view->_playerViewController, nullptr);
+  EXPECT_TRUE(host()->childViewControllers().empty());
+  EXPECT_EQ(controller->viewIfLoaded()->superview(), nullptr);
+  EXPECT_EQ(controller->rctDelegate(), nullptr);
+  EXPECT_EQ(controller->player(), nullptr);
+  EXPECT_EQ(view->_playerObserver->playerViewController(), nullptr);
+}
