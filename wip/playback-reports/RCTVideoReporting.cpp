@@ -1,0 +1,432 @@
+// Reporting: load, progress, end and failure; track selection and the track, subtitle,
+// metadata and player-state reports. Main queue only: the observer delivers every change,
+// notification and time tick there, and the tasks here run there.
+#include <cmath>
+
+#include "ios/Video/Features/NowPlayingInfoCenterManager.h"
+#include "ios/Video/Features/RCTPlayerObserver.h"
+#include "ios/Video/Features/RCTPlayerOperations.h"
+#include "ios/Video/Features/RCTVideoAssetsUtils.h"
+#include "ios/Video/Features/RCTVideoSave.h"
+#include "ios/Video/Features/RCTVideoUtils.h"
+#include "ios/Video/RCTVideo.h"
+#include "platform/AVFoundation/AVPlayer.h"
+#include "platform/AVFoundation/AVPlayerItemNotifications.h"
+#include "platform/AVFoundation/AVPlayerLayer.h"
+#include "platform/UIKit/UIApplication.h"
+
+namespace {
+
+// The seeks replayed at readiness use this tolerance, whatever was asked for.
+constexpr double kReadySeekToleranceMs = 100;
+
+// The text tracks as the script hears of them: the sideloaded ones when the view has a
+// list, else the item's own; each one's map, for those that have one.
+Value textTracksPayload(const std::optional<std::vector<TextTrack>>& sideloaded,
+                        const std::vector<TextTrack>& itemTracks) {
+  Value list = Value::array();
+  for (const auto& track : sideloaded ? *sideloaded : itemTracks) {
+    if (track.json) list.push_back(*track.json);
+  }
+  return list;
+}
+
+Value errorPayload(const NSError& error) {
+  return Value{{"code", error.code},
+               {"localizedDescription", error.localizedDescription},
+               {"localizedFailureReason", error.localizedFailureReason.value_or("")},
+               {"localizedRecoverySuggestion", error.localizedRecoverySuggestion.value_or("")},
+               {"domain", error.domain}};
+}
+
+bool isReadyToPlay(const std::shared_ptr<AVPlayerItem>& item) {
+  return item && item->status.get() == AVPlayerItemStatusReadyToPlay;
+}
+
+// The item's length for the load report; when the asset has none, the seekable range's.
+float loadDuration(const AVPlayerItem& item, const std::shared_ptr<AVPlayer>& player) {
+  const auto asset = item.asset();
+  const auto duration = static_cast<float>(asset ? CMTimeGetSeconds(asset->duration()) : NAN);
+  if (duration != 0 && !std::isnan(duration)) return duration;
+  const CMTime seekable = RCTVideoUtils::playerItemSeekableTimeRange(player).duration;
+  const auto fallback =
+      static_cast<float>(CMTIME_IS_NUMERIC(seekable) ? CMTimeGetSeconds(seekable) : 0.0);
+  return std::isnan(fallback) ? 0.0F : fallback;
+}
+
+const char* orientationOf(float width, float height) {
+  if (width > height) return "landscape";
+  if (width == height) return "square";
+  return "portrait";
+}
+
+// The ready-to-play work. The view is held weakly and read again after every wait: other
+// main-queue work (properties, a new source) may run in between.
+Task<void> readyToPlay(std::weak_ptr<RCTVideo> weakView, std::shared_ptr<AVPlayerItem> item) {
+  auto view = weakView.lock();
+  if (!view) co_return;
+  if (view->_pendingSeek) {
+    view->setSeek(static_cast<double>(view->_pendingSeekTime), kReadySeekToleranceMs);
+    view->_pendingSeek = false;
+  }
+  if (view->_startPosition >= 0) {
+    view->setSeek(view->_startPosition, kReadySeekToleranceMs);
+    view->_startPosition = -1;  // once per source
+  }
+  if (view->onVideoLoad() && view->_videoLoadStarted) {
+    const float duration = loadDuration(*item, view->_player);
+    const auto asset = item->asset();
+    view.reset();
+    const auto videoTracks = co_await RCTVideoAssetsUtils::getTracks(asset, AVMediaTypeVideo);
+    if (!(view = weakView.lock())) co_return;
+
+    CGSize size = item->presentationSize.get();
+    if (size.height == 0) {
+      size = videoTracks && !videoTracks->empty() ? videoTracks->front()->naturalSize() : CGSize{};
+    }
+    const auto width = static_cast<float>(size.width);
+    const auto height = static_cast<float>(size.height);
+
+    auto player = view->_player;
+    view.reset();
+    const auto audioTracks = co_await RCTVideoUtils::getAudioTrackInfo(player);
+    if (!(view = weakView.lock())) co_return;
+    player = view->_player;
+    view.reset();
+    const auto textTracks = co_await RCTVideoUtils::getTextTrackInfo(player);
+    if (!(view = weakView.lock())) co_return;
+
+    if (const auto& onVideoLoad = view->onVideoLoad()) {
+      onVideoLoad(Value{
+          {"duration", floatValue(duration)},
+          {"currentTime", floatValue(static_cast<float>(CMTimeGetSeconds(item->currentTime())))},
+          {"canPlayReverse", item->canPlayReverse.get()},
+          {"canPlayFastForward", item->canPlayFastForward.get()},
+          {"canPlaySlowForward", item->canPlaySlowForward.get()},
+          {"canPlaySlowReverse", item->canPlaySlowReverse.get()},
+          {"canStepBackward", item->canStepBackward.get()},
+          {"canStepForward", item->canStepForward.get()},
+          {"naturalSize", Value{{"width", floatValue(width)},
+                                {"height", floatValue(height)},
+                                {"orientation", orientationOf(width, height)}}},
+          {"audioTracks", Value(audioTracks)},
+          {"textTracks", textTracksPayload(view->_textTracks, textTracks)},
+          {"target", view->reactTagValue()}});
+    }
+  }
+  view->_videoLoadStarted = false;
+  // The end, stall, failure and access-log registrations follow the item current now.
+  if (view->_playerObserver) view->_playerObserver->attachPlayerEventListeners();
+  view->applyModifiers();
+}
+
+Task<void> selectMediaOption(std::weak_ptr<RCTVideo> weakView,
+                             AVMediaCharacteristic characteristic) {
+  auto view = weakView.lock();
+  if (!view) co_return;
+  // Read when the task runs, not when it was asked for.
+  auto player = view->_player;
+  auto criteria = characteristic == AVMediaCharacteristicAudible ? view->_selectedAudioTrackCriteria
+                                                                 : view->_selectedTextTrackCriteria;
+  view.reset();
+  co_await RCTPlayerOperations::setMediaSelectionTrackForCharacteristic(
+      std::move(player), std::move(characteristic), std::move(criteria));
+}
+
+Task<void> reportTextTracks(std::weak_ptr<RCTVideo> weakView) {
+  auto view = weakView.lock();
+  if (!view) co_return;
+  auto player = view->_player;
+  view.reset();
+  const auto tracks = co_await RCTVideoUtils::getTextTrackInfo(player);
+  if (!(view = weakView.lock())) co_return;
+  if (const auto& onTextTracks = view->onTextTracks()) {
+    onTextTracks(Value{{"textTracks", textTracksPayload(view->_textTracks, tracks)}});
+  }
+}
+
+Task<void> reportAudioTracks(std::weak_ptr<RCTVideo> weakView) {
+  auto view = weakView.lock();
+  if (!view) co_return;
+  auto player = view->_player;
+  view.reset();
+  const auto tracks = co_await RCTVideoUtils::getAudioTrackInfo(player);
+  if (!(view = weakView.lock())) co_return;
+  if (const auto& onAudioTracks = view->onAudioTracks()) {
+    onAudioTracks(Value{{"audioTracks", Value(tracks)}});
+  }
+}
+
+}  // namespace
+
+// --- Load, progress, end and failure ---
+
+void RCTVideo::setProgressUpdateInterval(float progressUpdateInterval) {
+  assertMainQueue();
+  _progressUpdateInterval = progressUpdateInterval;
+  // The observer keeps the period; a running time observer restarts with it at once.
+  if (_playerObserver) {
+    _playerObserver->replaceTimeObserverIfSet(static_cast<double>(progressUpdateInterval));
+  }
+}
+
+void RCTVideo::handlePlayerItemStatusChange(const std::shared_ptr<AVPlayerItem>&,
+                                            const ObservedChange<AVPlayerItemStatus>&) {
+  assertMainQueue();
+  // The view's own item decides, whatever item the change came from.
+  if (!_playerItem) return;
+  switch (_playerItem->status.get()) {
+    case AVPlayerItemStatusReadyToPlay:
+      handleReadyToPlay();
+      break;
+    case AVPlayerItemStatusFailed:
+      handlePlaybackFailed();
+      break;
+    case AVPlayerItemStatusUnknown:
+      break;
+  }
+}
+
+void RCTVideo::handleReadyToPlay() {
+  assertMainQueue();
+  if (!_playerItem) return;
+  // Starts on a later main-queue job; this returns at once.
+  readyToPlay(weakVideo(), _playerItem);
+}
+
+void RCTVideo::handlePlaybackFailed() {
+  assertMainQueue();
+  if (_player) NowPlayingInfoCenterManager::shared()->removePlayer(_player);
+  if (!_playerItem || !_onVideoError) return;
+  // A failed item carries its error; without one there is nothing to report.
+  const auto& error = _playerItem->error();
+  if (!error) return;
+  _onVideoError(Value{{"error", errorPayload(*error)}, {"target", reactTagValue()}});
+}
+
+void RCTVideo::handleTimeUpdate(CMTime) {
+  sendProgressUpdate(false);
+}
+
+void RCTVideo::sendProgressUpdate(bool didEnd) {
+  assertMainQueue();
+  if (!_onVideoProgress) return;
+  const auto item = _player ? _player->currentItem.get() : nullptr;
+  if (item && !isReadyToPlay(item)) return;
+  const CMTime duration = item ? item->duration.get() : kCMTimeInvalid;
+  // An indefinite duration (live media) is valid and still reports.
+  if (CMTIME_IS_INVALID(duration)) return;
+
+  std::optional<CMTime> position;
+  if (_player) {
+    position = _player->currentTime();
+    if (_source && _source->cropStart) {
+      position = CMTimeSubtract(*position, CMTimeMake(*_source->cropStart, 1000));
+    }
+  }
+  const auto currentDate = item->currentDate();
+  const double durationSeconds = CMTimeGetSeconds(duration);
+  const double positionSeconds = CMTimeGetSeconds(position.value_or(kCMTimeZero));
+  const double reported =
+      positionSeconds > durationSeconds || didEnd ? durationSeconds : positionSeconds;
+  // Before the crop start, or at the end of media without a known length: no report.
+  if (!(reported >= 0)) return;
+
+  std::int64_t currentPlaybackTime = 0;
+  if (currentDate) {
+    currentPlaybackTime =
+        std::chrono::duration_cast<std::chrono::seconds>(currentDate->time_since_epoch()).count();
+  }
+  const CMTime seekable = RCTVideoUtils::playerItemSeekableTimeRange(_player).duration;
+  _onVideoProgress(
+      Value{{"currentTime", reported},
+            {"playableDuration", RCTVideoUtils::calculatePlayableDuration(_player, _source)},
+            {"atValue", position ? position->value : CMTimeValue{0}},
+            {"currentPlaybackTime", currentPlaybackTime},
+            {"target", reactTagValue()},
+            {"seekableDuration",
+             CMTIME_IS_NUMERIC(seekable) ? Value(CMTimeGetSeconds(seekable)) : Value(0)}});
+}
+
+void RCTVideo::handlePlayerItemDidReachEnd(const Notification* notification) {
+  assertMainQueue();
+  sendProgressUpdate(true);
+  if (_onVideoEnd) _onVideoEnd(Value{{"target", reactTagValue()}});
+  if (!_repeat) {
+    // No progress until a seek completes or a new player is assigned.
+    if (_playerObserver) _playerObserver->removePlayerTimeObserver();
+    return;
+  }
+  const auto item = notification ? notification->objectAs<AVPlayerItem>() : nullptr;
+  if (!item) return;
+  const CMTime start =
+      _source && _source->cropStart ? CMTimeMake(*_source->cropStart, 1000) : kCMTimeZero;
+  // Finished or not, the modifiers resume playback unless the script paused.
+  item->seekToTime(start, kCMTimeZero, kCMTimeZero, [weakSelf = weakVideo()](bool) {
+    if (auto self = weakSelf.lock()) self->applyModifiers();
+  });
+}
+
+void RCTVideo::handlePlaybackStalled(const Notification*) {
+  assertMainQueue();
+  if (_onPlaybackStalled) _onPlaybackStalled(Value{{"target", reactTagValue()}});
+  _playbackStalled = true;
+}
+
+void RCTVideo::handleDidFailToFinishPlaying(const Notification* notification) {
+  assertMainQueue();
+  if (!_onVideoError || !notification) return;
+  const auto* error =
+      notification->userInfoValue<NSErrorPtr>(AVPlayerItemFailedToPlayToEndTimeErrorKey);
+  if (!error || !*error) return;
+  _onVideoError(Value{{"error", errorPayload(**error)}, {"target", reactTagValue()}});
+}
+
+void RCTVideo::handleAVPlayerAccess(const Notification* notification) {
+  assertMainQueue();
+  if (!_onVideoBandwidthUpdate || !notification) return;
+  // The observer registers for items' access-log notifications only.
+  const auto item = notification->objectAs<AVPlayerItem>();
+  const auto accessLog = item ? item->accessLog() : nullptr;
+  if (!accessLog || accessLog->events().empty()) return;
+  _onVideoBandwidthUpdate(
+      Value{{"bitrate", accessLog->events().back().observedBitrate}, {"target", reactTagValue()}});
+}
+
+void RCTVideo::getCurrentPlaybackTime(RCTPromiseResolveBlock resolve,
+                                      RCTPromiseRejectBlock reject) {
+  assertMainQueue();
+  if (!_playerItem) {
+    reject("PLAYER_NOT_AVAILABLE", "Player is not initialized.", nullptr);
+    return;
+  }
+  resolve(floatValue(static_cast<float>(CMTimeGetSeconds(_playerItem->currentTime()))));
+}
+
+void RCTVideo::save(const OptionalValue& options, RCTPromiseResolveBlock resolve,
+                    RCTPromiseRejectBlock reject) {
+  RCTVideoSave::save(options, std::move(resolve), std::move(reject), _playerItem);
+}
+
+// --- Track selection ---
+
+void RCTVideo::setSelectedAudioTrack(const OptionalValue& selectedAudioTrack) {
+  setSelectedAudioTrackCriteria(SelectedTrackCriteria(selectedAudioTrack));
+}
+
+void RCTVideo::setSelectedTextTrack(const OptionalValue& selectedTextTrack) {
+  setSelectedTextTrackCriteria(SelectedTrackCriteria(selectedTextTrack));
+}
+
+void RCTVideo::setSelectedAudioTrackCriteria(const std::optional<SelectedTrackCriteria>& criteria) {
+  assertMainQueue();
+  _selectedAudioTrackCriteria = criteria;
+  selectMediaOption(weakVideo(), AVMediaCharacteristicAudible);
+}
+
+void RCTVideo::setSelectedTextTrackCriteria(const std::optional<SelectedTrackCriteria>& criteria) {
+  assertMainQueue();
+  _selectedTextTrackCriteria = criteria;
+  // Sideloaded tracks (even none) are tracks of the composition, not options of its group.
+  if (_textTracks) {
+    RCTPlayerOperations::setSideloadedText(_player, *_textTracks, criteria);
+  } else {
+    selectMediaOption(weakVideo(), AVMediaCharacteristicLegible);
+  }
+}
+
+// --- Track, subtitle and metadata reports ---
+
+void RCTVideo::handleTracksChange(
+    const std::shared_ptr<AVPlayerItem>&,
+    const ObservedChange<std::vector<std::shared_ptr<AVPlayerItemTrack>>>&) {
+  assertMainQueue();
+  // Two independent tasks: either report may arrive first.
+  if (_onTextTracks) reportTextTracks(weakVideo());
+  if (_onAudioTracks) reportAudioTracks(weakVideo());
+}
+
+void RCTVideo::handleLegibleOutput(
+    const std::vector<std::shared_ptr<NSAttributedString>>& strings) {
+  assertMainQueue();
+  if (!_onTextTrackDataChanged || strings.empty()) return;
+  const auto& first = strings.front();
+  _onTextTrackDataChanged(Value{{"subtitleTracks", first ? first->string() : std::string()}});
+}
+
+void RCTVideo::handleTimeMetadataChange(
+    const std::vector<std::shared_ptr<AVMetadataItem>>& timedMetadata) {
+  assertMainQueue();
+  if (!_onTimedMetadata) return;
+  Value metadata = Value::array();
+  for (const auto& item : timedMetadata) {
+    const auto value = item ? item->stringValue() : std::nullopt;
+    if (!value) continue;  // only text values are reported
+    const auto& identifier = item->identifier();
+    metadata.push_back(
+        Value{{"value", *value}, {"identifier", identifier ? Value(*identifier) : Value(nullptr)}});
+  }
+  _onTimedMetadata(Value{{"target", reactTagValue()}, {"metadata", std::move(metadata)}});
+}
+
+// --- Player-state reports ---
+
+void RCTVideo::handleTimeControlStatusChange(
+    const std::shared_ptr<AVPlayer>& player,
+    const ObservedChange<AVPlayerTimeControlStatus>& change) {
+  assertMainQueue();
+  if (!player) return;
+  const auto status = player->timeControlStatus.get();
+  if (change.oldValue && *change.oldValue == status) return;
+  // Waiting for data between the two settled states is not a change of playing state.
+  if (status == AVPlayerTimeControlStatusWaitingToPlayAtSpecifiedRate) return;
+  const bool isPlaying = status == AVPlayerTimeControlStatusPlaying;
+  if (isPlaying == _isPlaying) return;
+  _isPlaying = isPlaying;
+  if (_onVideoPlaybackStateChanged) {
+    _onVideoPlaybackStateChanged(
+        Value{{"isPlaying", isPlaying}, {"isSeeking", _pendingSeek}, {"target", reactTagValue()}});
+  }
+}
+
+void RCTVideo::handlePlaybackRateChange(const std::shared_ptr<AVPlayer>& player,
+                                        const ObservedChange<float>& change) {
+  assertMainQueue();
+  if (!_player) return;
+  if (change.oldValue && player && *change.oldValue == player->rate.get()) return;
+  const float rate = _player->rate.get();
+  if (_onPlaybackRateChange) {
+    _onPlaybackRateChange(Value{{"playbackRate", floatValue(rate)}, {"target", reactTagValue()}});
+  }
+  if (_playbackStalled && rate > 0) {
+    if (_onPlaybackResume) {
+      _onPlaybackResume(Value{{"playbackRate", floatValue(rate)}, {"target", reactTagValue()}});
+    }
+    _playbackStalled = false;
+  }
+}
+
+void RCTVideo::handleVolumeChange(const std::shared_ptr<AVPlayer>& player,
+                                  const ObservedChange<float>& change) {
+  assertMainQueue();
+  if (!_player || !_onVolumeChange) return;
+  if (change.oldValue && player && *change.oldValue == player->volume.get()) return;
+  _onVolumeChange(
+      Value{{"volume", floatValue(_player->volume.get())}, {"target", reactTagValue()}});
+}
+
+void RCTVideo::handleExternalPlaybackActiveChange(const std::shared_ptr<AVPlayer>&,
+                                                  const ObservedChange<bool>&) {
+  assertMainQueue();
+  if (!_player) return;
+  if (!_playInBackground &&
+      UIApplication::sharedApplication().applicationState() == UIApplicationState::Background) {
+    // The picture leaves the screen; the view keeps its player for the external display.
+    if (_playerLayer) _playerLayer->setPlayer(nullptr);
+  }
+  if (_onVideoExternalPlaybackChange) {
+    _onVideoExternalPlaybackChange(
+        Value{{"isExternalPlaybackActive", _player->isExternalPlaybackActive()},
+              {"target", reactTagValue()}});
+  }
+}
