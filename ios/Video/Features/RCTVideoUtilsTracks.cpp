@@ -1,0 +1,96 @@
+// Descriptions of the player's tracks and time ranges, and the key window.
+#include "ios/Video/Features/RCTVideoUtils.h"
+#include "platform/AVFoundation/AVAsyncLoading.h"
+#include "platform/AVFoundation/AVPlayer.h"
+#include "platform/AVFoundation/AVPlayerItem.h"
+#include "platform/UIKit/UIApplication.h"
+#include "platform/UIKit/UIWindow.h"
+#include "platform/UIKit/UIWindowScene.h"
+
+namespace {
+
+std::shared_ptr<AVPlayerItem> readyItem(const std::shared_ptr<AVPlayer>& player) {
+  if (!player) return nullptr;
+  auto item = player->currentItem.get();
+  if (!item || item->status.get() != AVPlayerItemStatusReadyToPlay) return nullptr;
+  return item;
+}
+
+// One map per option of the item's group for `characteristic`.
+Task<std::vector<Value>> trackEntries(std::shared_ptr<AVPlayer> player,
+                                      AVMediaCharacteristic characteristic) {
+  std::vector<Value> entries;
+  if (!player || !player->currentItem.get()) co_return entries;
+  auto asset = player->currentItem.get()->asset();
+  if (!asset) co_return entries;
+  auto loaded = co_await awaitMediaSelectionGroupForMediaCharacteristic(asset, characteristic);
+  if (loaded.error || !loaded.value) co_return entries;
+  const auto& group = loaded.value;
+  // The selection is read now: the item may have changed while the group loaded.
+  std::shared_ptr<AVMediaSelectionOption> selected;
+  if (auto item = player->currentItem.get()) {
+    selected = item->currentMediaSelection()->selectedMediaOptionInMediaSelectionGroup(group);
+  }
+  int index = 0;
+  for (const auto& option : group->options()) {
+    std::string title;
+    if (!option->commonMetadata().empty()) {
+      title = option->commonMetadata().front()->stringValue().value_or("");
+    }
+    entries.push_back(
+        Value{{"index", index++},
+              {"title", title},
+              {"language", option->extendedLanguageTag().value_or("")},
+              {"selected", selected && selected->displayName() == option->displayName()}});
+  }
+  co_return entries;
+}
+
+}  // namespace
+
+Value RCTVideoUtils::calculatePlayableDuration(const std::shared_ptr<AVPlayer>& player,
+                                               const std::optional<VideoSource>& source) {
+  auto item = readyItem(player);
+  if (!item) return 0;
+  if (source && source->cropStart && source->cropEnd) {
+    return static_cast<double>(*source->cropEnd - *source->cropStart) / 1000;
+  }
+  const CMTime now = item->currentTime();
+  for (const auto& range : item->loadedTimeRanges.get()) {
+    if (!CMTimeRangeContainsTime(range, now)) continue;
+    const double end = CMTimeGetSeconds(CMTimeRangeGetEnd(range));
+    if (!(end > 0)) return 0;
+    if (source && source->cropStart) return end - static_cast<double>(*source->cropStart) / 1000;
+    return end;
+  }
+  return 0;
+}
+
+CMTimeRange RCTVideoUtils::playerItemSeekableTimeRange(const std::shared_ptr<AVPlayer>& player) {
+  auto item = readyItem(player);
+  if (!item || item->seekableTimeRanges.get().empty()) return kCMTimeRangeZero;
+  return item->seekableTimeRanges.get().front();
+}
+
+Task<std::vector<Value>> RCTVideoUtils::getAudioTrackInfo(std::shared_ptr<AVPlayer> player) {
+  co_return co_await trackEntries(std::move(player), AVMediaCharacteristicAudible);
+}
+
+Task<std::vector<TextTrack>> RCTVideoUtils::getTextTrackInfo(std::shared_ptr<AVPlayer> player) {
+  auto entries = co_await trackEntries(std::move(player), AVMediaCharacteristicLegible);
+  std::vector<TextTrack> tracks;
+  for (const auto& entry : entries) tracks.emplace_back(entry);
+  co_return tracks;
+}
+
+std::shared_ptr<UIWindow> RCTVideoUtils::getCurrentWindow() {
+  std::shared_ptr<UIWindow> key;
+  for (const auto& scene : UIApplication::sharedApplication().connectedScenes()) {
+    auto windowScene = std::dynamic_pointer_cast<UIWindowScene>(scene);
+    if (!windowScene) continue;
+    for (const auto& window : windowScene->windows()) {
+      if (window->isKeyWindow()) key = window;
+    }
+  }
+  return key;
+}
