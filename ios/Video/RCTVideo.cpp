@@ -43,6 +43,8 @@ void RCTVideo::subscribeToNotifications() {
 
 void RCTVideo::removeFromSuperview() {
   assertMainQueue();
+  // A load in progress must not create a player or play once the view is torn down.
+  endSourceLoad();
   if (_player) {
     _player->replaceCurrentItemWithPlayerItem(nullptr);
     _player->pause();

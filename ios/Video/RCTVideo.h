@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,6 +104,25 @@ class RCTVideo : public UIView,
   }
   RCT_VIDEO_EVENTS(RCT_VIDEO_EVENT_ACCESSORS)
 #undef RCT_VIDEO_EVENT_ACCESSORS
+
+  // --- Source loading (RCTVideoLoading.cpp) ---
+  //
+  //   Idle ──setSrc──▶ Setting up ──setSrc──▶ Setting up, source waiting
+  //    ▲   (guard true,   │   (item emptied,          │ setSrc: item emptied, map replaced
+  //    │   generation+1)  │    map queued)            │
+  //    └── guard released ◀── item installed / load failed / no uri; a waiting map is then
+  //        applied through setSrc. Teardown ends the load (endSourceLoad).
+  //
+  // Each load carries its generation and its own VideoSource: a load that is no longer the
+  // current one ends silently at its next step and never installs its item or releases the
+  // guard of the load that replaced it.
+  void applyNextSource();
+  // Ends the load in progress and forgets a waiting source: nothing of it runs afterwards.
+  void endSourceLoad();
+  bool isCurrentSourceLoad(std::uint64_t generation) const {
+    return generation == _sourceLoadGeneration;
+  }
+  std::uint64_t _sourceLoadGeneration = 0;
 
   // --- Commands ---
   // Seeks to `time` seconds with `tolerance` milliseconds; `time` comes back unchanged as

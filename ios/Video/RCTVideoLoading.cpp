@@ -1,14 +1,278 @@
-// Source loading: the src, textTracks and chapters properties.
+// Source loading: the src, textTracks and chapters properties, and the path from a source
+// map to an installed, decorated player item.
+//
+// Everything here runs on the main queue. The initialisation step of a load is posted to the
+// main queue (not run on a background queue) so that it never races the view's state; the
+// preparation is a Task that holds the view weakly and checks, after every suspension, that
+// the view is alive and its load is still the current one.
+#include <utility>
+
+#include "ios/Video/Features/KavriManager.h"
+#include "ios/Video/Features/NowPlayingInfoCenterManager.h"
+#include "ios/Video/Features/RCTPlayerObserver.h"
+#include "ios/Video/Features/RCTVideoTVUtils.h"
+#include "ios/Video/Features/RCTVideoUtils.h"
 #include "ios/Video/RCTVideo.h"
+#include "platform/AVFoundation/AVPlayer.h"
+#include "platform/AVFoundation/AVPlayerItem.h"
+
+namespace {
+
+// One load: its identity and the source it was started for.
+struct SourceLoad {
+  std::uint64_t generation = 0;
+  VideoSource source;
+};
+
+// The outcome of preparing an item: the item, or the failure to report. Neither when the
+// load was overtaken or its view went away (it then ends silently).
+struct PreparedItem {
+  std::shared_ptr<AVPlayerItem> item;
+  NSErrorPtr error;
+};
+
+// The view while `load` is still its current load; null otherwise.
+std::shared_ptr<RCTVideo> currentView(const std::weak_ptr<RCTVideo>& weakView,
+                                      const SourceLoad& load) {
+  auto view = weakView.lock();
+  if (!view || !view->isCurrentSourceLoad(load.generation)) return nullptr;
+  return view;
+}
+
+NSErrorPtr loadFailure() {
+  return NSError::make("", 0, "The operation couldn’t be completed. ( error 0.)");
+}
+
+// Releases the setup guard for `load` and applies the waiting source. Only the current load
+// releases, and only while the guard is held, so each load does it at most once.
+void releaseSourceGuard(RCTVideo& view, const SourceLoad& load) {
+  if (!view.isCurrentSourceLoad(load.generation) || !view.isSetSourceOngoing) return;
+  view.isSetSourceOngoing = false;
+  view.applyNextSource();
+}
+
+// True when the uri names an HLS playlist: the URL's path (without query or fragment) ends
+// with ".m3u8", compared as written.
+bool isPlaylist(const std::string& uri) {
+  if (auto url = NSURL::URLWithString(uri)) return url->path().ends_with(".m3u8");
+  return uri.substr(0, uri.find_first_of("?#")).ends_with(".m3u8");
+}
+
+bool sameTracks(const std::vector<TextTrack>& a, const std::vector<TextTrack>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const TextTrack& x, const TextTrack& y) {
+                      return x.json == y.json && x.uri == y.uri && x.title == y.title &&
+                             x.language == y.language && x.type == y.type;
+                    });
+}
+
+Task<PreparedItem> playerItemPropegateMetadata(std::weak_ptr<RCTVideo> weakView, SourceLoad load,
+                                               std::shared_ptr<AVPlayerItem> item) {
+  RCTMetadataEntries entries;
+  if (const auto& metadata = load.source.customMetadata) {
+    const std::pair<const std::optional<std::string>*, const AVMetadataIdentifier*> fields[] = {
+        {&metadata->title, &AVMetadataCommonIdentifierTitle},
+        {&metadata->artist, &AVMetadataCommonIdentifierArtist},
+        {&metadata->subtitle, &AVMetadataIdentifieriTunesMetadataTrackSubTitle},
+        {&metadata->description, &AVMetadataCommonIdentifierDescription},
+    };
+    for (const auto& [value, identifier] : fields) {
+      if (*value) entries.emplace_back(*identifier, **value);
+    }
+    if (metadata->imageUri) {
+      auto artwork = co_await RCTVideoUtils::createImageMetadataItem(*metadata->imageUri);
+      if (!currentView(weakView, load)) co_return PreparedItem{};
+      if (artwork) entries.emplace_back(AVMetadataCommonIdentifierArtwork, std::move(*artwork));
+    }
+  }
+  if (!entries.empty()) item->setExternalMetadata(RCTVideoUtils::createMetadataItems(entries));
+
+  auto view = currentView(weakView, load);
+  if (!view) co_return PreparedItem{};
+  if (auto chapters = view->_chapters) {
+    view.reset();
+    auto groups = co_await RCTVideoTVUtils::makeNavigationMarkerGroups(std::move(*chapters));
+    if (!currentView(weakView, load)) co_return PreparedItem{};
+    item->setNavigationMarkerGroups(std::move(groups));
+  }
+  co_return PreparedItem{item, nullptr};
+}
+
+Task<PreparedItem> playerItemPrepareText(std::weak_ptr<RCTVideo> weakView, SourceLoad load,
+                                         std::shared_ptr<AVAsset> asset,
+                                         std::optional<AVURLAssetOptions> assetOptions,
+                                         std::string uri) {
+  auto view = currentView(weakView, load);
+  if (!view) co_return PreparedItem{};
+  std::shared_ptr<AVPlayerItem> item;
+  if (view->_textTracks && !view->_textTracks->empty() && !isPlaylist(uri)) {
+    view->_allowsExternalPlayback = false;
+    auto textTracks = view->_textTracks;
+    view.reset();
+    auto composition = co_await RCTVideoUtils::generateMixComposition(asset);
+    auto valid = co_await RCTVideoUtils::getValidTextTracks(asset, std::move(assetOptions),
+                                                            composition, std::move(textTracks));
+    view = currentView(weakView, load);
+    if (!view) co_return PreparedItem{};
+    // Selection is by index into this list: it must name exactly the composed tracks.
+    if (!view->_textTracks || !sameTracks(*view->_textTracks, valid)) {
+      view->_textTracks = std::move(valid);
+      if (view->_selectedTextTrackCriteria) {
+        view->setSelectedTextTrack(view->_selectedTextTrackCriteria->json);
+      }
+    }
+    item = AVPlayerItem::playerItemWithAsset(composition);
+  } else {
+    item = AVPlayerItem::playerItemWithAsset(asset);
+  }
+  view.reset();
+  co_return co_await playerItemPropegateMetadata(weakView, std::move(load), item);
+}
+
+Task<PreparedItem> preparePlayerItem(std::weak_ptr<RCTVideo> weakView, SourceLoad load) {
+  auto view = currentView(weakView, load);
+  if (!view) co_return PreparedItem{};
+  const VideoSource& source = load.source;
+  if (view->onVideoLoadStart()) {
+    view->onVideoLoadStart()(Value{{"src",
+                                    {{"uri", source.uri ? Value(*source.uri) : Value(nullptr)},
+                                     {"type", source.type ? Value(*source.type) : Value(nullptr)},
+                                     {"isNetwork", source.isNetwork}}},
+                                   {"target", view->reactTagValue()}});
+  }
+  const std::string uri = source.uri.value_or("");
+  if (uri.starts_with("ph://")) {
+    view.reset();
+    auto asset = co_await RCTVideoUtils::preparePHAsset(uri);
+    view = currentView(weakView, load);
+    if (!view) co_return PreparedItem{};
+    if (!asset) {
+      // A photo-library item that cannot be found fails like a source without an asset.
+      releaseSourceGuard(*view, load);
+      co_return PreparedItem{nullptr, loadFailure()};
+    }
+    view.reset();
+    co_return co_await playerItemPrepareText(weakView, std::move(load), asset, std::nullopt, uri);
+  }
+  auto prepared = RCTVideoUtils::prepareAsset(source);
+  if (!prepared) {
+    releaseSourceGuard(*view, load);
+    co_return PreparedItem{nullptr, loadFailure()};
+  }
+  if (source.startPosition) view->_startPosition = *source.startPosition / 1000;
+  view.reset();
+  co_return co_await playerItemPrepareText(weakView, std::move(load), prepared->asset,
+                                           std::move(prepared->assetOptions), uri);
+}
+
+void setupPlayer(RCTVideo& view, const SourceLoad& load,
+                 const std::shared_ptr<AVPlayerItem>& item) {
+  if (!view.isCurrentSourceLoad(load.generation) || !view.isSetSourceOngoing) return;
+  if (view._player) view._player->pause();
+  view._playerItem = item;
+  if (view._playerObserver) view._playerObserver->setPlayerItem(item);
+  item->setPreferredForwardBufferDuration(view._preferredForwardBufferDuration);
+  if (load.source.cropStart) {
+    const CMTime start = CMTimeMake(*load.source.cropStart, 1000);
+    item->setReversePlaybackEndTime(start);
+    view._pendingSeekTime = static_cast<float>(CMTimeGetSeconds(start));
+    view._pendingSeek = true;
+  }
+  if (load.source.cropEnd) item->setForwardPlaybackEndTime(CMTimeMake(*load.source.cropEnd, 1000));
+  view.setFilter(view._filterName);
+  if (view._maxBitRate) item->setPreferredPeakBitRate(*view._maxBitRate);
+
+  const auto& nowPlaying = NowPlayingInfoCenterManager::shared();
+  if (view._player) {
+    view._player->replaceCurrentItemWithPlayerItem(item);
+    nowPlaying->updateNowPlayingInfo();
+  } else {
+    view._player = AVPlayer::player();
+    KavriManager::shared().onInstanceCreated(view.instanceId, std::any(view._player));
+    view._player->replaceCurrentItemWithPlayerItem(item);
+  }
+  // Registering is idempotent: a player that a failed load took out is published again.
+  if (view._showNotificationControls) nowPlaying->registerPlayer(view._player);
+  if (view._playerObserver) view._playerObserver->setPlayer(view._player);
+  view.applyModifiers();
+  view._player->setActionAtItemEnd(AVPlayerActionAtItemEndNone);
+  view._player->setAutomaticallyWaitsToMinimizeStalling(view._automaticallyWaitsToMinimizeStalling);
+  releaseSourceGuard(view, load);
+}
+
+Task<void> runPreparation(std::weak_ptr<RCTVideo> weakView, SourceLoad load) {
+  if (!currentView(weakView, load)) co_return;
+  auto prepared = co_await preparePlayerItem(weakView, load);
+  if (prepared.item) {
+    if (auto view = currentView(weakView, load)) setupPlayer(*view, load, prepared.item);
+    co_return;
+  }
+  // A failure is reported even when releasing the guard has already started the waiting
+  // source: the script hears about the source it set.
+  auto view = weakView.lock();
+  if (!view || !prepared.error) co_return;
+  if (view->onVideoError())
+    view->onVideoError()(Value{{"error", prepared.error->localizedDescription}});
+  releaseSourceGuard(*view, load);
+  if (view->_player) NowPlayingInfoCenterManager::shared()->removePlayer(view->_player);
+}
+
+void initialisationStep(RCTVideo& view, const SourceLoad& started) {
+  view._source = started.source;
+  if (!view._source->uri || view._source->uri->empty()) {
+    if (view._player) view._player->replaceCurrentItemWithPlayerItem(nullptr);
+    view.isSetSourceOngoing = false;
+    view.applyNextSource();
+    if (view._player) NowPlayingInfoCenterManager::shared()->removePlayer(view._player);
+    return;
+  }
+  view.removePlayerLayer();
+  if (view._playerObserver) {
+    view._playerObserver->setPlayer(nullptr);
+    view._playerObserver->setPlayerItem(nullptr);
+  }
+  std::weak_ptr<RCTVideo> weakView = std::static_pointer_cast<RCTVideo>(view.shared_from_this());
+  RCTVideoUtils::delay(0, [weakView, started] { return runPreparation(weakView, started); });
+  view._videoLoadStarted = true;
+  view.applyNextSource();
+}
+
+}  // namespace
 
 void RCTVideo::setSrc(const OptionalValue& source) {
   assertMainQueue();
-  _source = VideoSource(source);
+  if (isSetSourceOngoing || nextSource) {
+    if (_player) _player->replaceCurrentItemWithPlayerItem(nullptr);
+    nextSource = source.value_or(Value(nullptr));
+    return;
+  }
+  isSetSourceOngoing = true;
+  const std::uint64_t generation = ++_sourceLoadGeneration;
+  std::weak_ptr<RCTVideo> weakView = std::static_pointer_cast<RCTVideo>(shared_from_this());
+  DispatchQueue::main().async([weakView, generation, source] {
+    auto view = weakView.lock();
+    if (!view || !view->isCurrentSourceLoad(generation)) return;
+    initialisationStep(*view, SourceLoad{generation, VideoSource(source)});
+  });
+}
+
+void RCTVideo::applyNextSource() {
+  if (!nextSource) return;
+  isSetSourceOngoing = false;
+  OptionalValue next = std::exchange(nextSource, std::nullopt);
+  setSrc(next);
+}
+
+void RCTVideo::endSourceLoad() {
+  ++_sourceLoadGeneration;
+  isSetSourceOngoing = false;
+  nextSource.reset();
 }
 
 void RCTVideo::setTextTracks(const OptionalValue& textTracks) {
   assertMainQueue();
   _textTracks = TextTrack::listFrom(textTracks);
+  if (_selectedTextTrackCriteria) setSelectedTextTrack(_selectedTextTrackCriteria->json);
 }
 
 void RCTVideo::setChapters(const OptionalValue& chapters) {
