@@ -115,12 +115,17 @@ Task<std::shared_ptr<AVAsset>> RCTVideoUtils::preparePHAsset(std::string uri) {
   if (assets.empty()) co_return nullptr;
   PHVideoRequestOptions options;
   options.networkAccessAllowed = true;
-  auto asset = co_await awaitCompletion<std::shared_ptr<AVAsset>>(
-      [photo = assets.front(), options](std::function<void(std::shared_ptr<AVAsset>)> done) {
+  // Built as named locals: temporaries inside a co_await expression are not safe here.
+  std::shared_ptr<PHAsset> photo = assets.front();
+  assets.clear();
+  std::function<void(std::function<void(std::shared_ptr<AVAsset>)>)> request =
+      [photo, options](std::function<void(std::shared_ptr<AVAsset>)> done) {
         PHCachingImageManager().requestAVAssetForVideo(
             photo, options,
             [done](std::shared_ptr<AVAsset> asset, PHImageManager::Info) { done(asset); });
-      });
+      };
+  auto awaiter = awaitCompletion<std::shared_ptr<AVAsset>>(std::move(request));
+  auto asset = co_await awaiter;
   co_return asset;
 }
 
