@@ -52,8 +52,11 @@ std::shared_ptr<AVTimedMetadataGroup> RCTVideoTVUtils::makeTimedMetadataGroup(
 
 Task<std::vector<std::shared_ptr<AVNavigationMarkersGroup>>>
 RCTVideoTVUtils::makeNavigationMarkerGroups(std::vector<Chapter> chapters) {
-  auto thumbnails = co_await awaitCompletion<Thumbnails>(
-      [chapters](std::function<void(Thumbnails)> done) { fetchThumbnails(chapters, done); });
+  // Named locals: g++ 12 mishandles temporaries inside a co_await expression.
+  std::function<void(std::function<void(Thumbnails)>)> fetch =
+      [chapters](std::function<void(Thumbnails)> done) { fetchThumbnails(chapters, done); };
+  auto awaiter = awaitCompletion<Thumbnails>(std::move(fetch));
+  Thumbnails thumbnails = co_await awaiter;
   std::vector<std::shared_ptr<AVTimedMetadataGroup>> markers;
   for (std::size_t i = 0; i < chapters.size(); ++i) {
     markers.push_back(makeTimedMetadataGroup(chapters[i], thumbnails[i]));

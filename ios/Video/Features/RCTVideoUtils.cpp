@@ -115,7 +115,7 @@ Task<std::shared_ptr<AVAsset>> RCTVideoUtils::preparePHAsset(std::string uri) {
   if (assets.empty()) co_return nullptr;
   PHVideoRequestOptions options;
   options.networkAccessAllowed = true;
-  // Built as named locals: temporaries inside a co_await expression are not safe here.
+  // Named locals: g++ 12 mishandles temporaries inside a co_await expression.
   std::shared_ptr<PHAsset> photo = assets.front();
   assets.clear();
   std::function<void(std::function<void(std::shared_ptr<AVAsset>)>)> request =
@@ -240,15 +240,18 @@ Task<std::shared_ptr<AVVideoComposition>> RCTVideoUtils::generateVideoCompositio
         request.finishWithImage(output ? output->imageByCroppingToRect(source->extent()) : source,
                                 nullptr);
       };
-  auto [composition, error] =
-      co_await awaitCompletion<Result>([asset, handler](std::function<void(Result)> done) {
+  // Named locals: g++ 12 mishandles temporaries inside a co_await expression.
+  std::function<void(std::function<void(Result)>)> make =
+      [asset, handler](std::function<void(Result)> done) {
         AVVideoComposition::videoCompositionWithAsset(
             asset, handler, [done](std::shared_ptr<AVVideoComposition> made, NSErrorPtr error) {
               done(Result{std::move(made), std::move(error)});
             });
-      });
-  if (error) co_return nullptr;
-  co_return composition;
+      };
+  auto awaiter = awaitCompletion<Result>(std::move(make));
+  Result made = co_await awaiter;
+  if (made.second) co_return nullptr;
+  co_return made.first;
 }
 
 void RCTVideoUtils::delay(double seconds, std::function<Task<void>()> completion) {

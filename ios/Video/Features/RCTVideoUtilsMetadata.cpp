@@ -48,12 +48,16 @@ Task<std::optional<NSData>> RCTVideoUtils::createImageMetadataItem(std::string i
   using Result = std::pair<std::optional<NSData>, NSErrorPtr>;
   auto url = NSURL::URLWithString(imageUri);
   if (!url) co_return std::nullopt;
-  auto [png, error] =
-      co_await awaitCompletion<Result>([url = *url](std::function<void(Result)> done) {
+  // Named locals: g++ 12 mishandles temporaries inside a co_await expression.
+  std::function<void(std::function<void(Result)>)> fetch =
+      [url = *url](std::function<void(Result)> done) {
         fetchImageAsPNG(url, [done](std::optional<NSData> png, NSErrorPtr error) {
           done(Result{std::move(png), std::move(error)});
         });
-      });
+      };
+  auto awaiter = awaitCompletion<Result>(std::move(fetch));
+  Result fetched = co_await awaiter;
+  auto& [png, error] = fetched;
   if (error) {
     printLine("Error fetching image data: " + error->localizedDescription);
     co_return std::nullopt;

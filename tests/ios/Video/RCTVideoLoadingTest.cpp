@@ -14,13 +14,16 @@ namespace {
 
 const std::string kMovie = "https://media.example.com/movie.mp4";
 const std::string kOther = "https://media.example.com/other.mp4";
+constexpr Duration kProbe = std::chrono::seconds(1);
 const std::string kErrorText = "The operation couldn’t be completed. ( error 0.)";
 
 class RCTVideoLoadingTest : public SimEngineFixture {
  protected:
   RCTVideoLoadingTest() {
-    engine->add(kMovie, SimMedia().duration(60).video(640, 360).audio("en"));
-    engine->add(kOther, SimMedia().duration(30).video(640, 360).audio("en"));
+    // Probing takes a while, so each load can be seen installed before its item is ready
+    // (readiness consumes the start position, the pending seek and the load-started flag).
+    engine->add(kMovie, SimMedia().duration(60).video(640, 360).audio("en").loadDelay(kProbe));
+    engine->add(kOther, SimMedia().duration(30).video(640, 360).audio("en").loadDelay(kProbe));
     NSURLSession::setHTTPLoader(std::make_shared<NSURLCatalogLoader>());
     NowPlayingInfoCenterManager::resetForTesting();
     runtime->listen(tag, "onVideoLoadStart");

@@ -4,7 +4,7 @@
 
 #include "ios/Video/RCTVideo.h"
 #include "ios/Video/RCTVideoManager.h"
-#include "platform/core/TestLoop.h"
+#include "tests/support/SimEngineFixture.h"
 #include "tests/support/TestRuntime.h"
 
 namespace {
@@ -12,9 +12,8 @@ namespace {
 using T = RCTPropType;
 using State = TestRuntime::PromiseState;
 
-class RCTVideoManagerTest : public ::testing::Test {
+class RCTVideoManagerTest : public SimEngineFixture {
  protected:
-  TestLoop loop;
   std::shared_ptr<TestRuntime> runtime = TestRuntime::make();
   RCTViewTag tag = runtime->createView();
   std::shared_ptr<RCTVideo> view = runtime->viewAs<RCTVideo>(tag);
@@ -170,6 +169,7 @@ TEST_F(RCTVideoManagerTest, PropertiesReachTheirSettersWithTheirDeclaredTypes) {
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(runtime->setProperty(tag, c.property, c.value)) << c.property;
+    loop.runUntilIdle();  // a source is read in the load's first step, not in the setter
     EXPECT_TRUE(c.check(*view)) << c.property << " = " << c.value.dump();
   }
   EXPECT_TRUE(runtime->log().empty());
