@@ -1,0 +1,149 @@
+#include "platform/engine/real/MpvHandle.h"
+
+#include <clocale>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// mpv_command_node takes an array node whose strings stay owned by the caller.
+class StringArrayNode {
+ public:
+  explicit StringArrayNode(const std::vector<std::string>& values) : nodes_(values.size()) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      nodes_[i].format = MPV_FORMAT_STRING;
+      nodes_[i].u.string = const_cast<char*>(values[i].c_str());
+    }
+    list_.num = static_cast<int>(nodes_.size());
+    list_.values = nodes_.data();
+    list_.keys = nullptr;
+    node_.format = MPV_FORMAT_NODE_ARRAY;
+    node_.u.list = &list_;
+  }
+  mpv_node* node() { return &node_; }
+
+ private:
+  std::vector<mpv_node> nodes_;
+  mpv_node_list list_{};
+  mpv_node node_{};
+};
+
+}  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// libmpv keeps a few allocations made when the library starts until the process exits;
+// LeakSanitizer would report them in every program that links it.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libmpv.so\n";
+}
+#endif
+
+std::unique_ptr<MpvHandle> MpvHandle::create(const RealEngineSettings& settings) {
+  // mpv refuses to start unless numbers are formatted the C way.
+  std::setlocale(LC_NUMERIC, "C");
+  mpv_handle* raw = mpv_create();
+  if (!raw) {
+    std::fprintf(stderr, "kavri: libmpv could not create a player\n");
+    return nullptr;
+  }
+  std::unique_ptr<MpvHandle> handle(new MpvHandle(raw));
+  struct Option {
+    const char* name;
+    const char* value;
+  };
+  const Option options[] = {
+      {"config", "no"},
+      {"load-scripts", "no"},
+      {"terminal", "no"},
+      {"input-default-bindings", "no"},
+      {"input-vo-keyboard", "no"},
+      {"ytdl", "no"},
+      {"idle", "yes"},
+      {"tls-verify", "yes"},
+      // The item stays at its end (paused) instead of unloading, as a player item does.
+      {"keep-open", "yes"},
+      {"pause", "yes"},
+      {"osc", "no"},
+      {"vo", settings.window ? "" : "null"},
+      {"ao", settings.audio ? "" : "null"},
+      {"force-window", settings.window ? "yes" : "no"},
+  };
+  for (const auto& option : options) {
+    if (*option.value == '\0') continue;  // mpv's own choice
+    mpv_set_option_string(raw, option.name, option.value);
+  }
+  if (settings.untimed) {
+    mpv_set_option_string(raw, "untimed", "yes");
+    mpv_set_option_string(raw, "ao-null-untimed", "yes");
+  }
+  if (int status = mpv_initialize(raw); status < 0) {
+    std::fprintf(stderr, "kavri: libmpv could not start: %s\n", mpv_error_string(status));
+    return nullptr;
+  }
+  return handle;
+}
+
+MpvHandle::~MpvHandle() {
+  mpv_set_wakeup_callback(handle_, nullptr, nullptr);
+  mpv_terminate_destroy(handle_);
+}
+
+void MpvHandle::setWakeup(std::function<void()> wakeup) {
+  mpv_set_wakeup_callback(handle_, nullptr, nullptr);
+  wakeup_ = std::make_unique<std::function<void()>>(std::move(wakeup));
+  mpv_set_wakeup_callback(handle_, &MpvHandle::onWakeup, wakeup_.get());
+}
+
+void MpvHandle::onWakeup(void* context) {
+  (*static_cast<std::function<void()>*>(context))();
+}
+
+const mpv_event& MpvHandle::nextEvent() {
+  return *mpv_wait_event(handle_, 0);
+}
+
+int MpvHandle::setString(const char* name, const std::string& value) {
+  return mpv_set_property_string(handle_, name, value.c_str());
+}
+
+int MpvHandle::setFlag(const char* name, bool value) {
+  int flag = value ? 1 : 0;
+  return mpv_set_property(handle_, name, MPV_FORMAT_FLAG, &flag);
+}
+
+int MpvHandle::setDouble(const char* name, double value) {
+  return mpv_set_property(handle_, name, MPV_FORMAT_DOUBLE, &value);
+}
+
+int MpvHandle::setStringList(const char* name, const std::vector<std::string>& values) {
+  StringArrayNode node(values);
+  return mpv_set_property(handle_, name, MPV_FORMAT_NODE, node.node());
+}
+
+std::optional<double> MpvHandle::getDouble(const char* name) const {
+  double value = 0;
+  if (mpv_get_property(handle_, name, MPV_FORMAT_DOUBLE, &value) < 0) return std::nullopt;
+  return value;
+}
+
+std::optional<std::string> MpvHandle::getString(const char* name) const {
+  char* value = mpv_get_property_string(handle_, name);
+  if (!value) return std::nullopt;
+  std::string copy(value);
+  mpv_free(value);
+  return copy;
+}
+
+int MpvHandle::observe(std::uint64_t id, const char* name, mpv_format format) {
+  return mpv_observe_property(handle_, id, name, format);
+}
+
+int MpvHandle::command(const std::vector<std::string>& arguments) {
+  StringArrayNode node(arguments);
+  return mpv_command_node(handle_, node.node(), nullptr);
+}
+
+int MpvHandle::commandAsync(std::uint64_t replyId, const std::vector<std::string>& arguments) {
+  StringArrayNode node(arguments);
+  return mpv_command_node_async(handle_, replyId, node.node());
+}

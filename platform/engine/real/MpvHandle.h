@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <mpv/client.h>
+
+#include "platform/engine/real/RealEngineSettings.h"
+
+// One libmpv player core, configured for the application: no configuration files, no
+// scripts, no terminal, no key bindings, no external downloaders, TLS certificates
+// verified; idle until a file is loaded and paused until told to play. Headless unless the
+// settings ask for a window or sound.
+//
+// Threads: mpv runs its own core thread. `wakeup` (installed by setWakeup) is called on
+// that thread whenever events are waiting; it must only schedule a drain elsewhere. Every
+// other member is called from the owner's thread (the main queue).
+//
+// Destruction clears the wakeup callback first (mpv guarantees no call is running once that
+// returns), then destroys the core, holding no lock of ours.
+class MpvHandle {
+ public:
+  // A ready core, or null when mpv could not be created (reported on stderr).
+  static std::unique_ptr<MpvHandle> create(const RealEngineSettings& settings);
+  ~MpvHandle();
+  MpvHandle(const MpvHandle&) = delete;
+  MpvHandle& operator=(const MpvHandle&) = delete;
+
+  // `wakeup` must stay callable until this handle is destroyed or the callback replaced.
+  void setWakeup(std::function<void()> wakeup);
+
+  // The next waiting event; MPV_EVENT_NONE when there is none (never blocks).
+  const mpv_event& nextEvent();
+
+  // Options and properties. Answer the mpv error code (0 or more on success).
+  int setString(const char* name, const std::string& value);
+  int setFlag(const char* name, bool value);
+  int setDouble(const char* name, double value);
+  int setStringList(const char* name, const std::vector<std::string>& values);
+  std::optional<double> getDouble(const char* name) const;
+  std::optional<std::string> getString(const char* name) const;
+  int observe(std::uint64_t id, const char* name, mpv_format format);
+
+  // Commands, each argument passed as it is (never parsed as a command line).
+  int command(const std::vector<std::string>& arguments);
+  // Completes with MPV_EVENT_COMMAND_REPLY carrying `replyId`.
+  int commandAsync(std::uint64_t replyId, const std::vector<std::string>& arguments);
+
+  mpv_handle* raw() const { return handle_; }
+
+ private:
+  explicit MpvHandle(mpv_handle* handle) : handle_(handle) {}
+  static void onWakeup(void* context);
+
+  mpv_handle* handle_;
+  // Heap-held so the address mpv keeps stays valid while the member is reassigned.
+  std::unique_ptr<std::function<void()>> wakeup_;
+};

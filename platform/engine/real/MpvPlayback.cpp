@@ -1,0 +1,599 @@
+#include "platform/engine/real/MpvPlayback.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "platform/AVFoundation/AVPlayerItemLegibleOutput.h"
+#include "platform/AVFoundation/AVPlayerItemMetadataOutput.h"
+#include "platform/AVFoundation/AVURLAsset.h"
+#include "platform/core/Dispatch.h"
+#include "platform/engine/real/MpvFailure.h"
+
+namespace {
+
+constexpr CMTimeScale kNanosPerSecond = 1000000000;
+
+CMTime timeOf(double seconds) {
+  return CMTimeMakeWithSeconds(seconds, kNanosPerSecond);
+}
+
+CMTimeRange rangeOf(double start, double end) {
+  return CMTimeRangeFromTimeToTime(timeOf(start), timeOf(end));
+}
+
+// mpv reads numbers in options as text; six decimals keep microseconds.
+std::string secondsText(double seconds) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.6f", seconds);
+  return text;
+}
+
+bool isZero(CMTime tolerance) {
+  return CMTIME_IS_NUMERIC(tolerance) && CMTimeCompare(tolerance, kCMTimeZero) == 0;
+}
+
+const mpv_node* mapValue(const mpv_node& map, const char* key) {
+  if (map.format != MPV_FORMAT_NODE_MAP) return nullptr;
+  for (int i = 0; i < map.u.list->num; ++i) {
+    if (std::strcmp(map.u.list->keys[i], key) == 0) return &map.u.list->values[i];
+  }
+  return nullptr;
+}
+
+std::optional<double> numberOf(const mpv_node* node) {
+  if (!node) return std::nullopt;
+  if (node->format == MPV_FORMAT_DOUBLE) return node->u.double_;
+  if (node->format == MPV_FORMAT_INT64) return static_cast<double>(node->u.int64);
+  return std::nullopt;
+}
+
+bool sameRanges(const std::vector<CMTimeRange>& a, const std::vector<CMTimeRange>& b) {
+  if (a.size() != b.size()) return false;
+  constexpr double kSlack = 0.25;  // the cache grows continuously; report steps, not bytes
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::fabs(CMTimeGetSeconds(a[i].start) - CMTimeGetSeconds(b[i].start)) > kSlack ||
+        std::fabs(CMTimeGetSeconds(CMTimeRangeGetEnd(a[i])) -
+                  CMTimeGetSeconds(CMTimeRangeGetEnd(b[i]))) > kSlack) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+MpvPlayback::MpvPlayback(std::weak_ptr<AVPlayerItem> item, RealEngineSettings settings)
+    : item_(std::move(item)), settings_(settings) {}
+
+MpvPlayback::~MpvPlayback() {
+  if (pendingSeek_) {
+    DispatchQueue::main().async(
+        [completion = std::move(pendingSeek_->completion)] { completion(false); });
+  }
+  // The core goes first (its wakeup callback is cleared before it is destroyed), then the
+  // token that a queued drain would have used.
+  handle_.reset();
+  token_.reset();
+}
+
+void MpvPlayback::attach(const std::shared_ptr<AVPlayer>& player) {
+  assertMainQueue();
+  if (!player) {
+    player_.reset();
+    return;
+  }
+  player_ = player;
+  auto item = item_.lock();
+  if (!item) return;
+  if (!loadStarted_) {
+    loadStarted_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    item->asset()->loadValuesAsynchronously([this, alive](NSErrorPtr error) {
+      if (alive.lock()) assetDidLoad(std::move(error));
+    });
+    return;
+  }
+  if (!loaded_ || failed_) return;
+  // Back in a player: from the start again.
+  seekToTime(timeOf(startBound()), kCMTimeZero, kCMTimeZero, {});
+  if (shownFirstFrame_ && hasVideo()) {
+    std::weak_ptr<AVPlayer> weakPlayer = player;
+    std::weak_ptr<AVPlayerItem> weakItem = item_;
+    DispatchQueue::main().async([weakPlayer, weakItem] {
+      auto p = weakPlayer.lock();
+      auto i = weakItem.lock();
+      if (p && i && p->currentItem.get() == i) p->readyForDisplay = true;
+    });
+  }
+}
+
+void MpvPlayback::assetDidLoad(NSErrorPtr error) {
+  auto item = item_.lock();
+  if (!item) return;
+  if (error) {
+    fail(std::move(error));
+    return;
+  }
+  auto source = MpvSource::forAsset(item->asset());
+  if (auto* problem = std::get_if<NSErrorPtr>(&source)) {
+    fail(*problem);
+    return;
+  }
+  source_ = std::move(std::get<MpvSource>(source));
+  startCore(*source_);
+}
+
+void MpvPlayback::startCore(const MpvSource& source) {
+  handle_ = MpvHandle::create(settings_);
+  if (!handle_) {
+    fail(NSError::make("AVFoundationErrorDomain", -11800, "The operation could not be completed",
+                       "The media engine could not start."));
+    return;
+  }
+  token_ = std::make_shared<WakeupToken>();
+  token_->playback = this;
+  std::weak_ptr<WakeupToken> weakToken = token_;
+  handle_->setWakeup([weakToken] {
+    // mpv's core thread: only schedule a drain, once until it has run.
+    auto token = weakToken.lock();
+    if (!token || token->drainPosted.exchange(true)) return;
+    DispatchQueue::main().async([weakToken] {
+      if (auto live = weakToken.lock()) {
+        live->drainPosted = false;
+        live->playback->drain();
+      }
+    });
+  });
+
+  handle_->observe(kEofReached, "eof-reached", MPV_FORMAT_FLAG);
+  handle_->observe(kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
+  handle_->observe(kSubText, "sub-text", MPV_FORMAT_STRING);
+  if (source.isNetwork()) {
+    handle_->observe(kMetadata, "metadata", MPV_FORMAT_NODE);
+    handle_->observe(kCacheState, "demuxer-cache-state", MPV_FORMAT_NODE);
+    handle_->observe(kVariantBitrate, "current-tracks/video/hls-bitrate", MPV_FORMAT_DOUBLE);
+  }
+
+  if (!source.headerFields().empty()) {
+    handle_->setStringList("http-header-fields", source.headerFields());
+  }
+  if (source.userAgent()) handle_->setString("user-agent", *source.userAgent());
+  if (source.cookies()) {
+    mpv_node value{};
+    value.format = MPV_FORMAT_STRING;
+    value.u.string = const_cast<char*>(source.cookies()->c_str());
+    char* keys[] = {const_cast<char*>("cookies")};
+    mpv_node_list list{1, &value, keys};
+    mpv_node options{};
+    options.format = MPV_FORMAT_NODE_MAP;
+    options.u.list = &list;
+    mpv_set_property(handle_->raw(), "stream-lavf-o", MPV_FORMAT_NODE, &options);
+  }
+  if (!source.subtitleFiles().empty()) handle_->setStringList("sub-files", source.subtitleFiles());
+  if (startBound() > 0) handle_->setString("start", secondsText(startBound()));
+  applyEndTime();
+  appliedAudio_ = trackChoice(MpvSource::Kind::Audio);
+  appliedSubtitle_ = trackChoice(MpvSource::Kind::Subtitle);
+  handle_->setString("aid", appliedAudio_);
+  handle_->setString("sid", appliedSubtitle_);
+  handle_->setDouble("volume", volume_ * 100.0);
+  handle_->setFlag("mute", muted_);
+  handle_->command({"loadfile", source.location(), "replace"});
+}
+
+void MpvPlayback::drain() {
+  // Reports can make the component let the item (and so this playback) go: hold it.
+  auto item = item_.lock();
+  while (handle_) {
+    const mpv_event& event = handle_->nextEvent();
+    if (event.event_id == MPV_EVENT_NONE) break;
+    handleEvent(event);
+  }
+}
+
+void MpvPlayback::handleEvent(const mpv_event& event) {
+  switch (event.event_id) {
+    case MPV_EVENT_FILE_LOADED:
+      fileLoaded();
+      break;
+    case MPV_EVENT_END_FILE:
+      fileEnded(*static_cast<const mpv_event_end_file*>(event.data));
+      break;
+    case MPV_EVENT_COMMAND_REPLY:
+      if (pendingSeek_ && pendingSeek_->id == event.reply_userdata) {
+        if (event.error < 0) {
+          completeSeek(false);
+        } else {
+          pendingSeek_->acknowledged = true;
+        }
+      }
+      break;
+    case MPV_EVENT_SEEK:
+      if (pendingSeek_ && pendingSeek_->acknowledged) pendingSeek_->started = true;
+      break;
+    case MPV_EVENT_PLAYBACK_RESTART:
+      playbackRestarted();
+      break;
+    case MPV_EVENT_PROPERTY_CHANGE:
+      propertyChanged(event.reply_userdata, *static_cast<const mpv_event_property*>(event.data));
+      break;
+    default:
+      break;
+  }
+}
+
+void MpvPlayback::fileLoaded() {
+  auto item = item_.lock();
+  if (!item || loaded_) return;
+  loaded_ = true;
+  const auto& asset = *item->asset();
+  CMTime duration = asset.duration();
+  if (!CMTIME_IS_NUMERIC(duration) && !CMTIME_IS_INDEFINITE(duration)) {
+    auto known = handle_->getDouble("duration");
+    duration = known && *known > 0 ? timeOf(*known) : kCMTimeIndefinite;
+  }
+  const bool live = !CMTIME_IS_NUMERIC(duration);
+  duration_ = live ? 0 : CMTimeGetSeconds(duration);
+  item->duration = duration;
+  auto video = asset.tracksWithMediaType(AVMediaTypeVideo);
+  CGSize size = video.empty() ? CGSizeZero : video.front()->naturalSize();
+  if (size.width <= 0 || size.height <= 0) {
+    auto width = handle_->getDouble("width");
+    auto height = handle_->getDouble("height");
+    size = width && height ? CGSize{*width, *height} : CGSizeZero;
+  }
+  item->presentationSize = size;
+  item->reportTracks(asset.tracks());
+  item->resetMediaSelection();
+
+  if (!live) {
+    item->loadedTimeRanges = std::vector<CMTimeRange>{rangeOf(0, duration_)};
+    item->seekableTimeRanges = std::vector<CMTimeRange>{rangeOf(0, duration_)};
+  }
+  item->canPlayFastForward = true;
+  item->canPlaySlowForward = true;
+  item->canStepForward = !live;
+  item->canStepBackward = !live;
+  item->canPlayReverse = false;
+  item->canPlayFastReverse = false;
+  item->canPlaySlowReverse = false;
+
+  item->reportStatus(AVPlayerItemStatusReadyToPlay);
+  if (!stalled_) item->reportBuffering(false, true);
+  applyTrackSelection();
+  if (pendingSeek_ && !pendingSeek_->issued) issueSeek();
+  applyRate();
+}
+
+void MpvPlayback::fileEnded(const mpv_event_end_file& end) {
+  if (end.reason == MPV_END_FILE_REASON_ERROR) {
+    fail(errorForMpvFailure(end.error));
+    return;
+  }
+  if (end.reason == MPV_END_FILE_REASON_EOF) {
+    // Only when mpv could not keep the file open at its end.
+    atEnd_ = true;
+    reportEndIfReached();
+  }
+}
+
+void MpvPlayback::fail(NSErrorPtr error) {
+  auto item = item_.lock();
+  if (!item || failed_) return;
+  failed_ = true;
+  if (pendingSeek_) completeSeek(false);
+  if (!loaded_) {
+    item->reportStatus(AVPlayerItemStatusFailed, std::move(error));
+  } else {
+    item->reportFailedToPlayToEndTime(std::move(error));
+  }
+}
+
+void MpvPlayback::playbackRestarted() {
+  if (!loaded_) return;
+  if (pendingSeek_ && pendingSeek_->started) completeSeek(true);
+  if (!shownFirstFrame_ && hasVideo()) {
+    shownFirstFrame_ = true;
+    auto item = item_.lock();
+    auto player = player_.lock();
+    if (item && player && player->currentItem.get() == item) player->readyForDisplay = true;
+  }
+  if (!loggedStart_ && source_ && source_->isNetwork()) {
+    loggedStart_ = true;
+    reportAccessLogEntry(variantBitrate_ > 0 ? variantBitrate_ : -1);
+  }
+}
+
+void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& property) {
+  const bool present = property.format != MPV_FORMAT_NONE && property.data;
+  switch (id) {
+    case kEofReached: {
+      atEnd_ = present && *static_cast<const int*>(property.data) != 0;
+      if (!atEnd_) ended_ = false;
+      // A seek that lands at the end reports the end once it completes.
+      if (!pendingSeek_) reportEndIfReached();
+      break;
+    }
+    case kPausedForCache: {
+      const bool waiting = present && *static_cast<const int*>(property.data) != 0;
+      if (waiting == stalled_) break;
+      stalled_ = waiting;
+      if (!loaded_) break;
+      if (auto item = item_.lock()) {
+        item->reportBuffering(waiting, !waiting);
+        if (waiting) item->reportPlaybackStalled();
+      }
+      break;
+    }
+    case kSubText:
+      deliverText(present ? *static_cast<char* const*>(property.data) : std::string());
+      break;
+    case kMetadata:
+      if (present) deliverMetadata(*static_cast<const mpv_node*>(property.data));
+      break;
+    case kCacheState:
+      if (present && loaded_) reportCacheRanges(*static_cast<const mpv_node*>(property.data));
+      break;
+    case kVariantBitrate: {
+      const double bitrate = present ? *static_cast<const double*>(property.data) : 0;
+      if (bitrate <= 0 || bitrate == variantBitrate_) break;
+      variantBitrate_ = bitrate;
+      if (loggedStart_) reportAccessLogEntry(bitrate);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+CMTime MpvPlayback::currentTime() const {
+  if (pendingSeek_) return timeOf(pendingSeek_->target);
+  if (handle_ && loaded_) {
+    if (auto position = handle_->getDouble("time-pos")) {
+      double bounded = std::max(*position, 0.0);
+      if (endBound() > 0) bounded = std::min(bounded, endBound());
+      lastPosition_ = bounded;
+    }
+  }
+  return timeOf(lastPosition_);
+}
+
+std::optional<std::chrono::system_clock::time_point> MpvPlayback::currentDate() const {
+  return std::nullopt;
+}
+
+void MpvPlayback::setEffectiveRate(float rate) {
+  assertMainQueue();
+  rate_ = rate;
+  applyRate();
+}
+
+void MpvPlayback::applyRate() {
+  if (!handle_ || !loaded_) return;
+  // mpv plays forwards only; a reverse rate holds the picture.
+  if (rate_ > 0) {
+    handle_->setDouble("speed", rate_);
+    handle_->setFlag("pause", false);
+  } else {
+    handle_->setFlag("pause", true);
+  }
+}
+
+void MpvPlayback::setVolume(float volume, bool muted) {
+  volume_ = volume;
+  muted_ = muted;
+  if (!handle_) return;
+  handle_->setDouble("volume", volume_ * 100.0);
+  handle_->setFlag("mute", muted_);
+}
+
+void MpvPlayback::itemSettingsChanged() {
+  if (!handle_ || failed_) return;
+  applyEndTime();
+  if (loaded_) applyTrackSelection();
+}
+
+void MpvPlayback::seekToTime(CMTime time, CMTime toleranceBefore, CMTime toleranceAfter,
+                             std::function<void(bool)> completion) {
+  assertMainQueue();
+  cancelPendingSeeks();
+  if (!completion) completion = [](bool) {};
+  if (failed_) {
+    DispatchQueue::main().async([completion = std::move(completion)] { completion(false); });
+    return;
+  }
+  double target = std::max(CMTimeGetSeconds(time), 0.0);
+  if (duration_ > 0) target = std::min(target, duration_);
+  PendingSeek seek;
+  seek.id = nextSeekId_++;
+  seek.completion = std::move(completion);
+  seek.target = target;
+  seek.exact = isZero(toleranceBefore) && isZero(toleranceAfter);
+  pendingSeek_ = std::move(seek);
+  lastPosition_ = target;
+  atEnd_ = false;
+  ended_ = false;
+  if (handle_ && loaded_) issueSeek();
+}
+
+void MpvPlayback::issueSeek() {
+  pendingSeek_->issued = true;
+  const int status = handle_->commandAsync(
+      pendingSeek_->id, {"seek", secondsText(pendingSeek_->target),
+                         pendingSeek_->exact ? "absolute+exact" : "absolute+keyframes"});
+  if (status < 0) {
+    completeSeek(false);
+    return;
+  }
+  // mpv pauses itself at the end of the file; leaving the end plays on at the player's rate.
+  applyRate();
+}
+
+void MpvPlayback::completeSeek(bool finished) {
+  auto done = std::move(pendingSeek_->completion);
+  pendingSeek_.reset();
+  DispatchQueue::main().async([done = std::move(done), finished] { done(finished); });
+  if (finished) reportEndIfReached();
+}
+
+void MpvPlayback::reportEndIfReached() {
+  if (!atEnd_ || !loaded_ || ended_ || failed_) return;
+  ended_ = true;
+  if (auto item = item_.lock()) item->reportPlayedToEndTime();
+}
+
+void MpvPlayback::cancelPendingSeeks() {
+  if (pendingSeek_) completeSeek(false);
+}
+
+double MpvPlayback::endBound() const {
+  auto item = item_.lock();
+  if (item && CMTIME_IS_NUMERIC(item->forwardPlaybackEndTime())) {
+    const double end = CMTimeGetSeconds(item->forwardPlaybackEndTime());
+    return duration_ > 0 ? std::min(std::max(end, 0.0), duration_) : std::max(end, 0.0);
+  }
+  return duration_;
+}
+
+double MpvPlayback::startBound() const {
+  auto item = item_.lock();
+  if (item && CMTIME_IS_NUMERIC(item->reversePlaybackEndTime())) {
+    return std::max(CMTimeGetSeconds(item->reversePlaybackEndTime()), 0.0);
+  }
+  return 0;
+}
+
+void MpvPlayback::applyEndTime() {
+  auto item = item_.lock();
+  const bool cropped = item && CMTIME_IS_NUMERIC(item->forwardPlaybackEndTime());
+  handle_->setString(
+      "end", cropped ? secondsText(std::max(CMTimeGetSeconds(item->forwardPlaybackEndTime()), 0.0))
+                     : std::string("none"));
+}
+
+std::string MpvPlayback::trackChoice(MpvSource::Kind kind) const {
+  auto item = item_.lock();
+  if (!item || !source_) return "no";
+  const auto& asset = item->asset();
+  const auto characteristic =
+      kind == MpvSource::Kind::Audio ? AVMediaCharacteristicAudible : AVMediaCharacteristicLegible;
+  auto idOf = [&](const std::shared_ptr<AVAssetTrack>& track) -> std::optional<std::string> {
+    auto ref = track ? source_->trackFor(track) : std::nullopt;
+    if (!ref || ref->kind != kind) return std::nullopt;
+    return std::to_string(ref->id);
+  };
+  if (auto group = asset->mediaSelectionGroupForMediaCharacteristic(characteristic)) {
+    // Before the item is ready its selection is still the group's default.
+    auto option =
+        loaded_ ? item->currentMediaSelection()->selectedMediaOptionInMediaSelectionGroup(group)
+                : group->defaultOption();
+    if (!option) return "no";
+    return idOf(asset->trackWithTrackID(option->trackID())).value_or("no");
+  }
+  // Without a group, the first enabled track of the kind plays (all are, before the item
+  // has reported its tracks).
+  const auto& itemTracks = item->tracks.get();
+  if (itemTracks.empty()) {
+    for (const auto& track : asset->tracks()) {
+      if (auto id = idOf(track)) return *id;
+    }
+    return "no";
+  }
+  for (const auto& track : itemTracks) {
+    if (!track->isEnabled()) continue;
+    if (auto id = idOf(track->assetTrack())) return *id;
+  }
+  return "no";
+}
+
+void MpvPlayback::applyTrackSelection() {
+  const std::string audio = trackChoice(MpvSource::Kind::Audio);
+  const std::string subtitle = trackChoice(MpvSource::Kind::Subtitle);
+  if (audio != appliedAudio_) {
+    appliedAudio_ = audio;
+    handle_->setString("aid", audio);
+  }
+  if (subtitle != appliedSubtitle_) {
+    appliedSubtitle_ = subtitle;
+    handle_->setString("sid", subtitle);
+  }
+}
+
+void MpvPlayback::deliverText(const std::string& text) {
+  auto item = item_.lock();
+  if (!item || !loaded_ || text == shownText_) return;
+  shownText_ = text;
+  std::vector<std::shared_ptr<NSAttributedString>> strings;
+  if (!text.empty()) strings.push_back(NSAttributedString::make(text));
+  const CMTime now = currentTime();
+  for (const auto& output : item->outputs()) {
+    if (auto legible = std::dynamic_pointer_cast<AVPlayerItemLegibleOutput>(output)) {
+      legible->deliver(strings, now);
+    }
+  }
+}
+
+void MpvPlayback::deliverMetadata(const mpv_node& map) {
+  // Streams announce what is playing now (an ICY title); the file's own tags are not timed.
+  const mpv_node* title = mapValue(map, "icy-title");
+  if (!title || title->format != MPV_FORMAT_STRING) return;
+  const std::string text = title->u.string;
+  if (text.empty() || streamTitle_ == text) return;
+  streamTitle_ = text;
+  auto item = item_.lock();
+  if (!item) return;
+  auto group =
+      AVTimedMetadataGroup::make({AVMetadataItem::make(AVMetadataCommonIdentifierTitle, text)},
+                                 CMTimeRangeMake(currentTime(), kCMTimeInvalid));
+  for (const auto& output : item->outputs()) {
+    if (auto metadata = std::dynamic_pointer_cast<AVPlayerItemMetadataOutput>(output)) {
+      metadata->deliver({group}, nullptr);
+    }
+  }
+}
+
+void MpvPlayback::reportCacheRanges(const mpv_node& state) {
+  auto item = item_.lock();
+  const mpv_node* ranges = mapValue(state, "seekable-ranges");
+  if (!item || !ranges || ranges->format != MPV_FORMAT_NODE_ARRAY) return;
+  std::vector<CMTimeRange> cached;
+  for (int i = 0; i < ranges->u.list->num; ++i) {
+    const mpv_node& range = ranges->u.list->values[i];
+    auto start = numberOf(mapValue(range, "start"));
+    auto end = numberOf(mapValue(range, "end"));
+    if (start && end && *end > *start) cached.push_back(rangeOf(std::max(*start, 0.0), *end));
+  }
+  if (!sameRanges(cached, item->loadedTimeRanges.get())) item->loadedTimeRanges = cached;
+  // A live stream can be sought within what is cached.
+  if (duration_ <= 0 && !sameRanges(cached, item->seekableTimeRanges.get())) {
+    item->seekableTimeRanges = cached;
+  }
+}
+
+void MpvPlayback::reportAccessLogEntry(double indicatedBitrate) {
+  auto item = item_.lock();
+  if (!item || !handle_) return;
+  AVPlayerItemAccessLogEvent event;
+  event.indicatedBitrate = indicatedBitrate;
+  if (auto bytesPerSecond = handle_->getDouble("cache-speed");
+      bytesPerSecond && *bytesPerSecond > 0) {
+    event.observedBitrate = *bytesPerSecond * 8;
+  } else if (indicatedBitrate > 0) {
+    event.observedBitrate = indicatedBitrate;
+  }
+  item->reportAccessLogEvent(std::move(event));
+}
+
+bool MpvPlayback::hasVideo() const {
+  auto item = item_.lock();
+  if (item && !item->asset()->tracksWithMediaType(AVMediaTypeVideo).empty()) return true;
+  return handle_ && handle_->getString("current-tracks/video/id").has_value();
+}
+
+std::optional<std::string> MpvPlayback::engineProperty(const std::string& name) const {
+  if (!handle_) return std::nullopt;
+  return handle_->getString(name.c_str());
+}

@@ -1,0 +1,137 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <mpv/client.h>
+
+#include "platform/AVFoundation/AVPlayer.h"
+#include "platform/AVFoundation/AVPlayerItem.h"
+#include "platform/engine/MediaEngine.h"
+#include "platform/engine/real/MpvHandle.h"
+#include "platform/engine/real/MpvSource.h"
+#include "platform/engine/real/RealEngineSettings.h"
+
+// The real engine's playback of one item: one mpv core per item, made once the item's
+// asset has loaded (on its first attach). Reports through the item and its player exactly
+// as the simulated engine does, on the main queue.
+//
+//   attach ──> asset loads ──> loadfile ──> file loaded: ready (duration, tracks, ranges)
+//                  │                   └──> end-file error: failed (item error)
+//                  └──> load error: failed
+//   ready ──> eof reached: played to end ──> seek: playing again
+//         └──> end-file error: failed to play to end
+//
+// mpv's events reach the main queue through the wakeup callback, which only posts a drain;
+// the drain finds the playback through a shared token that the destructor lets go, so a
+// drain queued after the playback died does nothing. Positions are read from mpv when
+// asked (currentTime), never forwarded frame by frame.
+//
+// Seeks: exact when both tolerances are zero, otherwise to a keyframe. A seek completes
+// with true once mpv restarts playback after it, with false when another seek, an item
+// change or a failure interrupts it. While it is pending, the position is its target.
+class MpvPlayback : public MediaPlayback {
+ public:
+  MpvPlayback(std::weak_ptr<AVPlayerItem> item, RealEngineSettings settings);
+  ~MpvPlayback() override;
+
+  void attach(const std::shared_ptr<AVPlayer>& player) override;
+  void setEffectiveRate(float rate) override;
+  CMTime currentTime() const override;
+  std::optional<std::chrono::system_clock::time_point> currentDate() const override;
+  void seekToTime(CMTime time, CMTime toleranceBefore, CMTime toleranceAfter,
+                  std::function<void(bool)> completion) override;
+  void cancelPendingSeeks() override;
+  void setVolume(float volume, bool muted) override;
+  void itemSettingsChanged() override;
+
+  // An mpv property as text, for diagnostics and integration tests; absent before the core
+  // exists or when mpv has no such value.
+  std::optional<std::string> engineProperty(const std::string& name) const;
+
+ private:
+  // What the wakeup callback reaches: the playback, until it is destroyed.
+  struct WakeupToken {
+    MpvPlayback* playback;
+    std::atomic<bool> drainPosted{false};
+  };
+  struct PendingSeek {
+    std::uint64_t id = 0;
+    std::function<void(bool)> completion;
+    double target = 0;
+    bool exact = true;
+    bool issued = false;        // sent to mpv
+    bool acknowledged = false;  // mpv queued it
+    bool started = false;       // mpv began it (restart after this means landed)
+  };
+  enum Observed : std::uint64_t {
+    kEofReached = 1,
+    kPausedForCache,
+    kSubText,
+    kMetadata,
+    kCacheState,
+    kVariantBitrate,
+  };
+
+  void assetDidLoad(NSErrorPtr error);
+  void startCore(const MpvSource& source);
+  void drain();
+  void handleEvent(const mpv_event& event);
+  void fileLoaded();
+  void fileEnded(const mpv_event_end_file& end);
+  void playbackRestarted();
+  void propertyChanged(std::uint64_t id, const mpv_event_property& property);
+  void fail(NSErrorPtr error);
+
+  void issueSeek();
+  void completeSeek(bool finished);
+  void reportEndIfReached();
+  void applyRate();
+  void applyEndTime();
+  void applyTrackSelection();
+  // mpv's value for "aid" or "sid": a track id or "no".
+  std::string trackChoice(MpvSource::Kind kind) const;
+
+  void deliverText(const std::string& text);
+  void deliverMetadata(const mpv_node& map);
+  void reportCacheRanges(const mpv_node& state);
+  void reportAccessLogEntry(double indicatedBitrate);
+
+  double endBound() const;
+  double startBound() const;
+  bool hasVideo() const;
+
+  std::weak_ptr<AVPlayerItem> item_;
+  std::weak_ptr<AVPlayer> player_;
+  const RealEngineSettings settings_;
+  std::optional<MpvSource> source_;
+  std::shared_ptr<WakeupToken> token_;
+  std::unique_ptr<MpvHandle> handle_;
+
+  bool loadStarted_ = false;
+  bool loaded_ = false;
+  bool failed_ = false;
+  bool atEnd_ = false;  // mpv holds the item at its end
+  bool ended_ = false;  // the end was reported
+  bool shownFirstFrame_ = false;
+  bool stalled_ = false;
+  bool loggedStart_ = false;
+  float rate_ = 0.0F;
+  float volume_ = 1.0F;
+  bool muted_ = false;
+  double duration_ = 0;  // 0 with no known end (live)
+  mutable double lastPosition_ = 0;
+  std::optional<PendingSeek> pendingSeek_;
+  std::uint64_t nextSeekId_ = 1;
+  std::string appliedAudio_;
+  std::string appliedSubtitle_;
+  std::string shownText_;
+  std::optional<std::string> streamTitle_;
+  double variantBitrate_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/AVFoundation/AVAsset.h"
+#include "platform/AVFoundation/AVAssetTrack.h"
+#include "platform/Foundation/NSError.h"
+#include "platform/Foundation/NSURL.h"
+
+class AVURLAsset;
+
+// What mpv is asked to load for an asset: the media's location, the subtitle files a
+// composition sideloads, the request headers and cookies of a network source, and the mpv
+// track that plays each of the asset's tracks.
+//
+// A URL asset plays its URL. A composition plays the URL asset its video (or audio) comes
+// from; its text tracks taken from other URL assets become external subtitle files. Only
+// file, http and https URLs are accepted: mpv's other protocols (generated media, memory
+// reads, edit lists...) would let a source string decide what the engine does.
+//
+// mpv numbers tracks per kind in stream order, then the external subtitle files after the
+// embedded ones, in the order they were given; the asset's tracks of a kind are taken to be
+// listed in the same stream order.
+class MpvSource {
+ public:
+  enum class Kind { Video, Audio, Subtitle };
+  struct TrackRef {
+    Kind kind;
+    int id;  // mpv's track id within the kind, from 1
+    bool operator==(const TrackRef&) const = default;
+  };
+
+  // The source of a loaded asset, or why it cannot be played.
+  static std::variant<MpvSource, NSErrorPtr> forAsset(const std::shared_ptr<AVAsset>& asset);
+
+  // A file path or an http(s) URL.
+  const std::string& location() const { return location_; }
+  bool isNetwork() const { return network_; }
+  const std::shared_ptr<AVURLAsset>& mediaAsset() const { return mediaAsset_; }
+  const std::vector<std::string>& subtitleFiles() const { return subtitleFiles_; }
+  // "Name: value" lines for every request (User-Agent apart). Secrets: never log them.
+  const std::vector<std::string>& headerFields() const { return headerFields_; }
+  const std::optional<std::string>& userAgent() const { return userAgent_; }
+  // Set-Cookie lines (with domain and path) for the HTTP client's own per-request matching.
+  const std::optional<std::string>& cookies() const { return cookies_; }
+
+  // The mpv track that plays `track` (a track of the asset given to forAsset).
+  std::optional<TrackRef> trackFor(const std::shared_ptr<AVAssetTrack>& track) const;
+
+ private:
+  struct Mapping {
+    std::weak_ptr<AVAssetTrack> track;
+    TrackRef ref;
+  };
+  void mapTracksOf(const AVAsset& asset);
+  std::optional<TrackRef> embeddedTrackFor(const std::shared_ptr<AVAssetTrack>& sourceTrack) const;
+  void readRequestOptions(const NSURL& url);
+
+  std::string location_;
+  bool network_ = false;
+  std::shared_ptr<AVURLAsset> mediaAsset_;
+  std::vector<std::string> subtitleFiles_;
+  std::vector<std::string> headerFields_;
+  std::optional<std::string> userAgent_;
+  std::optional<std::string> cookies_;
+  std::vector<Mapping> tracks_;
+  // The media asset's own tracks and their mpv tracks.
+  std::vector<Mapping> embedded_;
+};

@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <optional>
+
+#include "platform/AVFoundation/AVMutableComposition.h"
+#include "platform/AVFoundation/AVPlayerItemNotifications.h"
+#include "platform/Foundation/NSHTTPCookie.h"
+#include "tests/platform/engine/real/RealPlaybackFixture.h"
+
+namespace {
+
+constexpr double kFrame = 1.0 / 25;
+
+double seconds(CMTime time) {
+  return CMTimeGetSeconds(time);
+}
+
+class MpvPlaybackTest : public RealPlaybackFixture {
+ protected:
+  // A player with the item, once the item is ready to play (fails the test otherwise).
+  std::shared_ptr<AVPlayer> readyPlayer(const std::shared_ptr<AVPlayerItem>& item) {
+    auto player = AVPlayer::playerWithPlayerItem(item);
+    EXPECT_TRUE(waitFor([&] { return item->status.get() != AVPlayerItemStatusUnknown; }));
+    EXPECT_EQ(item->status.get(), AVPlayerItemStatusReadyToPlay)
+        << (item->error() ? item->error()->description() : "");
+    return player;
+  }
+
+  // Seeks and waits for the completion; answers `finished`.
+  std::optional<bool> seekAndWait(const std::shared_ptr<AVPlayer>& player, double to,
+                                  CMTime tolerance) {
+    std::optional<bool> finished;
+    player->seekToTime(CMTimeMakeWithSeconds(to, 1000), tolerance, tolerance,
+                       [&finished](bool done) { finished = done; });
+    EXPECT_TRUE(waitFor([&] { return finished.has_value(); }));
+    return finished;
+  }
+};
+
+TEST_F(MpvPlaybackTest, ClipBecomesReadyWithItsDurationSizeTracksAndRanges) {
+  auto item = itemForPath(media.clip);
+  auto player = readyPlayer(item);
+
+  EXPECT_NEAR(seconds(item->duration.get()), RealTestMedia::kClipSeconds, 0.05);
+  EXPECT_EQ(item->presentationSize.get(), (CGSize{media.kWidth, media.kHeight}));
+  EXPECT_EQ(item->tracks.get().size(), 4U);
+  EXPECT_FALSE(item->playbackBufferEmpty.get());
+  EXPECT_TRUE(item->playbackLikelyToKeepUp.get());
+  ASSERT_EQ(item->seekableTimeRanges.get().size(), 1U);
+  EXPECT_NEAR(seconds(CMTimeRangeGetEnd(item->seekableTimeRanges.get().front())),
+              RealTestMedia::kClipSeconds, 0.05);
+  EXPECT_EQ(item->error(), nullptr);
+  EXPECT_TRUE(waitFor([&] { return player->readyForDisplay.get(); }));
+  // Nothing plays until the player is told to.
+  EXPECT_EQ(player->timeControlStatus.get(), AVPlayerTimeControlStatusPaused);
+  EXPECT_EQ(playbackOf(item).engineProperty("pause"), "yes");
+}
+
+TEST_F(MpvPlaybackTest, PlayingReachesTheEndAndThePlayerPauses) {
+  auto item = itemForPath(media.clip);
+  recordNotification(AVPlayerItemDidPlayToEndTimeNotification, item);
+  auto player = readyPlayer(item);
+  player->play();
+  EXPECT_EQ(player->timeControlStatus.get(), AVPlayerTimeControlStatusPlaying);
+
+  ASSERT_TRUE(waitFor([&] { return !posted.empty(); }));
+  EXPECT_EQ(posted, std::vector<std::string>{AVPlayerItemDidPlayToEndTimeNotification});
+  EXPECT_EQ(player->rate.get(), 0.0F);
+  EXPECT_EQ(player->timeControlStatus.get(), AVPlayerTimeControlStatusPaused);
+  EXPECT_NEAR(seconds(player->currentTime()), RealTestMedia::kClipSeconds, 2 * kFrame);
+}
+
+TEST_F(MpvPlaybackTest, PlayingAgainAfterTheEndStartsOverFromASeek) {
+  auto item = itemForPath(media.clip);
+  recordNotification(AVPlayerItemDidPlayToEndTimeNotification, item);
+  auto player = readyPlayer(item);
+  player->play();
+  ASSERT_TRUE(waitFor([&] { return posted.size() == 1; }));
+
+  EXPECT_EQ(seekAndWait(player, 0, kCMTimeZero), true);
+  player->play();
+  ASSERT_TRUE(waitFor([&] { return posted.size() == 2; }));
+  EXPECT_NEAR(seconds(player->currentTime()), RealTestMedia::kClipSeconds, 2 * kFrame);
+}
+
+struct SeekCase {
+  const char* name;
+  double target;
+  double toleranceSeconds;
+  double landsAt;
+};
+
+class MpvSeekTest : public MpvPlaybackTest, public testing::WithParamInterface<SeekCase> {};
+
+// The clip has a keyframe every second: a seek with tolerance lands on the one before.
+TEST_P(MpvSeekTest, SeekLandsWhereItsToleranceAllows) {
+  const auto& seekCase = GetParam();
+  auto item = itemForPath(media.clip);
+  auto player = readyPlayer(item);
+
+  const CMTime tolerance = CMTimeMakeWithSeconds(seekCase.toleranceSeconds, 1000);
+  EXPECT_EQ(seekAndWait(player, seekCase.target, tolerance), true);
+  EXPECT_NEAR(seconds(player->currentTime()), seekCase.landsAt, kFrame + 0.001);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tolerances, MpvSeekTest,
+                         testing::Values(SeekCase{"Exact", 2.5, 0, 2.5},
+                                         SeekCase{"ExactEarly", 0.52, 0, 0.52},
+                                         SeekCase{"Keyframe", 2.5, 1, 2.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MpvPlaybackTest, ASeekInterruptedByAnotherCompletesFalseAndTheLastOneLands) {
+  auto item = itemForPath(media.clip);
+  auto player = readyPlayer(item);
+
+  std::vector<std::pair<int, bool>> completions;
+  player->seekToTime(CMTimeMakeWithSeconds(1, 1000), kCMTimeZero, kCMTimeZero,
+                     [&](bool finished) { completions.emplace_back(1, finished); });
+  player->seekToTime(CMTimeMakeWithSeconds(3, 1000), kCMTimeZero, kCMTimeZero,
+                     [&](bool finished) { completions.emplace_back(2, finished); });
+  ASSERT_TRUE(waitFor([&] { return completions.size() == 2; }));
+
+  EXPECT_EQ(completions, (std::vector<std::pair<int, bool>>{{1, false}, {2, true}}));
+  EXPECT_NEAR(seconds(player->currentTime()), 3.0, kFrame + 0.001);
+}
+
+TEST_F(MpvPlaybackTest, ASeekPendingWhenTheItemLeavesItsPlayerCompletesFalse) {
+  auto item = itemForPath(media.clip);
+  auto player = readyPlayer(item);
+
+  std::optional<bool> finished;
+  player->seekToTime(CMTimeMakeWithSeconds(2, 1000), kCMTimeZero, kCMTimeZero,
+                     [&](bool done) { finished = done; });
+  player->replaceCurrentItemWithPlayerItem(nullptr);
+  ASSERT_TRUE(waitFor([&] { return finished.has_value(); }));
+  EXPECT_EQ(finished, false);
+}
+
+TEST_F(MpvPlaybackTest, SelectingTheFrenchAudioOptionSwitchesTheAudioTrack) {
+  auto item = itemForPath(media.clip);
+  auto player = readyPlayer(item);
+  auto& playback = playbackOf(item);
+  EXPECT_TRUE(
+      waitFor([&] { return playback.engineProperty("current-tracks/audio/lang") == "eng"; }));
+
+  auto group =
+      item->asset()->mediaSelectionGroupForMediaCharacteristic(AVMediaCharacteristicAudible);
+  ASSERT_NE(group, nullptr);
+  item->selectMediaOption(group->options().at(1), group);
+  EXPECT_TRUE(
+      waitFor([&] { return playback.engineProperty("current-tracks/audio/lang") == "fra"; }));
+}
+
+TEST_F(MpvPlaybackTest, EmbeddedSubtitleReachesTheLegibleOutputOnceSelected) {
+  auto item = itemForPath(media.clip);
+  auto output = AVPlayerItemLegibleOutput::make();
+  auto log = std::make_shared<LegibleTextLog>();
+  output->setDelegate(log, nullptr);
+  item->addOutput(output);
+  auto player = readyPlayer(item);
+  EXPECT_EQ(playbackOf(item).engineProperty("sid"), "no");
+
+  auto group =
+      item->asset()->mediaSelectionGroupForMediaCharacteristic(AVMediaCharacteristicLegible);
+  ASSERT_NE(group, nullptr);
+  item->selectMediaOption(group->options().front(), group);
+  player->play();
+  ASSERT_TRUE(waitFor([&] { return log->texts.size() >= 2; }));
+  EXPECT_EQ(log->texts, (std::vector<std::string>{"Embedded line", ""}));
+}
+
+// The component sideloads subtitles by adding the text file's track to a composition of the
+// media's video and audio.
+TEST_F(MpvPlaybackTest, SideloadedWebVttOfACompositionReachesTheLegibleOutput) {
+  auto clip = AVURLAsset::URLAssetWithURL(NSURL::fileURLWithPath(media.clip));
+  auto subtitles = AVURLAsset::URLAssetWithURL(NSURL::fileURLWithPath(media.sideloadedVtt));
+  bool loaded = false;
+  clip->loadValuesAsynchronously(
+      [&](NSErrorPtr) { subtitles->loadValuesAsynchronously([&](NSErrorPtr) { loaded = true; }); });
+  ASSERT_TRUE(waitFor([&] { return loaded; }));
+  auto composition = AVMutableComposition::composition();
+  for (const auto& source : {clip->tracksWithMediaType(AVMediaTypeVideo).front(),
+                             clip->tracksWithMediaType(AVMediaTypeAudio).front(),
+                             subtitles->tracksWithMediaType(AVMediaTypeText).front()}) {
+    auto track = composition->addMutableTrackWithMediaType(source->mediaType());
+    ASSERT_TRUE(track->insertTimeRange(source->timeRange(), source, kCMTimeZero));
+  }
+  auto item = AVPlayerItem::playerItemWithAsset(composition);
+  auto output = AVPlayerItemLegibleOutput::make();
+  auto log = std::make_shared<LegibleTextLog>();
+  output->setDelegate(log, nullptr);
+  item->addOutput(output);
+  auto player = readyPlayer(item);
+  player->play();
+
+  ASSERT_TRUE(waitFor([&] { return log->texts.size() >= 4; }));
+  EXPECT_EQ(log->texts,
+            (std::vector<std::string>{"Hello from the side", "", "Second side line", ""}));
+}
+
+TEST_F(MpvPlaybackTest, DisablingTheSideloadedTrackHidesItsText) {
+  auto clip = AVURLAsset::URLAssetWithURL(NSURL::fileURLWithPath(media.clip));
+  auto subtitles = AVURLAsset::URLAssetWithURL(NSURL::fileURLWithPath(media.sideloadedVtt));
+  bool loaded = false;
+  clip->loadValuesAsynchronously(
+      [&](NSErrorPtr) { subtitles->loadValuesAsynchronously([&](NSErrorPtr) { loaded = true; }); });
+  ASSERT_TRUE(waitFor([&] { return loaded; }));
+  auto composition = AVMutableComposition::composition();
+  for (const auto& source : {clip->tracksWithMediaType(AVMediaTypeVideo).front(),
+                             subtitles->tracksWithMediaType(AVMediaTypeText).front()}) {
+    auto track = composition->addMutableTrackWithMediaType(source->mediaType());
+    ASSERT_TRUE(track->insertTimeRange(source->timeRange(), source, kCMTimeZero));
+  }
+  auto item = AVPlayerItem::playerItemWithAsset(composition);
+  auto player = readyPlayer(item);
+  EXPECT_EQ(playbackOf(item).engineProperty("sid"), "2");
+
+  item->tracks.get().back()->setEnabled(false);
+  EXPECT_EQ(playbackOf(item).engineProperty("sid"), "no");
+}
+
+TEST_F(MpvPlaybackTest, ForwardPlaybackEndTimeEndsTheItemThere) {
+  auto item = itemForPath(media.clip);
+  recordNotification(AVPlayerItemDidPlayToEndTimeNotification, item);
+  item->setForwardPlaybackEndTime(CMTimeMakeWithSeconds(1.5, 1000));
+  auto player = readyPlayer(item);
+  player->play();
+
+  ASSERT_TRUE(waitFor([&] { return !posted.empty(); }));
+  EXPECT_NEAR(seconds(player->currentTime()), 1.5, 2 * kFrame);
+}
+
+TEST_F(MpvPlaybackTest, ReversePlaybackEndTimeIsWherePlaybackStarts) {
+  auto item = itemForPath(media.clip);
+  item->setReversePlaybackEndTime(CMTimeMakeWithSeconds(2, 1000));
+  auto player = readyPlayer(item);
+  EXPECT_TRUE(waitFor([&] { return player->readyForDisplay.get(); }));
+  EXPECT_NEAR(seconds(player->currentTime()), 2.0, kFrame + 0.001);
+}
+
+TEST_F(MpvPlaybackTest, RateVolumeAndMuteReachTheEngine) {
+  auto item = itemForPath(media.clip);
+  auto player = readyPlayer(item);
+  auto& playback = playbackOf(item);
+
+  player->setVolume(0.5F);
+  player->setMuted(true);
+  player->setRate(2.0F);
+  EXPECT_EQ(playback.engineProperty("volume"), "50.000000");
+  EXPECT_EQ(playback.engineProperty("mute"), "yes");
+  EXPECT_EQ(playback.engineProperty("speed"), "2.000000");
+  EXPECT_EQ(playback.engineProperty("pause"), "no");
+  player->pause();
+  EXPECT_EQ(playback.engineProperty("pause"), "yes");
+}
+
+struct BadMedia {
+  const char* name;
+  std::string RealTestMedia::*path;
+  std::int64_t code;
+};
+
+class MpvBadMediaTest : public MpvPlaybackTest, public testing::WithParamInterface<BadMedia> {};
+
+TEST_P(MpvBadMediaTest, BadMediaFailsTheItemWithAnError) {
+  auto item = itemForPath(media.*GetParam().path);
+  auto player = AVPlayer::playerWithPlayerItem(item);
+  player->play();
+
+  ASSERT_TRUE(waitFor([&] { return item->status.get() != AVPlayerItemStatusUnknown; }));
+  EXPECT_EQ(item->status.get(), AVPlayerItemStatusFailed);
+  ASSERT_NE(item->error(), nullptr);
+  EXPECT_EQ(item->error()->domain, "AVFoundationErrorDomain");
+  EXPECT_EQ(item->error()->code, GetParam().code);
+  EXPECT_FALSE(item->error()->localizedDescription.empty());
+  EXPECT_TRUE(item->error()->localizedFailureReason.has_value());
+  EXPECT_EQ(player->timeControlStatus.get(), AVPlayerTimeControlStatusWaitingToPlayAtSpecifiedRate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MpvBadMediaTest,
+                         testing::Values(BadMedia{"Missing", &RealTestMedia::missing, -11800},
+                                         BadMedia{"Corrupt", &RealTestMedia::corrupt, -11828},
+                                         BadMedia{"Truncated", &RealTestMedia::truncated, -11828},
+                                         BadMedia{"TextFile", &RealTestMedia::text, -11828},
+                                         BadMedia{"SubtitleFile", &RealTestMedia::sideloadedVtt,
+                                                  -11829}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MpvPlaybackTest, AnUnsupportedSchemeFailsWithoutReachingTheEngine) {
+  auto url = NSURL::URLWithString("ftp://127.0.0.1/clip.mp4");
+  ASSERT_TRUE(url.has_value());
+  auto item = AVPlayerItem::playerItemWithURL(*url);
+  auto player = AVPlayer::playerWithPlayerItem(item);
+
+  ASSERT_TRUE(waitFor([&] { return item->status.get() != AVPlayerItemStatusUnknown; }));
+  EXPECT_EQ(item->status.get(), AVPlayerItemStatusFailed);
+  ASSERT_NE(item->error(), nullptr);
+  EXPECT_EQ(item->error()->domain, "NSURLErrorDomain");
+  EXPECT_EQ(item->error()->code, -1002);
+  EXPECT_EQ(item->playback()->currentTime().value, 0);
+}
+
+// Nothing listens on port 1 of the loopback interface: the connection is refused at once.
+TEST_F(MpvPlaybackTest, NetworkSourceSendsItsHeadersAndFailsWhenRefused) {
+  auto url = NSURL::URLWithString("http://127.0.0.1:1/clip.mp4");
+  ASSERT_TRUE(url.has_value());
+  AVURLAssetOptions options;
+  options[AVURLAssetHTTPHeaderFieldsKey] = std::map<std::string, std::string>{
+      {"X-Token", "abc"}, {"User-Agent", "KavriTest/1"}, {"Bad\nName", "x"}, {"X-Split", "a\r\nb"}};
+  options[AVURLAssetHTTPCookiesKey] =
+      std::vector<NSHTTPCookie>{NSHTTPCookie{"session", "s1", "127.0.0.1", "/", false},
+                                NSHTTPCookie{"other", "o1", "example.com", "/", false}};
+  auto item = AVPlayerItem::playerItemWithAsset(AVURLAsset::URLAssetWithURL(*url, options));
+  auto player = AVPlayer::playerWithPlayerItem(item);
+  ASSERT_TRUE(waitFor([&] { return item->status.get() != AVPlayerItemStatusUnknown; }));
+  EXPECT_EQ(item->status.get(), AVPlayerItemStatusFailed);
+  ASSERT_NE(item->error(), nullptr);
+  EXPECT_EQ(item->error()->code, -11800);
+
+  auto& playback = playbackOf(item);
+  EXPECT_EQ(playback.engineProperty("http-header-fields"), "X-Token: abc");
+  EXPECT_EQ(playback.engineProperty("user-agent"), "KavriTest/1");
+  EXPECT_EQ(playback.engineProperty("stream-lavf-o"),
+            "cookies=session=s1; path=/; domain=127.0.0.1\n");
+}
+
+TEST_F(MpvPlaybackTest, DrainsQueuedAfterThePlaybackDiedDoNothing) {
+  auto item = itemForPath(media.clip);
+  auto player = readyPlayer(item);
+  player->play();
+  // Events are on their way while the item and its playback go.
+  player.reset();
+  item.reset();
+  drainQueuedJobs();
+}
+
+}  // namespace

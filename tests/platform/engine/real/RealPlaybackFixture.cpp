@@ -1,0 +1,40 @@
+#include "tests/platform/engine/real/RealPlaybackFixture.h"
+
+#include "platform/core/Dispatch.h"
+#include "tests/platform/engine/real/HandProbedEngine.h"
+
+RealPlaybackFixture::RealPlaybackFixture() {
+  HandProbedEngine::install(RealEngineSettings{.window = false, .audio = false, .untimed = true});
+}
+
+RealPlaybackFixture::~RealPlaybackFixture() {
+  NotificationCenter::defaultCenter().removeObserver(this);
+  MediaEngine::setCurrent(nullptr);
+}
+
+bool RealPlaybackFixture::waitFor(const std::function<bool()>& condition,
+                                  std::chrono::seconds bound) {
+  return loop.runUntil(condition, bound);
+}
+
+void RealPlaybackFixture::drainQueuedJobs() {
+  bool reached = false;
+  DispatchQueue::main().async([&reached] { reached = true; });
+  ASSERT_TRUE(waitFor([&] { return reached; }));
+}
+
+std::shared_ptr<AVPlayerItem> RealPlaybackFixture::itemForPath(const std::string& path) {
+  return AVPlayerItem::playerItemWithURL(NSURL::fileURLWithPath(path));
+}
+
+MpvPlayback& RealPlaybackFixture::playbackOf(const std::shared_ptr<AVPlayerItem>& item) {
+  auto* playback = dynamic_cast<MpvPlayback*>(item->playback());
+  if (!playback) throw std::logic_error("the item has no mpv playback yet");
+  return *playback;
+}
+
+void RealPlaybackFixture::recordNotification(const std::string& name,
+                                             const std::shared_ptr<AVPlayerItem>& item) {
+  NotificationCenter::defaultCenter().addObserver(
+      this, name, item.get(), [this](const Notification& n) { posted.push_back(n.name); });
+}

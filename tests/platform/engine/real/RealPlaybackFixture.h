@@ -1,0 +1,55 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/AVFoundation/AVPlayer.h"
+#include "platform/AVFoundation/AVPlayerItem.h"
+#include "platform/AVFoundation/AVPlayerItemLegibleOutput.h"
+#include "platform/AVFoundation/AVURLAsset.h"
+#include "platform/core/ApplicationRunLoop.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/engine/real/MpvPlayback.h"
+#include "tests/platform/engine/real/RealTestMedia.h"
+
+// Collects the text a legible output delivers, in order (an empty entry when text clears).
+class LegibleTextLog : public AVPlayerItemLegibleOutputPushDelegate {
+ public:
+  void legibleOutput(const std::shared_ptr<AVPlayerItemLegibleOutput>&,
+                     const std::vector<std::shared_ptr<NSAttributedString>>& strings,
+                     const std::vector<std::shared_ptr<void>>&, CMTime) override {
+    std::string shown;
+    for (const auto& string : strings) shown += (shown.empty() ? "" : "\n") + string->string();
+    texts.push_back(shown);
+  }
+  std::vector<std::string> texts;
+};
+
+// Integration tests on real media: the application's run loop on the real clock, mpv in
+// untimed mode (a file plays as fast as it decodes). Waits run the loop until a condition
+// holds; a generous bound turns a hang into a failure.
+class RealPlaybackFixture : public testing::Test {
+ protected:
+  RealPlaybackFixture();
+  ~RealPlaybackFixture() override;
+
+  // Runs the loop until `condition` holds; false when the bound passed first.
+  bool waitFor(const std::function<bool()>& condition,
+               std::chrono::seconds bound = std::chrono::seconds(30));
+  // Runs every job already queued (and those they queue), up to a marker job.
+  void drainQueuedJobs();
+
+  static std::shared_ptr<AVPlayerItem> itemForPath(const std::string& path);
+  static MpvPlayback& playbackOf(const std::shared_ptr<AVPlayerItem>& item);
+  // Observes `name` posted by `item` into `posted`; removed by the fixture.
+  void recordNotification(const std::string& name, const std::shared_ptr<AVPlayerItem>& item);
+
+  ApplicationRunLoop loop;
+  const RealTestMedia& media = RealTestMedia::get();
+  std::vector<std::string> posted;
+};

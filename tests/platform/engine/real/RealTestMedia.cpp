@@ -1,0 +1,129 @@
+#include "tests/platform/engine/real/RealTestMedia.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <vector>
+
+namespace {
+
+// Runs `arguments` (no shell); answers its exit status.
+int run(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void write(const std::string& path, const std::string& contents) {
+  std::ofstream(path, std::ios::binary) << contents;
+}
+
+std::string& directoryToRemove() {
+  static std::string directory;
+  return directory;
+}
+
+void removeDirectory() {
+  std::error_code ignored;
+  std::filesystem::remove_all(directoryToRemove(), ignored);
+}
+
+}  // namespace
+
+const RealTestMedia& RealTestMedia::get() {
+  static const RealTestMedia media = [] {
+    RealTestMedia made;
+    std::string pattern = (std::filesystem::temp_directory_path() / "kavri-media-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "no temporary directory";
+    made.directory = pattern;
+    directoryToRemove() = made.directory;
+    std::atexit(removeDirectory);
+    const std::string dir = made.directory + "/";
+    made.clip = dir + "clip.mp4";
+    made.sideloadedVtt = dir + "side.vtt";
+    made.corrupt = dir + "corrupt.mp4";
+    made.truncated = dir + "truncated.mp4";
+    made.text = dir + "notes.mp4";
+    made.missing = dir + "missing.mp4";
+
+    write(dir + "embedded.srt", "1\n00:00:00,500 --> 00:00:01,500\nEmbedded line\n\n");
+    write(made.sideloadedVtt,
+          "WEBVTT\n\n00:00.500 --> 00:01.500\nHello from the side\n\n"
+          "00:02.000 --> 00:03.000\nSecond side line\n\n");
+    const std::string seconds = std::to_string(kClipSeconds);
+    const int status = run({"ffmpeg",
+                            "-nostdin",
+                            "-y",
+                            "-v",
+                            "error",
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "testsrc=size=320x240:rate=25:duration=" + seconds,
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "sine=frequency=440:duration=" + seconds,
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "sine=frequency=880:duration=" + seconds,
+                            "-i",
+                            dir + "embedded.srt",
+                            "-map",
+                            "0:v",
+                            "-map",
+                            "1:a",
+                            "-map",
+                            "2:a",
+                            "-map",
+                            "3:s",
+                            "-c:v",
+                            "libx264",
+                            "-preset",
+                            "ultrafast",
+                            "-pix_fmt",
+                            "yuv420p",
+                            "-g",
+                            "25",
+                            "-c:a",
+                            "aac",
+                            "-c:s",
+                            "mov_text",
+                            "-metadata:s:a:0",
+                            "language=eng",
+                            "-metadata:s:a:1",
+                            "language=fra",
+                            "-metadata:s:s:0",
+                            "language=eng",
+                            "-metadata",
+                            "title=Test clip",
+                            made.clip});
+    if (status != 0)
+      ADD_FAILURE() << "ffmpeg could not make the test clip (status " << status << ")";
+
+    std::mt19937 random(20261215);
+    std::string noise(64 * 1024, '\0');
+    for (auto& byte : noise) byte = static_cast<char>(random() & 0xff);
+    write(made.corrupt, noise);
+    std::ifstream whole(made.clip, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+    write(made.truncated, bytes.substr(0, bytes.size() / 2));
+    write(made.text, "These are notes, not a video.\n");
+    return made;
+  }();
+  return media;
+}
