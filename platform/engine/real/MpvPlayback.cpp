@@ -90,10 +90,7 @@ void MpvPlayback::attach(const std::shared_ptr<AVPlayer>& player) {
   if (!item) return;
   if (!loadStarted_) {
     loadStarted_ = true;
-    std::weak_ptr<bool> alive = alive_;
-    item->asset()->loadValuesAsynchronously([this, alive](NSErrorPtr error) {
-      if (alive.lock()) assetDidLoad(std::move(error));
-    });
+    startLoading(*item);
     return;
   }
   if (!loaded_ || failed_) return;
@@ -110,20 +107,40 @@ void MpvPlayback::attach(const std::shared_ptr<AVPlayer>& player) {
   }
 }
 
+// mpv opens the media while the asset is probed: the item is ready once both are done.
+void MpvPlayback::startLoading(AVPlayerItem& item) {
+  std::weak_ptr<bool> alive = alive_;
+  auto source = MpvSource::forAsset(item.asset());
+  if (auto* problem = std::get_if<NSErrorPtr>(&source)) {
+    // Reported from the queue, as a failed probe would be, not inside the player's call.
+    DispatchQueue::main().async([this, alive, error = *problem] {
+      if (alive.lock()) fail(error);
+    });
+    return;
+  }
+  source_ = std::move(std::get<MpvSource>(source));
+  item.asset()->loadValuesAsynchronously([this, alive](NSErrorPtr error) {
+    if (alive.lock()) assetDidLoad(std::move(error));
+  });
+  startCore(*source_);
+}
+
 void MpvPlayback::assetDidLoad(NSErrorPtr error) {
   auto item = item_.lock();
-  if (!item) return;
+  if (!item || failed_) return;
   if (error) {
     fail(std::move(error));
     return;
   }
+  // Now with the asset's tracks, which map to mpv's.
   auto source = MpvSource::forAsset(item->asset());
   if (auto* problem = std::get_if<NSErrorPtr>(&source)) {
     fail(*problem);
     return;
   }
   source_ = std::move(std::get<MpvSource>(source));
-  startCore(*source_);
+  assetLoaded_ = true;
+  if (fileLoaded_) becomeReady();
 }
 
 void MpvPlayback::startCore(const MpvSource& source) {
@@ -175,7 +192,8 @@ void MpvPlayback::startCore(const MpvSource& source) {
   if (!source.subtitleFiles().empty()) handle_->setStringList("sub-files", source.subtitleFiles());
   if (startBound() > 0) handle_->setString("start", secondsText(startBound()));
   applyEndTime();
-  appliedAudio_ = trackChoice(MpvSource::Kind::Audio);
+  // Until the asset's tracks are known, mpv picks the audio and shows no subtitle.
+  appliedAudio_ = assetLoaded_ ? trackChoice(MpvSource::Kind::Audio) : "auto";
   appliedSubtitle_ = trackChoice(MpvSource::Kind::Subtitle);
   handle_->setString("aid", appliedAudio_);
   handle_->setString("sid", appliedSubtitle_);
@@ -197,7 +215,8 @@ void MpvPlayback::drain() {
 void MpvPlayback::handleEvent(const mpv_event& event) {
   switch (event.event_id) {
     case MPV_EVENT_FILE_LOADED:
-      fileLoaded();
+      fileLoaded_ = true;
+      if (assetLoaded_) becomeReady();
       break;
     case MPV_EVENT_END_FILE:
       fileEnded(*static_cast<const mpv_event_end_file*>(event.data));
@@ -225,9 +244,9 @@ void MpvPlayback::handleEvent(const mpv_event& event) {
   }
 }
 
-void MpvPlayback::fileLoaded() {
+void MpvPlayback::becomeReady() {
   auto item = item_.lock();
-  if (!item || loaded_) return;
+  if (!item || loaded_ || failed_) return;
   loaded_ = true;
   const auto& asset = *item->asset();
   CMTime duration = asset.duration();
@@ -266,6 +285,8 @@ void MpvPlayback::fileLoaded() {
   applyTrackSelection();
   if (pendingSeek_ && !pendingSeek_->issued) issueSeek();
   applyRate();
+  // mpv may have shown the first frame before the probe finished.
+  if (restarted_) playbackRestarted();
 }
 
 void MpvPlayback::fileEnded(const mpv_event_end_file& end) {
@@ -293,6 +314,7 @@ void MpvPlayback::fail(NSErrorPtr error) {
 }
 
 void MpvPlayback::playbackRestarted() {
+  restarted_ = true;
   if (!loaded_) return;
   if (pendingSeek_ && pendingSeek_->started) completeSeek(true);
   if (!shownFirstFrame_ && hasVideo()) {

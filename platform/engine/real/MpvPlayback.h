@@ -21,9 +21,9 @@
 // asset has loaded (on its first attach). Reports through the item and its player exactly
 // as the simulated engine does, on the main queue.
 //
-//   attach ──> asset loads ──> loadfile ──> file loaded: ready (duration, tracks, ranges)
-//                  │                   └──> end-file error: failed (item error)
-//                  └──> load error: failed
+//   attach ──> asset probe ─────────┬──> both done: ready (duration, tracks, ranges)
+//          └─> loadfile ──> file loaded ┘
+//   a probe error or an end-file error before that: failed (item error)
 //   ready ──> eof reached: played to end ──> seek: playing again
 //         └──> end-file error: failed to play to end
 //
@@ -78,11 +78,12 @@ class MpvPlayback : public MediaPlayback {
     kVariantBitrate,
   };
 
+  void startLoading(AVPlayerItem& item);
   void assetDidLoad(NSErrorPtr error);
   void startCore(const MpvSource& source);
   void drain();
   void handleEvent(const mpv_event& event);
-  void fileLoaded();
+  void becomeReady();
   void fileEnded(const mpv_event_end_file& end);
   void playbackRestarted();
   void propertyChanged(std::uint64_t id, const mpv_event_property& property);
@@ -114,7 +115,10 @@ class MpvPlayback : public MediaPlayback {
   std::unique_ptr<MpvHandle> handle_;
 
   bool loadStarted_ = false;
-  bool loaded_ = false;
+  bool assetLoaded_ = false;
+  bool fileLoaded_ = false;
+  bool restarted_ = false;  // mpv has shown a first frame
+  bool loaded_ = false;     // ready to play was reported
   bool failed_ = false;
   bool atEnd_ = false;  // mpv holds the item at its end
   bool ended_ = false;  // the end was reported

@@ -164,6 +164,8 @@ void MpvSource::readRequestOptions(const NSURL& url) {
   }
   if (auto it = options.find(AVURLAssetHTTPCookiesKey); it != options.end()) {
     if (const auto* jar = std::any_cast<std::vector<NSHTTPCookie>>(&it->second)) {
+      const std::string hostKey =
+          url.host() + (url.port() ? ":" + std::to_string(*url.port()) : std::string());
       std::string lines;
       for (const auto& cookie : *jar) {
         if (!cookie.matchesURL(url) || !isHeaderToken(cookie.name) ||
@@ -171,9 +173,16 @@ void MpvSource::readRequestOptions(const NSURL& url) {
             cookie.value.find(';') != std::string::npos) {
           continue;
         }
-        // The HTTP client sends each cookie only to requests its domain and path match.
-        lines += cookie.name + "=" + cookie.value + "; path=" + cookie.path +
-                 "; domain=" + (cookie.domain.empty() ? url.host() : cookie.domain) + "\n";
+        // The HTTP client sends each cookie only to requests whose path starts with the
+        // cookie's and whose host (with its port, when the URL names one) ends with the
+        // cookie's domain: a domain cookie keeps its leading dot (subdomains), and the host
+        // the media comes from gets its own line.
+        const std::string line = cookie.name + "=" + cookie.value + "; path=" + cookie.path;
+        if (cookie.domain.starts_with('.')) lines += line + "; domain=" + cookie.domain + "\n";
+        if (lowercase(cookie.domain.starts_with('.') ? cookie.domain.substr(1) : cookie.domain) ==
+            lowercase(url.host())) {
+          lines += line + "; domain=" + hostKey + "\n";
+        }
       }
       if (!lines.empty()) cookies_ = lines;
     }

@@ -323,7 +323,7 @@ TEST_F(MpvPlaybackTest, NetworkSourceSendsItsHeadersAndFailsWhenRefused) {
   EXPECT_EQ(playback.engineProperty("http-header-fields"), "X-Token: abc");
   EXPECT_EQ(playback.engineProperty("user-agent"), "KavriTest/1");
   EXPECT_EQ(playback.engineProperty("stream-lavf-o"),
-            "cookies=session=s1; path=/; domain=127.0.0.1\n");
+            "cookies=session=s1; path=/; domain=127.0.0.1:1\n");
 }
 
 TEST_F(MpvPlaybackTest, DrainsQueuedAfterThePlaybackDiedDoNothing) {

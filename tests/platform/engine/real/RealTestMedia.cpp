@@ -53,6 +53,7 @@ const RealTestMedia& RealTestMedia::get() {
     std::atexit(removeDirectory);
     const std::string dir = made.directory + "/";
     made.clip = dir + "clip.mp4";
+    made.streamable = dir + "streamable.mp4";
     made.sideloadedVtt = dir + "side.vtt";
     made.corrupt = dir + "corrupt.mp4";
     made.truncated = dir + "truncated.mp4";
@@ -114,6 +115,10 @@ const RealTestMedia& RealTestMedia::get() {
                             made.clip});
     if (status != 0)
       ADD_FAILURE() << "ffmpeg could not make the test clip (status " << status << ")";
+    if (run({"ffmpeg", "-nostdin", "-y", "-v", "error", "-i", made.clip, "-map", "0", "-c", "copy",
+             "-movflags", "+faststart", made.streamable}) != 0) {
+      ADD_FAILURE() << "ffmpeg could not make the streamable clip";
+    }
 
     std::mt19937 random(20261215);
     std::string noise(64 * 1024, '\0');

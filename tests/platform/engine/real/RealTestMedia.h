@@ -6,6 +6,7 @@
 // directory removed at exit:
 //   clip: 4 s of 320x240 video at 25 frames per second with a keyframe every second, two
 //         audio tracks (eng, fra) and an embedded English subtitle shown from 0.5 s to 1.5 s;
+//   streamable: the clip with its index first, playable over HTTP without range requests;
 //   sideloaded WebVTT: "Hello from the side" (0.5-1.5 s), "Second side line" (2-3 s);
 //   corrupt: random bytes named .mp4; truncated: the first half of the clip (its index is at
 //   the end, so it is lost); text: a plain text file named .mp4.
@@ -20,6 +21,7 @@ class RealTestMedia {
 
   std::string directory;
   std::string clip;
+  std::string streamable;
   std::string sideloadedVtt;
   std::string corrupt;
   std::string truncated;

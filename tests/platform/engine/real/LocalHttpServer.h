@@ -1,0 +1,44 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A tiny HTTP server on the loopback interface for integration tests: it answers every GET
+// with the whole of one file (200, no ranges) and records each request's head. It can hold
+// a response after its first `holdAfter` bytes until release() is called, which starves the
+// client deterministically (no timing involved). Stops and joins its threads when destroyed.
+class LocalHttpServer {
+ public:
+  LocalHttpServer(std::string filePath, std::size_t holdAfter = 0);
+  ~LocalHttpServer();
+  LocalHttpServer(const LocalHttpServer&) = delete;
+  LocalHttpServer& operator=(const LocalHttpServer&) = delete;
+
+  // http://127.0.0.1:<port>/<name>
+  std::string urlFor(const std::string& name) const;
+  // Lets held responses go on.
+  void release();
+  // The heads of the requests received so far (request line and header lines).
+  std::vector<std::string> requests() const;
+
+ private:
+  void acceptLoop();
+  void serve(int connection);
+
+  std::string body_;
+  std::size_t holdAfter_;
+  int listener_ = -1;
+  int port_ = 0;
+  mutable std::mutex mutex_;
+  std::condition_variable released_;
+  bool releasedFlag_ = false;
+  bool stopping_ = false;
+  std::vector<std::string> requests_;
+  std::vector<int> connections_;
+  std::vector<std::thread> workers_;
+  std::thread acceptor_;
+};
