@@ -6,7 +6,9 @@
 #include "ios/Video/Features/NowPlayingInfoCenterManager.h"
 #include "ios/Video/Features/RCTPlayerObserver.h"
 #include "ios/Video/Features/RCTPlayerOperations.h"
+#include "ios/Video/Features/RCTVideoAssetsUtils.h"
 #include "ios/Video/Features/RCTVideoSave.h"
+#include "ios/Video/Features/RCTVideoUtils.h"
 #include "ios/Video/RCTVideo.h"
 #include "platform/AVFoundation/AVPlayer.h"
 #include "platform/AVFoundation/AVPlayerItemNotifications.h"
@@ -18,6 +20,17 @@ namespace {
 // The seeks replayed at readiness use this tolerance, whatever was asked for.
 constexpr double kReadySeekToleranceMs = 100;
 
+// The text tracks as the script hears of them: the sideloaded ones when the view has a
+// list, else the item's own; each one's map, for those that have one.
+Value textTracksPayload(const std::optional<std::vector<TextTrack>>& sideloaded,
+                        const std::vector<TextTrack>& itemTracks) {
+  Value list = Value::array();
+  for (const auto& track : sideloaded ? *sideloaded : itemTracks) {
+    if (track.json) list.push_back(*track.json);
+  }
+  return list;
+}
+
 Value errorPayload(const NSError& error) {
   return Value{{"code", error.code},
                {"localizedDescription", error.localizedDescription},
@@ -26,9 +39,30 @@ Value errorPayload(const NSError& error) {
                {"domain", error.domain}};
 }
 
+bool isReadyToPlay(const std::shared_ptr<AVPlayerItem>& item) {
+  return item && item->status.get() == AVPlayerItemStatusReadyToPlay;
+}
+
+// The item's length for the load report; when the asset has none, the seekable range's.
+float loadDuration(const AVPlayerItem& item, const std::shared_ptr<AVPlayer>& player) {
+  const auto asset = item.asset();
+  const auto duration = static_cast<float>(asset ? CMTimeGetSeconds(asset->duration()) : NAN);
+  if (duration != 0 && !std::isnan(duration)) return duration;
+  const CMTime seekable = RCTVideoUtils::playerItemSeekableTimeRange(player).duration;
+  const auto fallback =
+      static_cast<float>(CMTIME_IS_NUMERIC(seekable) ? CMTimeGetSeconds(seekable) : 0.0);
+  return std::isnan(fallback) ? 0.0F : fallback;
+}
+
+const char* orientationOf(float width, float height) {
+  if (width > height) return "landscape";
+  if (width == height) return "square";
+  return "portrait";
+}
+
 // The ready-to-play work. The view is held weakly and read again after every wait: other
 // main-queue work (properties, a new source) may run in between.
-Task<void> readyToPlay(std::weak_ptr<RCTVideo> weakView, std::shared_ptr<AVPlayerItem> /*item*/) {
+Task<void> readyToPlay(std::weak_ptr<RCTVideo> weakView, std::shared_ptr<AVPlayerItem> item) {
   auto view = weakView.lock();
   if (!view) co_return;
   if (view->_pendingSeek) {
@@ -38,6 +72,47 @@ Task<void> readyToPlay(std::weak_ptr<RCTVideo> weakView, std::shared_ptr<AVPlaye
   if (view->_startPosition >= 0) {
     view->setSeek(view->_startPosition, kReadySeekToleranceMs);
     view->_startPosition = -1;  // once per source
+  }
+  if (view->onVideoLoad() && view->_videoLoadStarted) {
+    const float duration = loadDuration(*item, view->_player);
+    const auto asset = item->asset();
+    view.reset();
+    const auto videoTracks = co_await RCTVideoAssetsUtils::getTracks(asset, AVMediaTypeVideo);
+    if (!(view = weakView.lock())) co_return;
+
+    CGSize size = item->presentationSize.get();
+    if (size.height == 0) {
+      size = videoTracks && !videoTracks->empty() ? videoTracks->front()->naturalSize() : CGSize{};
+    }
+    const auto width = static_cast<float>(size.width);
+    const auto height = static_cast<float>(size.height);
+
+    auto player = view->_player;
+    view.reset();
+    const auto audioTracks = co_await RCTVideoUtils::getAudioTrackInfo(player);
+    if (!(view = weakView.lock())) co_return;
+    player = view->_player;
+    view.reset();
+    const auto textTracks = co_await RCTVideoUtils::getTextTrackInfo(player);
+    if (!(view = weakView.lock())) co_return;
+
+    if (const auto& onVideoLoad = view->onVideoLoad()) {
+      onVideoLoad(Value{
+          {"duration", floatValue(duration)},
+          {"currentTime", floatValue(static_cast<float>(CMTimeGetSeconds(item->currentTime())))},
+          {"canPlayReverse", item->canPlayReverse.get()},
+          {"canPlayFastForward", item->canPlayFastForward.get()},
+          {"canPlaySlowForward", item->canPlaySlowForward.get()},
+          {"canPlaySlowReverse", item->canPlaySlowReverse.get()},
+          {"canStepBackward", item->canStepBackward.get()},
+          {"canStepForward", item->canStepForward.get()},
+          {"naturalSize", Value{{"width", floatValue(width)},
+                                {"height", floatValue(height)},
+                                {"orientation", orientationOf(width, height)}}},
+          {"audioTracks", Value(audioTracks)},
+          {"textTracks", textTracksPayload(view->_textTracks, textTracks)},
+          {"target", view->reactTagValue()}});
+    }
   }
   view->_videoLoadStarted = false;
   // The end, stall, failure and access-log registrations follow the item current now.
@@ -56,6 +131,30 @@ Task<void> selectMediaOption(std::weak_ptr<RCTVideo> weakView,
   view.reset();
   co_await RCTPlayerOperations::setMediaSelectionTrackForCharacteristic(
       std::move(player), std::move(characteristic), std::move(criteria));
+}
+
+Task<void> reportTextTracks(std::weak_ptr<RCTVideo> weakView) {
+  auto view = weakView.lock();
+  if (!view) co_return;
+  auto player = view->_player;
+  view.reset();
+  const auto tracks = co_await RCTVideoUtils::getTextTrackInfo(player);
+  if (!(view = weakView.lock())) co_return;
+  if (const auto& onTextTracks = view->onTextTracks()) {
+    onTextTracks(Value{{"textTracks", textTracksPayload(view->_textTracks, tracks)}});
+  }
+}
+
+Task<void> reportAudioTracks(std::weak_ptr<RCTVideo> weakView) {
+  auto view = weakView.lock();
+  if (!view) co_return;
+  auto player = view->_player;
+  view.reset();
+  const auto tracks = co_await RCTVideoUtils::getAudioTrackInfo(player);
+  if (!(view = weakView.lock())) co_return;
+  if (const auto& onAudioTracks = view->onAudioTracks()) {
+    onAudioTracks(Value{{"audioTracks", Value(tracks)}});
+  }
 }
 
 }  // namespace
@@ -109,7 +208,45 @@ void RCTVideo::handleTimeUpdate(CMTime) {
   sendProgressUpdate(false);
 }
 
-void RCTVideo::sendProgressUpdate(bool) {}
+void RCTVideo::sendProgressUpdate(bool didEnd) {
+  assertMainQueue();
+  if (!_onVideoProgress) return;
+  const auto item = _player ? _player->currentItem.get() : nullptr;
+  if (item && !isReadyToPlay(item)) return;
+  const CMTime duration = item ? item->duration.get() : kCMTimeInvalid;
+  // An indefinite duration (live media) is valid and still reports.
+  if (CMTIME_IS_INVALID(duration)) return;
+
+  std::optional<CMTime> position;
+  if (_player) {
+    position = _player->currentTime();
+    if (_source && _source->cropStart) {
+      position = CMTimeSubtract(*position, CMTimeMake(*_source->cropStart, 1000));
+    }
+  }
+  const auto currentDate = item->currentDate();
+  const double durationSeconds = CMTimeGetSeconds(duration);
+  const double positionSeconds = CMTimeGetSeconds(position.value_or(kCMTimeZero));
+  const double reported =
+      positionSeconds > durationSeconds || didEnd ? durationSeconds : positionSeconds;
+  // Before the crop start, or at the end of media without a known length: no report.
+  if (!(reported >= 0)) return;
+
+  std::int64_t currentPlaybackTime = 0;
+  if (currentDate) {
+    currentPlaybackTime =
+        std::chrono::duration_cast<std::chrono::seconds>(currentDate->time_since_epoch()).count();
+  }
+  const CMTime seekable = RCTVideoUtils::playerItemSeekableTimeRange(_player).duration;
+  _onVideoProgress(
+      Value{{"currentTime", reported},
+            {"playableDuration", RCTVideoUtils::calculatePlayableDuration(_player, _source)},
+            {"atValue", position ? position->value : CMTimeValue{0}},
+            {"currentPlaybackTime", currentPlaybackTime},
+            {"target", reactTagValue()},
+            {"seekableDuration",
+             CMTIME_IS_NUMERIC(seekable) ? Value(CMTimeGetSeconds(seekable)) : Value(0)}});
+}
 
 void RCTVideo::handlePlayerItemDidReachEnd(const Notification* notification) {
   assertMainQueue();
@@ -204,6 +341,9 @@ void RCTVideo::handleTracksChange(
     const std::shared_ptr<AVPlayerItem>&,
     const ObservedChange<std::vector<std::shared_ptr<AVPlayerItemTrack>>>&) {
   assertMainQueue();
+  // Two independent tasks: either report may arrive first.
+  if (_onTextTracks) reportTextTracks(weakVideo());
+  if (_onAudioTracks) reportAudioTracks(weakVideo());
 }
 
 void RCTVideo::handleLegibleOutput(

@@ -30,19 +30,13 @@ class VideoViewFixture : public SimEngineFixture {
     return item;
   }
 
-  // Starts playing `source` (its "uri" in the engine's catalog) as a load does: the view's
-  // source, start position and load flag, the item in the player, the observer moved to
-  // both, and the modifiers applied. The item becomes ready when the loop runs.
+  // Loads `source` (its "uri" in the engine's catalog) through the src property, as the
+  // script does, and runs the loop until the load has settled: the item is installed and,
+  // unless the media takes time to load, ready and playing.
   std::shared_ptr<AVPlayerItem> loadObserved(const Value& source) {
-    view->_source = VideoSource(source);
-    view->_startPosition =
-        view->_source->startPosition ? *view->_source->startPosition / 1000 : -1.0;
-    view->_videoLoadStarted = true;
-    auto item = installItem(source["uri"].get<std::string>());
-    view->_playerObserver->setPlayerItem(item);
-    view->_playerObserver->setPlayer(view->_player);
-    view->applyModifiers();
-    return item;
+    runtime->setProperty(tag, "src", source);
+    loop.runUntilIdle();
+    return view->_playerItem;
   }
 
   // The events received since the last call, one line each: name and payload.

@@ -176,9 +176,11 @@ TEST_F(RCTVideoLoadReportTest, ProgressNeverPassesTheDuration) {
 
 TEST_F(RCTVideoLoadReportTest, LiveMediaReportsItsPositionButNoEnd) {
   runtime->listen(tag, "onVideoProgress");
-  load(SimMedia().live().video(640, 360));
+  auto item = load(SimMedia().live().video(640, 360));
   view->applyModifiers();
   loop.advance(2s);
+  // A seekable window of unknown length is reported as the integer 0.
+  engine->setSeekableTimeRanges(item, {CMTimeRangeMake(kCMTimeZero, kCMTimeIndefinite)});
   view->sendProgressUpdate(false);
   view->sendProgressUpdate(true);
   const auto events = runtime->takeEvents();
