@@ -1,6 +1,7 @@
 #include "platform/AVFoundation/AVVideoComposition.h"
 
 #include "platform/AVFoundation/AVMediaFormat.h"
+#include "platform/CoreImage/CIImage.h"
 
 namespace {
 
@@ -43,4 +44,11 @@ AVAsynchronousCIImageFilteringRequest AVVideoComposition::filterFrame(
                                                 renderSize_);
   if (handler_) handler_(request);
   return request;
+}
+
+std::vector<CIFilterRecord> AVVideoComposition::appliedFilters() const {
+  // The smallest frame a filter can read; what the filters do to it does not matter.
+  auto request = filterFrame(CIImage::imageWithBitmap(CGBitmap::make(2, 2)), kCMTimeZero);
+  if (!request.isFinished() || request.error() || !request.outputImage()) return {};
+  return request.outputImage()->appliedFilters();
 }

@@ -146,6 +146,8 @@ double CIFilter::numberForKey(const std::string& key) const {
 std::shared_ptr<CIImage> CIFilter::outputImage() const {
   if (!inputImage_) return nullptr;
   auto bitmap = std::make_shared<const CGBitmap>(kernel_(*inputImage_, *this));
+  auto applied = inputImage_->appliedFilters();
+  applied.push_back(CIFilterRecord{name_, numbers_});
   return std::make_shared<CIImage>(std::move(bitmap), inputImage_->extent(),
-                                   inputImage_->isInfinite());
+                                   inputImage_->isInfinite(), std::move(applied));
 }

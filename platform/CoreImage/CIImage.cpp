@@ -10,7 +10,7 @@ std::shared_ptr<CIImage> CIImage::imageWithBitmap(CGBitmap bitmap) {
 }
 
 std::shared_ptr<CIImage> CIImage::imageByClampingToExtent() const {
-  return std::make_shared<CIImage>(bitmap_, CGRectInfinite, true);
+  return std::make_shared<CIImage>(bitmap_, CGRectInfinite, true, appliedFilters_);
 }
 
 const std::uint8_t* CIImage::clampedPixel(int x, int y) const {
@@ -30,10 +30,12 @@ std::shared_ptr<CIImage> CIImage::imageByCroppingToRect(CGRect rect) const {
     bottom = std::min(bottom, static_cast<double>(b.height));
   }
   if (right <= left || bottom <= top || b.width == 0 || b.height == 0) {
-    return imageWithBitmap(CGBitmap{});
+    return std::make_shared<CIImage>(std::make_shared<const CGBitmap>(), CGRectMake(0, 0, 0, 0),
+                                     false, appliedFilters_);
   }
   if (left == 0 && top == 0 && right == b.width && bottom == b.height) {
-    return std::make_shared<CIImage>(bitmap_, CGRectMake(0, 0, b.width, b.height), false);
+    return std::make_shared<CIImage>(bitmap_, CGRectMake(0, 0, b.width, b.height), false,
+                                     appliedFilters_);
   }
   const int width = static_cast<int>(right - left), height = static_cast<int>(bottom - top);
   CGBitmap cropped = CGBitmap::make(width, height);
@@ -43,5 +45,6 @@ std::shared_ptr<CIImage> CIImage::imageByCroppingToRect(CGRect rect) const {
       std::copy(source, source + 3, cropped.at(x, y));
     }
   }
-  return imageWithBitmap(std::move(cropped));
+  return std::make_shared<CIImage>(std::make_shared<const CGBitmap>(std::move(cropped)),
+                                   CGRectMake(0, 0, width, height), false, appliedFilters_);
 }

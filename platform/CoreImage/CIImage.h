@@ -2,17 +2,27 @@
 
 #include <limits>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/CoreGraphics/CGBitmap.h"
 #include "platform/CoreGraphics/CGGeometry.h"
+#include "platform/CoreImage/CIFilterRecord.h"
 
 // An image a filter reads and makes: pixels in an extent. The pixels stay fixed; clamping
 // only changes what is read outside them (the nearest edge pixel) and makes the extent
 // infinite, as the device's clamped images do. Immutable.
+//
+// An image also remembers which named filters made it from its source, oldest first;
+// clamping and cropping keep that record.
 class CIImage {
  public:
-  CIImage(std::shared_ptr<const CGBitmap> bitmap, CGRect extent, bool clamped)
-      : bitmap_(std::move(bitmap)), extent_(extent), clamped_(clamped) {}
+  CIImage(std::shared_ptr<const CGBitmap> bitmap, CGRect extent, bool clamped,
+          std::vector<CIFilterRecord> appliedFilters = {})
+      : bitmap_(std::move(bitmap)),
+        extent_(extent),
+        clamped_(clamped),
+        appliedFilters_(std::move(appliedFilters)) {}
 
   static std::shared_ptr<CIImage> imageWithBitmap(CGBitmap bitmap);
 
@@ -20,6 +30,8 @@ class CIImage {
   CGRect extent() const { return extent_; }
   bool isInfinite() const { return clamped_; }
   const CGBitmap& bitmap() const { return *bitmap_; }
+  // The named filters that made this image, in the order they ran; empty for a source image.
+  const std::vector<CIFilterRecord>& appliedFilters() const { return appliedFilters_; }
 
   // The same pixels, extended without end by repeating the edge pixels.
   std::shared_ptr<CIImage> imageByClampingToExtent() const;
@@ -34,6 +46,7 @@ class CIImage {
   std::shared_ptr<const CGBitmap> bitmap_;
   CGRect extent_;
   bool clamped_;
+  std::vector<CIFilterRecord> appliedFilters_;
 };
 
 // The extent of an image without bounds.

@@ -70,4 +70,64 @@ TEST(CIFilterTest, VideoCompositionHandlerFiltersEachFrame) {
   EXPECT_EQ(*rendered, solidBitmap(2, 2, 245, 235, 225));
 }
 
+// The handler the component builds: clamp, filter, crop back to the source's extent.
+AVVideoComposition::FilteringHandler chainHandler(std::vector<std::shared_ptr<CIFilter>> filters) {
+  return [filters](AVAsynchronousCIImageFilteringRequest& request) {
+    auto source = request.sourceImage();
+    auto image = source->imageByClampingToExtent();
+    for (const auto& filter : filters) {
+      filter->setValue(image, kCIInputImageKey);
+      image = filter->outputImage();
+    }
+    request.finishWithImage(image->imageByCroppingToRect(source->extent()), nullptr);
+  };
+}
+
+TEST(CIFilterTest, ImagesRecordTheNamedFiltersThatMadeThem) {
+  auto sepia = CIFilter::filterWithName("CISepiaTone");
+  sepia->setValue(0.5, kCIInputIntensityKey);
+  auto blur = CIFilter::filterWithName("CIGaussianBlur");
+  auto source = CIImage::imageWithBitmap(solidBitmap(3, 3, 1, 2, 3));
+  EXPECT_TRUE(source->appliedFilters().empty());
+  sepia->setValue(source->imageByClampingToExtent(), kCIInputImageKey);
+  blur->setValue(sepia->outputImage(), kCIInputImageKey);
+  // An interior crop makes new pixels; the record must survive it as well as clamping.
+  auto made = blur->outputImage()->imageByCroppingToRect(CGRectMake(1, 1, 1, 1));
+  const std::vector<CIFilterRecord> expected{{"CISepiaTone", {{kCIInputIntensityKey, 0.5}}},
+                                             {"CIGaussianBlur", {{kCIInputRadiusKey, 10}}}};
+  EXPECT_EQ(made->appliedFilters(), expected);
+  EXPECT_EQ(made->imageByCroppingToRect(CGRectMake(5, 5, 1, 1))->appliedFilters(), expected);
+}
+
+TEST(CIFilterTest, VideoCompositionNamesTheFiltersItsHandlerApplies) {
+  struct Case {
+    std::string label;
+    AVVideoComposition::FilteringHandler handler;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"one filter",
+       chainHandler({CIFilter::filterWithName("CIPhotoEffectNoir")}),
+       {"CIPhotoEffectNoir"}},
+      {"a chain",
+       chainHandler({CIFilter::filterWithName("CIColorInvert"),
+                     CIFilter::filterWithName("CIPhotoEffectMono")}),
+       {"CIColorInvert", "CIPhotoEffectMono"}},
+      {"no filter", chainHandler({}), {}},
+      {"an error",
+       [](AVAsynchronousCIImageFilteringRequest& request) {
+         request.finishWithError(NSError::make("CIFilterErrorDomain", 1, "No frame"));
+       },
+       {}},
+      {"no answer", [](AVAsynchronousCIImageFilteringRequest&) {}, {}},
+      {"no handler", nullptr, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    AVVideoComposition composition(c.handler, CGSizeMake(320, 240), CMTimeMake(1, 30));
+    std::vector<std::string> names;
+    for (const auto& record : composition.appliedFilters()) names.push_back(record.name);
+    EXPECT_EQ(names, c.names);
+  }
+}
+
 }  // namespace

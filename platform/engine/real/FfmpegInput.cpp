@@ -1,0 +1,137 @@
+#include "platform/engine/real/FfmpegInput.h"
+
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "platform/engine/real/FfmpegErrors.h"
+
+namespace {
+
+std::atomic<std::chrono::milliseconds::rep> gStallTimeoutMs{20000};
+
+void setOption(AVDictionary** options, const char* key, const std::string& value) {
+  av_dict_set(options, key, value.c_str(), 0);
+}
+
+// The options that make avformat send the source's header fields and cookies and check the
+// server's certificate.
+void addNetworkOptions(const FfmpegSource& source, AVDictionary** options) {
+  std::string headers;
+  for (const auto& [name, value] : source.headers) {
+    if (name == "User-Agent" || name == "user-agent") {
+      setOption(options, "user_agent", value);
+    } else {
+      headers += name + ": " + value + "\r\n";
+    }
+  }
+  if (!headers.empty()) setOption(options, "headers", headers);
+  // One cookie per line in Set-Cookie form; avformat sends each to the requests it matches.
+  std::string cookies;
+  for (const auto& cookie : source.cookies) {
+    std::string domain = cookie.domain.empty() ? source.url.host() : cookie.domain;
+    if (!domain.empty() && domain.front() == '.') domain.erase(0, 1);
+    cookies += cookie.name + "=" + cookie.value + "; path=" + cookie.path + "; domain=" + domain;
+    if (cookie.secure) cookies += "; secure";
+    cookies += "\n";
+  }
+  if (!cookies.empty()) setOption(options, "cookies", cookies);
+  setOption(options, "tls_verify", "1");
+  setOption(options, "protocol_whitelist", "http,https,tcp,tls,crypto,data");
+}
+
+// Whether the start of a local file looks like a container FFmpeg knows, judged by its bytes
+// alone (the file name's extension is left out of it). Tells damaged media from data that is
+// not media at all when opening fails.
+bool recognisableFile(const FfmpegSource& source) {
+  if (source.kind != FfmpegSource::Kind::File) return true;
+  AVIOContext* io = nullptr;
+  if (avio_open(&io, source.location.c_str(), AVIO_FLAG_READ) < 0) return false;
+  std::vector<unsigned char> buffer(64 * 1024 + AVPROBE_PADDING_SIZE, 0);
+  const int size = avio_read(io, buffer.data(), 64 * 1024);
+  avio_closep(&io);
+  if (size <= 0) return false;
+  AVProbeData probe{};
+  probe.filename = "";
+  probe.buf = buffer.data();
+  probe.buf_size = size;
+  int score = 0;
+  return av_probe_input_format3(&probe, 1, &score) != nullptr && score > AVPROBE_SCORE_RETRY;
+}
+
+}  // namespace
+
+FfmpegInput::FfmpegInput(Cancelled cancelled) : cancelled_(std::move(cancelled)) {}
+
+FfmpegInput::~FfmpegInput() {
+  if (context_) avformat_close_input(&context_);
+}
+
+void FfmpegInput::setStallTimeout(std::chrono::milliseconds timeout) {
+  gStallTimeoutMs = timeout.count();
+}
+
+std::chrono::milliseconds FfmpegInput::stallTimeout() {
+  return std::chrono::milliseconds(gStallTimeoutMs.load());
+}
+
+void FfmpegInput::armTimeout() {
+  timedOut_ = false;
+  deadline_ = (std::chrono::steady_clock::now() + stallTimeout()).time_since_epoch().count();
+}
+
+int FfmpegInput::interruptCallback(void* opaque) {
+  auto* self = static_cast<FfmpegInput*>(opaque);
+  if (self->cancelled_ && self->cancelled_()) return 1;
+  if (std::chrono::steady_clock::now().time_since_epoch().count() > self->deadline_.load()) {
+    self->timedOut_ = true;
+    return 1;
+  }
+  return 0;
+}
+
+std::unique_ptr<FfmpegInput> FfmpegInput::open(const FfmpegSource& source, Cancelled cancelled,
+                                               NSErrorPtr& error) {
+  if (source.kind == FfmpegSource::Kind::Unsupported) {
+    error = FfmpegErrors::unsupportedURL();
+    return nullptr;
+  }
+  auto input = std::make_unique<FfmpegInput>(std::move(cancelled));
+  AVFormatContext* context = avformat_alloc_context();
+  context->interrupt_callback.callback = &FfmpegInput::interruptCallback;
+  context->interrupt_callback.opaque = input.get();
+  AVDictionary* options = nullptr;
+  if (source.kind == FfmpegSource::Kind::Network) {
+    addNetworkOptions(source, &options);
+  } else {
+    // A local playlist may name segments on a server as well as files beside it.
+    setOption(&options, "protocol_whitelist", "file,http,https,tcp,tls,crypto,data");
+  }
+  input->armTimeout();
+  // On failure avformat frees the context.
+  int result = avformat_open_input(&context, source.location.c_str(), nullptr, &options);
+  av_dict_free(&options);
+  if (result == AVERROR_INVALIDDATA && !recognisableFile(source)) {
+    result = AVERROR_DEMUXER_NOT_FOUND;
+  }
+  if (result < 0) {
+    error = FfmpegErrors::forReadFailure(result, source, input->timedOut());
+    return nullptr;
+  }
+  input->context_ = context;
+  input->armTimeout();
+  result = avformat_find_stream_info(context, nullptr);
+  if (result < 0) {
+    error = FfmpegErrors::forReadFailure(result, source, input->timedOut());
+    return nullptr;
+  }
+  return input;
+}
+
+int FfmpegInput::readPacket(AVPacket* packet) {
+  armTimeout();
+  return av_read_frame(context_, packet);
+}

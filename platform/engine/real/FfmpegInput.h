@@ -1,0 +1,55 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "platform/Foundation/NSError.h"
+#include "platform/engine/real/FfmpegSource.h"
+
+struct AVFormatContext;
+struct AVPacket;
+
+// An opened source for the FFmpeg libraries: the container read and its streams found. Every
+// blocking step (opening, reading stream information, reading a packet) is bounded: it gives
+// up once the source has sent nothing for the stall timeout, or as soon as `cancelled`
+// answers true, so a dead server or a cancelled export never holds a worker. Worker threads
+// only; one thread at a time.
+//
+// Network sources send the source's header fields and cookies and verify TLS certificates;
+// they may only use network protocols, so a remote playlist cannot name a local file.
+class FfmpegInput {
+ public:
+  using Cancelled = std::function<bool()>;
+
+  // Opens `source`; on failure answers null and sets `error`.
+  static std::unique_ptr<FfmpegInput> open(const FfmpegSource& source, Cancelled cancelled,
+                                           NSErrorPtr& error);
+  ~FfmpegInput();
+  FfmpegInput(const FfmpegInput&) = delete;
+  FfmpegInput& operator=(const FfmpegInput&) = delete;
+
+  AVFormatContext* context() const { return context_; }
+  // av_read_frame with the stall timeout; 0 or an FFmpeg error (AVERROR_EOF at the end).
+  int readPacket(AVPacket* packet);
+  // Whether the last failed step was given up because the stall timeout passed.
+  bool timedOut() const { return timedOut_.load(); }
+
+  // How long a source may send nothing before a step gives up (20 s unless changed).
+  // Process-wide; tests shorten it.
+  static void setStallTimeout(std::chrono::milliseconds timeout);
+  static std::chrono::milliseconds stallTimeout();
+
+  // Used by open only.
+  explicit FfmpegInput(Cancelled cancelled);
+
+ private:
+  static int interruptCallback(void* opaque);
+  void armTimeout();
+
+  AVFormatContext* context_ = nullptr;
+  Cancelled cancelled_;
+  std::atomic<std::chrono::steady_clock::rep> deadline_{0};
+  std::atomic<bool> timedOut_{false};
+};

@@ -1,0 +1,162 @@
+#include "platform/engine/real/FfmpegMediaDescription.h"
+
+#include <algorithm>
+
+#include <map>
+#include <set>
+
+#include "platform/engine/real/FfmpegInput.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace {
+
+using Stream = FfmpegMediaDescription::Stream;
+
+// `value` in units of `base` as a CMTime, exact when the base is a whole fraction of a second.
+CMTime timeIn(std::int64_t value, AVRational base) {
+  if (base.num == 1 && base.den > 0) return CMTimeMake(value, base.den);
+  return CMTimeMake(av_rescale_q(value, base, AVRational{1, 1000000}), 1000000);
+}
+
+std::optional<std::string> tag(const AVDictionary* metadata, const char* key) {
+  const AVDictionaryEntry* entry = av_dict_get(metadata, key, nullptr, 0);
+  if (!entry || !entry->value || !*entry->value) return std::nullopt;
+  return std::string(entry->value);
+}
+
+std::optional<Stream::Kind> kindOf(const AVCodecParameters& codec) {
+  switch (codec.codec_type) {
+    case AVMEDIA_TYPE_VIDEO:
+      return Stream::Kind::Video;
+    case AVMEDIA_TYPE_AUDIO:
+      return Stream::Kind::Audio;
+    case AVMEDIA_TYPE_SUBTITLE: {
+      if (codec.codec_id == AV_CODEC_ID_EIA_608) return Stream::Kind::ClosedCaption;
+      const AVCodecDescriptor* descriptor = avcodec_descriptor_get(codec.codec_id);
+      const bool bitmap = descriptor && (descriptor->props & AV_CODEC_PROP_BITMAP_SUB);
+      return bitmap ? Stream::Kind::BitmapSubtitle : Stream::Kind::Text;
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+// The container's track identifiers when they tell the streams apart, positions otherwise.
+std::vector<std::int32_t> trackIDs(const AVFormatContext& context) {
+  std::vector<std::int32_t> ids;
+  std::set<std::int32_t> seen;
+  bool usable = true;
+  for (unsigned i = 0; i < context.nb_streams; ++i) {
+    const int id = context.streams[i]->id;
+    usable = usable && id > 0 && seen.insert(id).second;
+    ids.push_back(id);
+  }
+  if (!usable) {
+    for (unsigned i = 0; i < context.nb_streams; ++i) ids[i] = static_cast<std::int32_t>(i + 1);
+  }
+  return ids;
+}
+
+CGSize naturalSize(const AVStream& stream) {
+  const AVCodecParameters& codec = *stream.codecpar;
+  if (codec.codec_type != AVMEDIA_TYPE_VIDEO || codec.width <= 0 || codec.height <= 0) {
+    return CGSize{0, 0};
+  }
+  double width = codec.width;
+  const AVRational aspect =
+      stream.sample_aspect_ratio.num ? stream.sample_aspect_ratio : codec.sample_aspect_ratio;
+  if (aspect.num > 0 && aspect.den > 0) width = width * aspect.num / aspect.den;
+  return CGSize{width, static_cast<double>(codec.height)};
+}
+
+bool decodable(const AVCodecParameters& codec) {
+  if (codec.codec_type == AVMEDIA_TYPE_SUBTITLE) return codec.codec_id != AV_CODEC_ID_NONE;
+  if (!avcodec_find_decoder(codec.codec_id)) return false;
+  if (codec.codec_type == AVMEDIA_TYPE_VIDEO) return codec.width > 0 && codec.height > 0;
+  if (codec.codec_type == AVMEDIA_TYPE_AUDIO) return codec.sample_rate > 0;
+  return false;
+}
+
+}  // namespace
+
+FfmpegMediaDescription FfmpegMediaDescription::of(const AVFormatContext& context) {
+  FfmpegMediaDescription description;
+  if (context.duration != AV_NOPTS_VALUE && context.duration > 0) {
+    description.duration = timeIn(context.duration, AVRational{1, AV_TIME_BASE});
+  }
+  description.title = tag(context.metadata, "title");
+  description.artist = tag(context.metadata, "artist");
+  description.description = tag(context.metadata, "description");
+  const auto ids = trackIDs(context);
+  std::map<Stream::Kind, int> counts;
+  for (unsigned i = 0; i < context.nb_streams; ++i) {
+    const AVStream& stream = *context.streams[i];
+    const AVCodecParameters& codec = *stream.codecpar;
+    const auto kind = kindOf(codec);
+    if (!kind) continue;
+    // The playback library numbers subtitles of every form together.
+    const Stream::Kind family =
+        *kind == Stream::Kind::BitmapSubtitle || *kind == Stream::Kind::ClosedCaption
+            ? Stream::Kind::Text
+            : *kind;
+    const int numberOfKind = ++counts[family];
+    if (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) {
+      if (description.artwork.empty() && stream.attached_pic.size > 0) {
+        const auto* bytes = stream.attached_pic.data;
+        description.artwork.assign(bytes, bytes + stream.attached_pic.size);
+      }
+      continue;
+    }
+    Stream s;
+    s.kind = *kind;
+    s.streamIndex = static_cast<int>(i);
+    s.numberOfKind = numberOfKind;
+    s.trackID = ids[i];
+    const char* name = avcodec_get_name(codec.codec_id);
+    s.codecName = name ? name : "";
+    s.decodable = decodable(codec);
+    s.language = tag(stream.metadata, "language");
+    s.title = tag(stream.metadata, "title");
+    s.isDefault = (stream.disposition & AV_DISPOSITION_DEFAULT) != 0;
+    s.isForced = (stream.disposition & AV_DISPOSITION_FORCED) != 0;
+    s.naturalSize = naturalSize(stream);
+    if (stream.start_time != AV_NOPTS_VALUE) s.start = timeIn(stream.start_time, stream.time_base);
+    if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0) {
+      s.duration = timeIn(stream.duration, stream.time_base);
+    }
+    description.streams.push_back(std::move(s));
+  }
+  return description;
+}
+
+FfmpegMediaDescription FfmpegMediaDescription::read(FfmpegInput& input) {
+  AVFormatContext& context = *input.context();
+  FfmpegMediaDescription description = of(context);
+  const bool textOnly =
+      !description.streams.empty() &&
+      std::all_of(description.streams.begin(), description.streams.end(), [](const Stream& s) {
+        return s.kind != Stream::Kind::Video && s.kind != Stream::Kind::Audio;
+      });
+  const bool seekable = context.pb && (context.pb->seekable & AVIO_SEEKABLE_NORMAL);
+  if (CMTIME_IS_VALID(description.duration) || !textOnly || !seekable) return description;
+  std::int64_t end = 0;  // in AV_TIME_BASE units
+  AVPacket* packet = av_packet_alloc();
+  while (input.readPacket(packet) >= 0) {
+    const AVStream& stream = *context.streams[packet->stream_index];
+    if (packet->pts != AV_NOPTS_VALUE) {
+      const std::int64_t last = packet->pts + std::max<std::int64_t>(packet->duration, 0);
+      end = std::max(end, av_rescale_q(last, stream.time_base, AV_TIME_BASE_Q));
+    }
+    av_packet_unref(packet);
+  }
+  av_packet_free(&packet);
+  description.duration = timeIn(end, AV_TIME_BASE_Q);
+  for (auto& stream : description.streams) {
+    if (CMTIME_IS_INVALID(stream.duration)) stream.duration = description.duration;
+  }
+  return description;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/CoreGraphics/CGGeometry.h"
+#include "platform/CoreMedia/CMTime.h"
+
+struct AVFormatContext;
+class FfmpegInput;
+
+// What an opened container holds, in plain values. It sits between the FFmpeg side of the
+// engine and the AV object model: FFmpeg's C headers and the model's headers declare some of
+// the same names (AVMediaType), so no file includes both; FfmpegProbe turns this into
+// AVAssetContents.
+struct FfmpegMediaDescription {
+  struct Stream {
+    enum class Kind { Video, Audio, Text, BitmapSubtitle, ClosedCaption };
+    Kind kind = Kind::Video;
+    // The stream's index in the container and its number among streams of its kind (from 1).
+    int streamIndex = -1;
+    int numberOfKind = 0;
+    // The container's track identifier when the container's identifiers tell the streams
+    // apart, the position from 1 otherwise.
+    std::int32_t trackID = 0;
+    std::string codecName;
+    bool decodable = false;
+    // The language code as the container writes it ("eng", "fre", "und") and the title.
+    std::optional<std::string> language;
+    std::optional<std::string> title;
+    bool isDefault = false;
+    bool isForced = false;
+    // Display size of a video stream (the sample aspect ratio applied); zero otherwise.
+    CGSize naturalSize;
+    CMTime start = kCMTimeZero;
+    // Invalid when the container does not say.
+    CMTime duration = kCMTimeInvalid;
+  };
+
+  // Invalid when unknown (live streams among others).
+  CMTime duration = kCMTimeInvalid;
+  // Audio, video and subtitle streams in container order; cover pictures are left out.
+  std::vector<Stream> streams;
+  std::optional<std::string> title;
+  std::optional<std::string> artist;
+  std::optional<std::string> description;
+  // The bytes of the first cover picture (as stored: PNG, JPEG); empty without one.
+  std::vector<std::uint8_t> artwork;
+
+  // Reads the description of an opened container (after its stream information was found).
+  static FfmpegMediaDescription of(const AVFormatContext& context);
+  // The same, and for a seekable source of timed text only (a subtitle file), whose
+  // container does not say how long it lasts, reads its cues to find where the last one
+  // ends. Worker thread.
+  static FfmpegMediaDescription read(FfmpegInput& input);
+};
