@@ -8,9 +8,20 @@
 
 // Error codes of the "NSURLErrorDomain" domain that URL loading reports.
 enum NSURLErrorCode : std::int64_t {
+  NSURLErrorUnknown = -1,
+  NSURLErrorTimedOut = -1001,
   NSURLErrorUnsupportedURL = -1002,
+  NSURLErrorCannotFindHost = -1003,
+  NSURLErrorCannotConnectToHost = -1004,
+  NSURLErrorNetworkConnectionLost = -1005,
+  NSURLErrorHTTPTooManyRedirects = -1007,
   NSURLErrorNotConnectedToInternet = -1009,
+  NSURLErrorBadServerResponse = -1011,
+  NSURLErrorDataLengthExceedsMaximum = -1103,
   NSURLErrorFileDoesNotExist = -1100,
+  NSURLErrorNoPermissionsToReadFile = -1102,
+  NSURLErrorSecureConnectionFailed = -1200,
+  NSURLErrorServerCertificateUntrusted = -1202,
 };
 
 inline constexpr const char* NSURLErrorDomain = "NSURLErrorDomain";

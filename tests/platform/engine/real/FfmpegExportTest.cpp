@@ -11,9 +11,10 @@
 #include "platform/AVFoundation/AVVideoComposition.h"
 #include "platform/CoreImage/CIFilter.h"
 #include "platform/Foundation/DiagnosticsCapture.h"
-#include "tests/platform/engine/real/GeneratedMedia.h"
 #include "tests/platform/engine/real/MediaReadBack.h"
 #include "tests/platform/engine/real/RealLoop.h"
+#include "tests/platform/engine/real/RealTestMedia.h"
+#include "tests/platform/engine/real/RealTestMediaExtras.h"
 #include "tests/support/TemporaryHome.h"
 
 namespace {
@@ -46,7 +47,8 @@ std::set<std::string> filesIn(const std::string& directory) {
 
 class FfmpegExportTest : public ::testing::Test {
  protected:
-  const GeneratedMedia& media = GeneratedMedia::get();
+  const RealTestMedia& media = RealTestMedia::get();
+  const RealTestMediaExtras& extras = RealTestMediaExtras::get();
   TemporaryHome home;
   ApplicationRunLoop loop;
 
@@ -95,7 +97,7 @@ TEST_F(FfmpegExportTest, WithoutFilterEveryStreamIsKept) {
        {"video h264 und", "audio aac eng", "audio aac fra", "subtitle mov_text eng"},
        "Test clip"},
       // WebVTT cannot go into MP4 as it is: it becomes timed text, language kept.
-      {media.titledClip,
+      {extras.titledClip,
        {"video h264 und", "audio aac eng", "audio aac fre", "subtitle mov_text ger"},
        ""},
   };
@@ -176,7 +178,7 @@ TEST_F(FfmpegExportTest, CancelledExportEndsCancelledWithoutAFile) {
     SCOPED_TRACE(c.label);
     auto asked = std::make_shared<int>(0);
     auto [outcome, error] =
-        exportFile(media.longClip, output("cancelled.mp4"), filtering("CIGaussianBlur"),
+        exportFile(extras.longClip, output("cancelled.mp4"), filtering("CIGaussianBlur"),
                    [asked, c] { return (*asked)++ >= c.answersBeforeYes; });
     EXPECT_EQ(outcome, MediaExportOutcome::Cancelled);
     EXPECT_GT(*asked, c.answersBeforeYes);
@@ -220,7 +222,7 @@ TEST_F(FfmpegExportTest, LongExportsLogTheirProgress) {
     EXPECT_TRUE(capture.systemLog().empty());
   }
   DiagnosticsCapture capture;
-  auto [outcome, error] = exportFile(media.longClip, output("long.mp4"));
+  auto [outcome, error] = exportFile(extras.longClip, output("long.mp4"));
   ASSERT_EQ(outcome, MediaExportOutcome::Completed);
   std::vector<std::string> expected;
   for (int percent = 10; percent < 100; percent += 10) {

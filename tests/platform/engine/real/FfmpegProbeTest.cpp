@@ -6,8 +6,9 @@
 
 #include "platform/AVFoundation/AVURLAsset.h"
 #include "platform/engine/real/FfmpegStreamInfo.h"
-#include "tests/platform/engine/real/GeneratedMedia.h"
 #include "tests/platform/engine/real/RealLoop.h"
+#include "tests/platform/engine/real/RealTestMedia.h"
+#include "tests/platform/engine/real/RealTestMediaExtras.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ struct Probed {
 
 class FfmpegProbeTest : public ::testing::Test {
  protected:
-  const GeneratedMedia& media = GeneratedMedia::get();
+  const RealTestMedia& media = RealTestMedia::get();
+  const RealTestMediaExtras& extras = RealTestMediaExtras::get();
   ApplicationRunLoop loop;
 
   Probed probe(const NSURL& url, AVURLAssetOptions options = {}) {
@@ -106,11 +108,11 @@ TEST_F(FfmpegProbeTest, ClipHasItsDurationTracksGroupsAndMetadata) {
   EXPECT_FALSE(legible->defaultOption());
 
   EXPECT_EQ(commonString(contents, AVMetadataCommonIdentifierTitle), "Test clip");
-  EXPECT_EQ(commonString(contents, AVMetadataCommonIdentifierArtist), "Kavri Tests");
+  EXPECT_FALSE(commonString(contents, AVMetadataCommonIdentifierArtist));
 }
 
 TEST_F(FfmpegProbeTest, TrackTitlesBecomeOptionTitlesAndDisplayNames) {
-  auto [contents, error] = probe(media.titledClip);
+  auto [contents, error] = probe(extras.titledClip);
   ASSERT_FALSE(error) << error->description();
   const auto& audible = contents.mediaSelectionGroups.at(AVMediaCharacteristicAudible);
   std::vector<std::string> names, titles;
@@ -130,11 +132,12 @@ TEST_F(FfmpegProbeTest, TrackTitlesBecomeOptionTitlesAndDisplayNames) {
 }
 
 TEST_F(FfmpegProbeTest, CoverPictureIsArtworkNotATrack) {
-  auto [contents, error] = probe(media.audioWithArtwork);
+  auto [contents, error] = probe(extras.audioWithArtwork);
   ASSERT_FALSE(error) << error->description();
   ASSERT_EQ(contents.tracks.size(), 1U);
   EXPECT_EQ(contents.tracks[0]->mediaType(), AVMediaTypeAudio);
   EXPECT_EQ(commonString(contents, AVMetadataCommonIdentifierTitle), "Cover song");
+  EXPECT_EQ(commonString(contents, AVMetadataCommonIdentifierArtist), "Kavri Tests");
   auto artwork = AVMetadataItem::metadataItemsFromArray(contents.commonMetadata,
                                                         AVMetadataCommonIdentifierArtwork);
   ASSERT_EQ(artwork.size(), 1U);
@@ -145,14 +148,14 @@ TEST_F(FfmpegProbeTest, CoverPictureIsArtworkNotATrack) {
 }
 
 TEST_F(FfmpegProbeTest, WebVTTFileIsATimedTextTrack) {
-  auto [contents, error] = probe(media.subtitles);
+  auto [contents, error] = probe(media.sideloadedVtt);
   ASSERT_FALSE(error) << error->description();
   ASSERT_EQ(contents.tracks.size(), 1U);
   EXPECT_EQ(contents.tracks[0]->mediaType(), AVMediaTypeText);
   EXPECT_TRUE(contents.tracks[0]->isPlayable());
   EXPECT_FALSE(contents.playable);
   // A composition inserts the track's whole range: it must span the cues.
-  EXPECT_NEAR(CMTimeGetSeconds(CMTimeRangeGetEnd(contents.tracks[0]->timeRange())), 3.8, 0.05);
+  EXPECT_NEAR(CMTimeGetSeconds(CMTimeRangeGetEnd(contents.tracks[0]->timeRange())), 3.0, 0.05);
 }
 
 TEST_F(FfmpegProbeTest, BadMediaAndURLsGiveErrors) {
@@ -165,7 +168,7 @@ TEST_F(FfmpegProbeTest, BadMediaAndURLsGiveErrors) {
       {"missing", NSURL::fileURLWithPath(media.missing), "NSURLErrorDomain", -1100},
       {"corrupt", NSURL::fileURLWithPath(media.corrupt), "AVFoundationErrorDomain", -11828},
       {"truncated", NSURL::fileURLWithPath(media.truncated), "AVFoundationErrorDomain", -11829},
-      {"unsupported", NSURL::fileURLWithPath(media.unsupported), "AVFoundationErrorDomain", -11828},
+      {"unsupported", NSURL::fileURLWithPath(media.text), "AVFoundationErrorDomain", -11828},
       {"folder", NSURL::fileURLWithPath(media.directory), "AVFoundationErrorDomain", -11828},
       {"refused", *NSURL::URLWithString("http://127.0.0.1:1/clip.mp4"), "NSURLErrorDomain", -1004},
       {"scheme", *NSURL::URLWithString("gopher://example.invalid/clip.mp4"), "NSURLErrorDomain",

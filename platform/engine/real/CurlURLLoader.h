@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/Foundation/NSURLLoader.h"
+
+// The application's NSURLLoader: fetches http, https and file URLs with libcurl.
+//
+// - TLS certificates and host names are verified against the system's certificate store.
+// - Each request, the first and every redirect, carries only the cookies of the shared
+//   NSHTTPCookieStorage that match its own URL; redirects are followed (at most 10) to http
+//   and https URLs only, so a server cannot send the request to a local file.
+// - An HTTP status of 400 or more is an error (404: NSURLErrorFileDoesNotExist); network
+//   failures become NSURLErrorDomain errors (refused connection: cannot connect to host).
+// - A transfer that sends nothing for 30 s, or a body over 256 MiB, fails.
+// - Nothing about a request is logged: its cookies are secrets.
+//
+// load() blocks the background thread that calls it until the transfer ends and then calls
+// `done` on that thread.
+class CurlURLLoader : public NSURLLoader {
+ public:
+  // Makes a loader and installs it as the shared session's http loader.
+  static std::shared_ptr<CurlURLLoader> install();
+
+  void load(const NSURL& url, Completion done) override;
+
+  // The Cookie header value for a request to `url` from the shared cookie storage
+  // ("a=1; b=2"); empty when no cookie matches.
+  static std::string cookieHeaderForURL(const NSURL& url);
+};
