@@ -1,5 +1,6 @@
 #include "platform/engine/real/FfmpegInput.h"
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -29,15 +30,7 @@ void addNetworkOptions(const FfmpegSource& source, AVDictionary** options) {
     }
   }
   if (!headers.empty()) setOption(options, "headers", headers);
-  // One cookie per line in Set-Cookie form; avformat sends each to the requests it matches.
-  std::string cookies;
-  for (const auto& cookie : source.cookies) {
-    std::string domain = cookie.domain.empty() ? source.url.host() : cookie.domain;
-    if (!domain.empty() && domain.front() == '.') domain.erase(0, 1);
-    cookies += cookie.name + "=" + cookie.value + "; path=" + cookie.path + "; domain=" + domain;
-    if (cookie.secure) cookies += "; secure";
-    cookies += "\n";
-  }
+  const std::string cookies = source.cookieLines();
   if (!cookies.empty()) setOption(options, "cookies", cookies);
   setOption(options, "tls_verify", "1");
   setOption(options, "protocol_whitelist", "http,https,tcp,tls,crypto,data");
@@ -111,9 +104,11 @@ std::unique_ptr<FfmpegInput> FfmpegInput::open(const FfmpegSource& source, Cance
     setOption(&options, "protocol_whitelist", "file,http,https,tcp,tls,crypto,data");
   }
   input->armTimeout();
-  // On failure avformat frees the context.
   int result = avformat_open_input(&context, source.location.c_str(), nullptr, &options);
   av_dict_free(&options);
+  // On failure avformat has freed the context; on success the input owns it.
+  if (result >= 0) input->context_ = context;
+  result = input->unlessInterrupted(result);
   if (result == AVERROR_INVALIDDATA && !recognisableFile(source)) {
     result = AVERROR_DEMUXER_NOT_FOUND;
   }
@@ -121,9 +116,8 @@ std::unique_ptr<FfmpegInput> FfmpegInput::open(const FfmpegSource& source, Cance
     error = FfmpegErrors::forReadFailure(result, source, input->timedOut());
     return nullptr;
   }
-  input->context_ = context;
   input->armTimeout();
-  result = avformat_find_stream_info(context, nullptr);
+  result = input->unlessInterrupted(avformat_find_stream_info(context, nullptr));
   if (result < 0) {
     error = FfmpegErrors::forReadFailure(result, source, input->timedOut());
     return nullptr;
@@ -133,5 +127,15 @@ std::unique_ptr<FfmpegInput> FfmpegInput::open(const FfmpegSource& source, Cance
 
 int FfmpegInput::readPacket(AVPacket* packet) {
   armTimeout();
-  return av_read_frame(context_, packet);
+  const int result = unlessInterrupted(av_read_frame(context_, packet));
+  if (result < 0) av_packet_unref(packet);
+  return result;
+}
+
+int FfmpegInput::unlessInterrupted(int result) const {
+  // A step that was interrupted may still answer success or the end of the data with what it
+  // had read so far: that is incomplete, never a result.
+  if (timedOut_) return AVERROR(ETIMEDOUT);
+  if (cancelled_ && cancelled_()) return AVERROR_EXIT;
+  return result;
 }

@@ -31,7 +31,8 @@ class FfmpegInput {
   FfmpegInput& operator=(const FfmpegInput&) = delete;
 
   AVFormatContext* context() const { return context_; }
-  // av_read_frame with the stall timeout; 0 or an FFmpeg error (AVERROR_EOF at the end).
+  // av_read_frame with the stall timeout; 0 or an FFmpeg error: AVERROR_EOF at the end,
+  // AVERROR(ETIMEDOUT) once the source stalled, AVERROR_EXIT once cancelled.
   int readPacket(AVPacket* packet);
   // Whether the last failed step was given up because the stall timeout passed.
   bool timedOut() const { return timedOut_.load(); }
@@ -47,6 +48,8 @@ class FfmpegInput {
  private:
   static int interruptCallback(void* opaque);
   void armTimeout();
+  // `result` of a blocking step, or the interruption that cut the step short.
+  int unlessInterrupted(int result) const;
 
   AVFormatContext* context_ = nullptr;
   Cancelled cancelled_;

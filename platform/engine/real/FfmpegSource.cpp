@@ -15,6 +15,11 @@ bool safeHeaderName(const std::string& name) {
   return !name.empty() && safeHeaderText(name) && name.find(':') == std::string::npos;
 }
 
+// Cookie parts go into "name=value; path=...; domain=..." lines.
+bool safeCookieText(const std::string& text) {
+  return text.find_first_of(";\r\n") == std::string::npos;
+}
+
 }  // namespace
 
 FfmpegSource FfmpegSource::fromURL(const NSURL& url) {
@@ -44,13 +49,25 @@ FfmpegSource FfmpegSource::fromAsset(const AVURLAsset& asset) {
   if (auto it = options.find(AVURLAssetHTTPCookiesKey); it != options.end()) {
     if (const auto* cookies = std::any_cast<std::vector<NSHTTPCookie>>(&it->second)) {
       for (const auto& cookie : *cookies) {
-        if (cookie.matchesURL(source.url) && safeHeaderText(cookie.name) &&
-            safeHeaderText(cookie.value) && cookie.name.find_first_of(";=") == std::string::npos &&
-            cookie.value.find(';') == std::string::npos) {
+        if (cookie.matchesURL(source.url) &&
+            safeCookieText(cookie.name + cookie.value + cookie.path + cookie.domain) &&
+            cookie.name.find('=') == std::string::npos) {
           source.cookies.push_back(cookie);
         }
       }
     }
   }
   return source;
+}
+
+std::string FfmpegSource::cookieLines() const {
+  const auto port = url.port();
+  const std::string host = url.host() + (port ? ":" + std::to_string(*port) : std::string());
+  std::string lines;
+  for (const auto& cookie : cookies) {
+    const std::string line = cookie.name + "=" + cookie.value + "; path=" + cookie.path;
+    lines += line + "; domain=" + host + "\n";
+    if (cookie.domain.starts_with('.')) lines += line + "; domain=" + cookie.domain + "\n";
+  }
+  return lines;
 }
