@@ -3,6 +3,7 @@
 #include "ios/Video/Features/KavriManager.h"
 #include "ios/Video/Features/NowPlayingInfoCenterManager.h"
 #include "ios/Video/Features/RCTPlayerObserver.h"
+#include "ios/Video/RCTVideoPlayerViewController.h"
 #include "platform/AVFAudio/AVAudioSessionRouteChange.h"
 #include "platform/AVFoundation/AVPlayer.h"
 #include "platform/Foundation/NSUUID.h"
@@ -61,7 +62,15 @@ void RCTVideo::removeFromSuperview() {
   _player.reset();
   _playerObserver->clearPlayer();
   removePlayerLayer();
+  auto controller = _playerViewController;
   removePlayerViewController();
+  // A fullscreen player does not outlive its element: once the element is gone nothing
+  // could dismiss it, and it would cover the screen. The controller no longer reaches
+  // this view, so its dismissal sends no event.
+  if (auto presenting = controller ? controller->presentingViewController() : nullptr) {
+    presenting->dismissViewControllerAnimated(false, nullptr);
+  }
+  _fullscreenPlayerPresented = false;
   NotificationCenter::defaultCenter().removeObserver(notificationObserver());
   UIView::removeFromSuperview();
 }

@@ -175,7 +175,12 @@ void AVPlayer::restartTimeObservers() {
 }
 
 void AVPlayer::scheduleTimeObserver(const AVPlayerTimeObserverToken& observer) {
-  const double period = CMTimeGetSeconds(observer->interval_) / std::fabs(lastEffectiveRate_);
+  // However fast the item plays, the observer is called at most once a millisecond of the
+  // clock: at a huge rate the period would round to no time at all and the main queue
+  // would never get past the observer.
+  constexpr double kShortestPeriod = 0.001;
+  const double period = std::max(
+      CMTimeGetSeconds(observer->interval_) / std::fabs(lastEffectiveRate_), kShortestPeriod);
   const std::uint64_t generation = observer->generation_;
   std::weak_ptr<AVPlayer> weakSelf = weak_from_this();
   DispatchQueue::main().asyncAfter(secondsToDuration(period), [weakSelf, observer, generation] {

@@ -348,7 +348,13 @@ void SimPlayback::scheduleNext() {
     target = startBound();
   }
   if (!target) return;
-  const double wait = static_cast<double>(std::llabs(*target - now)) / std::fabs(rate_);
+  double wait = static_cast<double>(std::llabs(*target - now)) / std::fabs(rate_);
+  // Playing to an end takes at least a millisecond of the clock, however short the stretch
+  // or fast the rate: a player that seeks back to the start at every end would otherwise
+  // loop without the clock ever moving.
+  constexpr double kShortestPlayToEnd = 1e6;
+  const bool toEnd = rate_ > 0 ? *target >= endBound() : *target <= startBound();
+  if (toEnd) wait = std::max(wait, kShortestPlayToEnd);
   std::weak_ptr<bool> alive = alive_;
   const Nanos at = *target;
   DispatchQueue::main().asyncAfter(Duration(static_cast<Duration::rep>(std::ceil(wait))),

@@ -239,3 +239,24 @@ TEST_F(RCTVideoFullscreenTest, PictureInPictureEventsAndTheBackgroundDetachment)
                    line("onPictureInPictureStatusChanged", {{"isActive", false}}),
                    targetEvent("onReadyForDisplay")}));  // the picture detached
 }
+
+// An element removed while its player is fullscreen takes the fullscreen player with it, in
+// either presentation mode, without a dismissal event: nothing else could ever dismiss it.
+TEST_F(RCTVideoFullscreenTest, RemovingTheElementDismissesItsFullscreenPlayer) {
+  for (bool controls : {false, true}) {
+    loadAndBuild(controls);
+    view->setFullscreen(true);
+    loop.runUntilIdle();
+    ASSERT_NE(host()->presentedViewController(), nullptr) << controls;
+    takeEvents();
+
+    view->removeFromSuperview();
+    loop.runUntilIdle();
+    EXPECT_EQ(host()->presentedViewController(), nullptr) << controls;
+    EXPECT_FALSE(view->_fullscreenPlayerPresented);
+    for (const auto& line : takeEvents()) {
+      EXPECT_EQ(line.find("Fullscreen"), std::string::npos) << line;
+    }
+    host()->view()->addSubview(view);
+  }
+}

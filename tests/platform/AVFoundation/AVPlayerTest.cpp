@@ -122,6 +122,30 @@ TEST_F(AVPlayerTest, WithNoActionAtItemEndTheRateStaysAndTimeStopsAtTheEnd) {
   EXPECT_EQ(recorder.take(), (std::vector<std::string>{AVPlayerItemDidPlayToEndTimeNotification}));
 }
 
+// A player that seeks back to the start at every end of an empty window (or at a rate that
+// plays the item in no time) loops, but on the clock: each pass takes a millisecond.
+TEST_F(AVPlayerTest, PlayingToAnEndTakesAtLeastAMillisecond) {
+  struct Case {
+    CMTime end;
+    float rate;
+  };
+  for (const Case& c : {Case{kCMTimeZero, 1.0F}, Case{kCMTimeInvalid, 1e9F}}) {
+    auto player = readyPlayer(SimMedia().duration(1));
+    player->setActionAtItemEnd(AVPlayerActionAtItemEndNone);
+    item->setForwardPlaybackEndTime(c.end);
+    int ends = 0;
+    NotificationCenter::defaultCenter().addObserver(this, AVPlayerItemDidPlayToEndTimeNotification,
+                                                    item.get(), [&](const Notification&) {
+                                                      ++ends;
+                                                      player->seekToTime(kCMTimeZero);
+                                                    });
+    player->setRate(c.rate);
+    loop.advance(10ms);
+    EXPECT_EQ(ends, 10) << c.rate;
+    NotificationCenter::defaultCenter().removeObserver(this);
+  }
+}
+
 TEST_F(AVPlayerTest, TimeAdvancesAtTheRateAndHoldsWhilePaused) {
   auto player = readyPlayer(SimMedia().duration(100));
   struct Step {
@@ -290,6 +314,17 @@ TEST_F(AVPlayerTest, PeriodicTimeObserverRemovedFromItsOwnCallbackNeverRunsAgain
   player->play();
   loop.advance(3s);
   EXPECT_EQ(calls, 1);
+}
+
+TEST_F(AVPlayerTest, PeriodicTimeObserverAtAHugeRateFiresAtMostOnceAMillisecond) {
+  auto player = readyPlayer(SimMedia().live());
+  int calls = 0;
+  auto token = player->addPeriodicTimeObserverForInterval(CMTimeMake(1, 4), nullptr,
+                                                          [&](CMTime) { ++calls; });
+  ASSERT_NE(token, nullptr);
+  player->setRate(1e9F);
+  loop.advance(10ms);
+  EXPECT_EQ(calls, 10);
 }
 
 TEST_F(AVPlayerTest, PeriodicTimeObserverRejectsIntervalsThatAreNotPositive) {
