@@ -171,13 +171,16 @@ bool SimPlayback::advancing() const {
 SimPlayback::Nanos SimPlayback::position() const {
   if (!advancing()) return anchorPosition_;
   const auto elapsed = RunLoop::current().now() - anchorTime_;
-  const double moved = static_cast<double>(elapsed.count()) * rate_;
+  // No time elapsed is no move, even at an infinite rate.
+  const double moved = elapsed.count() == 0 ? 0.0 : static_cast<double>(elapsed.count()) * rate_;
   const double anchor = static_cast<double>(anchorPosition_);
   double raw = anchor + moved;
   // Time stops at the end time (start time in reverse), or where it was when already past it.
   if (rate_ > 0) raw = std::min(raw, std::max(anchor, static_cast<double>(endBound())));
   if (rate_ < 0) raw = std::max(raw, std::min(anchor, static_cast<double>(startBound())));
-  return static_cast<Nanos>(std::llround(std::max(raw, 0.0)));
+  // Live media at a huge rate: the position stays within what a position can hold.
+  constexpr double kLatestPosition = 9e18;
+  return static_cast<Nanos>(std::llround(std::clamp(raw, 0.0, kLatestPosition)));
 }
 
 void SimPlayback::reanchor() {

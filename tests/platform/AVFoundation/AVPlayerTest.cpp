@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -129,7 +130,9 @@ TEST_F(AVPlayerTest, PlayingToAnEndTakesAtLeastAMillisecond) {
     CMTime end;
     float rate;
   };
-  for (const Case& c : {Case{kCMTimeZero, 1.0F}, Case{kCMTimeInvalid, 1e9F}}) {
+  const float infinite = std::numeric_limits<float>::infinity();
+  for (const Case& c :
+       {Case{kCMTimeZero, 1.0F}, Case{kCMTimeInvalid, 1e9F}, Case{kCMTimeInvalid, infinite}}) {
     auto player = readyPlayer(SimMedia().duration(1));
     player->setActionAtItemEnd(AVPlayerActionAtItemEndNone);
     item->setForwardPlaybackEndTime(c.end);
@@ -325,6 +328,15 @@ TEST_F(AVPlayerTest, PeriodicTimeObserverAtAHugeRateFiresAtMostOnceAMillisecond)
   player->setRate(1e9F);
   loop.advance(10ms);
   EXPECT_EQ(calls, 10);
+}
+
+TEST_F(AVPlayerTest, LiveMediaAtAnInfiniteRateKeepsAPosition) {
+  auto player = readyPlayer(SimMedia().live());
+  player->setRate(std::numeric_limits<float>::infinity());
+  loop.runUntilIdle();
+  EXPECT_GE(seconds(player->currentTime()), 0.0);
+  loop.advance(5ms);
+  EXPECT_GT(seconds(player->currentTime()), 1e9);
 }
 
 TEST_F(AVPlayerTest, PeriodicTimeObserverRejectsIntervalsThatAreNotPositive) {
