@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "ios/Video/Features/NowPlayingInfoCenterManager.h"
+#include "tests/platform/engine/real/RealPlaybackFixture.h"
+#include "tests/support/TemporaryHome.h"
+#include "tests/support/TestRuntime.h"
+
+namespace {
+
+// The component on the real engine, driven the way a script drives it.
+class RealEngineComponentTest : public RealPlaybackFixture {
+ protected:
+  RealEngineComponentTest() {
+    NowPlayingInfoCenterManager::resetForTesting();
+    for (const char* event : {"onVideoLoadStart", "onVideoLoad", "onVideoError", "onVideoEnd"}) {
+      runtime->listen(tag, event);
+    }
+  }
+  ~RealEngineComponentTest() override {
+    runtime->removeView(tag);
+    drainQueuedJobs();
+    NowPlayingInfoCenterManager::resetForTesting();
+  }
+
+  void play(const std::string& path) {
+    runtime->setProperty(tag, "src", Value{{"uri", "file://" + path}, {"isAsset", true}});
+    runtime->setProperty(tag, "paused", false);
+  }
+  std::vector<std::string> eventNames() const {
+    std::vector<std::string> names;
+    for (const auto& event : runtime->events()) names.push_back(event.name);
+    return names;
+  }
+  bool received(const std::string& name) const {
+    auto names = eventNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
+  }
+  const TestRuntime::Event* last(const std::string& name) const {
+    const auto& events = runtime->events();
+    for (auto it = events.rbegin(); it != events.rend(); ++it) {
+      if (it->name == name) return &*it;
+    }
+    return nullptr;
+  }
+
+  TemporaryHome home;
+  std::shared_ptr<TestRuntime> runtime = TestRuntime::make();
+  RCTViewTag tag = runtime->createView();
+};
+
+TEST_F(RealEngineComponentTest, AClipPlayedToItsEndReportsOnVideoEnd) {
+  play(media.clip);
+  ASSERT_TRUE(waitFor([&] { return received("onVideoEnd") || received("onVideoError"); }));
+  auto names = eventNames();
+  names.erase(std::remove(names.begin(), names.end(), "onVideoLoad"), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"onVideoLoadStart", "onVideoEnd"}));
+  EXPECT_EQ(last("onVideoEnd")->body, (Value{{"target", tag}}));
+}
+
+struct BadFile {
+  const char* name;
+  std::string RealTestMedia::*path;
+  std::int64_t code;
+};
+
+class RealEngineBadFileTest : public RealEngineComponentTest,
+                              public testing::WithParamInterface<BadFile> {};
+
+TEST_P(RealEngineBadFileTest, ABadFileReportsOnVideoErrorWithTheItemsError) {
+  play(media.*GetParam().path);
+  ASSERT_TRUE(waitFor([&] { return received("onVideoError"); }));
+  EXPECT_EQ(eventNames(), (std::vector<std::string>{"onVideoLoadStart", "onVideoError"}));
+  const Value& error = last("onVideoError")->body.at("error");
+  EXPECT_EQ(error.at("domain"), "AVFoundationErrorDomain");
+  EXPECT_EQ(error.at("code"), GetParam().code);
+  EXPECT_FALSE(error.at("localizedDescription").get<std::string>().empty());
+  EXPECT_FALSE(error.at("localizedFailureReason").get<std::string>().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RealEngineBadFileTest,
+                         testing::Values(BadFile{"Missing", &RealTestMedia::missing, -11800},
+                                         BadFile{"Corrupt", &RealTestMedia::corrupt, -11828},
+                                         BadFile{"Truncated", &RealTestMedia::truncated, -11828},
+                                         BadFile{"TextFile", &RealTestMedia::text, -11828}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
