@@ -51,10 +51,28 @@ class RealEngineComponentTest : public RealPlaybackFixture {
 TEST_F(RealEngineComponentTest, AClipPlayedToItsEndReportsOnVideoEnd) {
   play(media.clip);
   ASSERT_TRUE(waitFor([&] { return received("onVideoEnd") || received("onVideoError"); }));
-  auto names = eventNames();
-  names.erase(std::remove(names.begin(), names.end(), "onVideoLoad"), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"onVideoLoadStart", "onVideoEnd"}));
+  EXPECT_EQ(eventNames(),
+            (std::vector<std::string>{"onVideoLoadStart", "onVideoLoad", "onVideoEnd"}));
   EXPECT_EQ(last("onVideoEnd")->body, (Value{{"target", tag}}));
+}
+
+TEST_F(RealEngineComponentTest, OnVideoLoadReportsTheClipsDurationSizeAndTracks) {
+  play(media.clip);
+  ASSERT_TRUE(waitFor([&] { return received("onVideoLoad") || received("onVideoError"); }));
+  ASSERT_EQ(eventNames().at(1), "onVideoLoad");
+  const Value& load = last("onVideoLoad")->body;
+  EXPECT_NEAR(load.at("duration").get<double>(), RealTestMedia::kClipSeconds, 0.05);
+  EXPECT_EQ(load.at("naturalSize"), (Value{{"width", RealTestMedia::kWidth},
+                                           {"height", RealTestMedia::kHeight},
+                                           {"orientation", "landscape"}}));
+  std::vector<std::pair<std::string, bool>> audio;
+  for (const auto& track : load.at("audioTracks")) {
+    audio.emplace_back(track.at("language"), track.at("selected"));
+  }
+  EXPECT_EQ(audio, (std::vector<std::pair<std::string, bool>>{{"eng", true}, {"fra", false}}));
+  ASSERT_EQ(load.at("textTracks").size(), 1U);
+  EXPECT_EQ(load.at("textTracks").front().at("language"), "eng");
+  EXPECT_EQ(load.at("target"), tag);
 }
 
 struct BadFile {
