@@ -9,6 +9,7 @@
 #include "host/KavriAppOptions.h"
 #include "platform/Foundation/NSFileManager.h"
 #include "platform/UIKit/UIApplicationMain.h"
+#include "platform/engine/real/RealEngine.h"
 
 namespace {
 // Where the application keeps its files when --home is not given.
@@ -26,19 +27,18 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   const auto& options = KavriAppOptions::current() = std::get<KavriAppOptions>(parsed);
-  if (options.engine == KavriAppOptions::Engine::Real) {
-    std::fprintf(stderr,
-                 "kavri-app: the real engine is not built yet; run the simulated engine with "
-                 "--engine sim --catalog FILE\n");
-    return 1;
-  }
   const auto home = options.homeDirectory ? options.homeDirectory : defaultHome();
   if (!home) {
     std::fprintf(stderr, "kavri-app: no home directory: give --home DIR\n");
     return 2;
   }
   NSFileManager::setHomeDirectory(*home);
+  // The simulated engine runs on a virtual clock (the application delegate installs it with
+  // its catalog); real media plays on the real clock.
   UIApplicationSetVirtualClock(options.engine == KavriAppOptions::Engine::Simulated);
+  if (options.engine == KavriAppOptions::Engine::Real) {
+    RealEngine::install(RealEngineSettings{.window = options.window, .audio = options.audio});
+  }
 
   int status = 0;
   { status = UIApplicationMain(argc, argv, std::nullopt, "AppDelegate"); }

@@ -11,6 +11,7 @@
 #include "platform/AVFoundation/AVURLAsset.h"
 #include "platform/core/Dispatch.h"
 #include "platform/engine/real/MpvFailure.h"
+#include "platform/engine/real/VideoFilterNames.h"
 
 namespace {
 
@@ -128,8 +129,8 @@ void MpvPlayback::startLoading(AVPlayerItem& item) {
 void MpvPlayback::assetDidLoad(NSErrorPtr error) {
   auto item = item_.lock();
   if (!item || failed_) return;
-  if (error) {
-    fail(std::move(error));
+  if (error || openFailure_) {
+    fail(error ? std::move(error) : openFailure_);
     return;
   }
   // Now with the asset's tracks, which map to mpv's.
@@ -199,6 +200,13 @@ void MpvPlayback::startCore(const MpvSource& source) {
   handle_->setString("sid", appliedSubtitle_);
   handle_->setDouble("volume", volume_ * 100.0);
   handle_->setFlag("mute", muted_);
+  if (auto item = item_.lock(); item && item->videoComposition()) {
+    // The composition's named filters run as one FFmpeg graph; without a known filter, or
+    // with a graph mpv refuses, the picture stays as it is.
+    if (auto graph = ffmpegFilterForVideoComposition(*item->videoComposition())) {
+      handle_->command({"vf", "add", "@filter:lavfi=[" + *graph + "]"});
+    }
+  }
   handle_->command({"loadfile", source.location(), "replace"});
 }
 
@@ -291,6 +299,12 @@ void MpvPlayback::becomeReady() {
 
 void MpvPlayback::fileEnded(const mpv_event_end_file& end) {
   if (end.reason == MPV_END_FILE_REASON_ERROR) {
+    if (!assetLoaded_ && !failed_) {
+      // The probe explains a bad source better (and the same way every time): its answer
+      // decides which error the item reports.
+      openFailure_ = errorForMpvFailure(end.error);
+      return;
+    }
     fail(errorForMpvFailure(end.error));
     return;
   }

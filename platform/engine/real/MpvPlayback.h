@@ -111,6 +111,8 @@ class MpvPlayback : public MediaPlayback {
   std::weak_ptr<AVPlayer> player_;
   const RealEngineSettings settings_;
   std::optional<MpvSource> source_;
+  // mpv could not open the media before the probe answered.
+  NSErrorPtr openFailure_;
   std::shared_ptr<WakeupToken> token_;
   std::unique_ptr<MpvHandle> handle_;
 

@@ -6,6 +6,8 @@
 
 #include "platform/AVFoundation/AVMutableComposition.h"
 #include "platform/AVFoundation/AVPlayerItemNotifications.h"
+#include "platform/AVFoundation/AVVideoComposition.h"
+#include "platform/CoreImage/CIFilter.h"
 #include "platform/Foundation/NSHTTPCookie.h"
 #include "tests/platform/engine/real/RealPlaybackFixture.h"
 
@@ -254,6 +256,38 @@ TEST_F(MpvPlaybackTest, RateVolumeAndMuteReachTheEngine) {
   EXPECT_EQ(playback.engineProperty("pause"), "no");
   player->pause();
   EXPECT_EQ(playback.engineProperty("pause"), "yes");
+}
+
+// The component filters video with a composition whose handler applies a named Core Image
+// filter: the engine runs the same filter as an FFmpeg graph, or nothing for an unknown name.
+TEST_F(MpvPlaybackTest, TheCompositionsNamedFilterRunsAsAnFfmpegGraph) {
+  struct Case {
+    std::string filter;
+    bool filtered;
+  };
+  for (const Case& c : {Case{"CIColorInvert", true}, Case{"CINoSuchFilter", false}}) {
+    auto asset = AVURLAsset::URLAssetWithURL(NSURL::fileURLWithPath(media.clip));
+    auto item = AVPlayerItem::playerItemWithAsset(asset);
+    item->setVideoComposition(AVVideoComposition::videoCompositionWithAsset(
+        asset, [name = c.filter](AVAsynchronousCIImageFilteringRequest& request) {
+          auto filter = CIFilter::filterWithName(name);
+          if (!filter) {
+            request.finishWithImage(request.sourceImage(), nullptr);
+            return;
+          }
+          filter->setValue(request.sourceImage(), kCIInputImageKey);
+          request.finishWithImage(filter->outputImage(), nullptr);
+        }));
+    recordNotification(AVPlayerItemDidPlayToEndTimeNotification, item);
+    posted.clear();
+    auto player = readyPlayer(item);
+    const auto filters = playbackOf(item).engineProperty("vf").value_or("");
+    EXPECT_EQ(filters.find("negate") != std::string::npos, c.filtered)
+        << c.filter << ": " << filters;
+    // The filtered picture plays to the end like any other.
+    player->play();
+    EXPECT_TRUE(waitFor([&] { return !posted.empty(); })) << c.filter;
+  }
 }
 
 struct BadMedia {

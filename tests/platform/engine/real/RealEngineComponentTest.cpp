@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ios/Video/Features/NowPlayingInfoCenterManager.h"
+#include "ios/Video/RCTVideo.h"
 #include "tests/platform/engine/real/RealPlaybackFixture.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/TestRuntime.h"
@@ -10,7 +11,7 @@ namespace {
 // The component on the real engine, driven the way a script drives it.
 class RealEngineComponentTest : public RealPlaybackFixture {
  protected:
-  RealEngineComponentTest() {
+  RealEngineComponentTest() : RealPlaybackFixture(Engine::Real) {
     NowPlayingInfoCenterManager::resetForTesting();
     for (const char* event : {"onVideoLoadStart", "onVideoLoad", "onVideoError", "onVideoEnd"}) {
       runtime->listen(tag, event);
@@ -69,16 +70,28 @@ TEST_F(RealEngineComponentTest, OnVideoLoadReportsTheClipsDurationSizeAndTracks)
   for (const auto& track : load.at("audioTracks")) {
     audio.emplace_back(track.at("language"), track.at("selected"));
   }
-  EXPECT_EQ(audio, (std::vector<std::pair<std::string, bool>>{{"eng", true}, {"fra", false}}));
+  EXPECT_EQ(audio, (std::vector<std::pair<std::string, bool>>{{"en", true}, {"fr", false}}));
   ASSERT_EQ(load.at("textTracks").size(), 1U);
-  EXPECT_EQ(load.at("textTracks").front().at("language"), "eng");
+  EXPECT_EQ(load.at("textTracks").front().at("language"), "en");
   EXPECT_EQ(load.at("target"), tag);
+}
+
+TEST_F(RealEngineComponentTest, SelectedAudioTrackByLanguageSwitchesTheEnginesAudio) {
+  runtime->setProperty(tag, "selectedAudioTrack", Value{{"type", "language"}, {"value", "fr"}});
+  runtime->setProperty(tag, "src", Value{{"uri", "file://" + media.clip}, {"isAsset", true}});
+  runtime->setProperty(tag, "paused", true);
+  ASSERT_TRUE(waitFor([&] { return received("onVideoLoad") || received("onVideoError"); }));
+  const auto item = runtime->viewAs<RCTVideo>(tag)->_playerItem;
+  ASSERT_NE(item, nullptr);
+  auto* playback = dynamic_cast<MpvPlayback*>(item->playback());
+  ASSERT_NE(playback, nullptr);
+  EXPECT_TRUE(waitFor(
+      [&] { return playback->engineProperty("current-tracks/audio/lang") == std::string("fra"); }));
 }
 
 struct BadFile {
   const char* name;
   std::string RealTestMedia::*path;
-  std::int64_t code;
 };
 
 class RealEngineBadFileTest : public RealEngineComponentTest,
@@ -89,17 +102,22 @@ TEST_P(RealEngineBadFileTest, ABadFileReportsOnVideoErrorWithTheItemsError) {
   ASSERT_TRUE(waitFor([&] { return received("onVideoError"); }));
   EXPECT_EQ(eventNames(), (std::vector<std::string>{"onVideoLoadStart", "onVideoError"}));
   const Value& error = last("onVideoError")->body.at("error");
-  EXPECT_EQ(error.at("domain"), "AVFoundationErrorDomain");
-  EXPECT_EQ(error.at("code"), GetParam().code);
+  EXPECT_FALSE(error.at("domain").get<std::string>().empty());
+  EXPECT_NE(error.at("code"), 0);
   EXPECT_FALSE(error.at("localizedDescription").get<std::string>().empty());
   EXPECT_FALSE(error.at("localizedFailureReason").get<std::string>().empty());
+  const auto item = runtime->viewAs<RCTVideo>(tag)->_playerItem;
+  ASSERT_NE(item, nullptr);
+  ASSERT_NE(item->error(), nullptr);
+  EXPECT_EQ(error.at("code"), item->error()->code);
+  EXPECT_EQ(error.at("domain"), item->error()->domain);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RealEngineBadFileTest,
-                         testing::Values(BadFile{"Missing", &RealTestMedia::missing, -11800},
-                                         BadFile{"Corrupt", &RealTestMedia::corrupt, -11828},
-                                         BadFile{"Truncated", &RealTestMedia::truncated, -11828},
-                                         BadFile{"TextFile", &RealTestMedia::text, -11828}),
+                         testing::Values(BadFile{"Missing", &RealTestMedia::missing},
+                                         BadFile{"Corrupt", &RealTestMedia::corrupt},
+                                         BadFile{"Truncated", &RealTestMedia::truncated},
+                                         BadFile{"TextFile", &RealTestMedia::text}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,10 +1,16 @@
 #include "tests/platform/engine/real/RealPlaybackFixture.h"
 
 #include "platform/core/Dispatch.h"
+#include "platform/engine/real/RealEngine.h"
 #include "tests/platform/engine/real/HandProbedEngine.h"
 
-RealPlaybackFixture::RealPlaybackFixture() {
-  HandProbedEngine::install(RealEngineSettings{.window = false, .audio = false, .untimed = true});
+RealPlaybackFixture::RealPlaybackFixture(Engine engine) {
+  const RealEngineSettings untimed{.window = false, .audio = false, .untimed = true};
+  if (engine == Engine::Real) {
+    RealEngine::install(untimed);
+  } else {
+    HandProbedEngine::install(untimed);
+  }
 }
 
 RealPlaybackFixture::~RealPlaybackFixture() {

@@ -35,7 +35,10 @@ class LegibleTextLog : public AVPlayerItemLegibleOutputPushDelegate {
 // holds; a generous bound turns a hang into a failure.
 class RealPlaybackFixture : public testing::Test {
  protected:
-  RealPlaybackFixture();
+  // Which engine plays: mpv with the test media's contents given by hand (so mpv alone judges
+  // bad files), or the real engine with its FFmpeg probe.
+  enum class Engine { HandProbed, Real };
+  explicit RealPlaybackFixture(Engine engine = Engine::HandProbed);
   ~RealPlaybackFixture() override;
 
   // Runs the loop until `condition` holds; false when the bound passed first.

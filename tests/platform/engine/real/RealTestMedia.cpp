@@ -31,34 +31,34 @@ void write(const std::string& path, const std::string& contents) {
   std::ofstream(path, std::ios::binary) << contents;
 }
 
-std::string& directoryToRemove() {
-  static std::string directory;
-  return directory;
-}
+// Raise whenever a file below changes, so no process reuses an older set.
+constexpr int kVersion = 1;
 
-void removeDirectory() {
-  std::error_code ignored;
-  std::filesystem::remove_all(directoryToRemove(), ignored);
+RealTestMedia pathsIn(const std::string& directory) {
+  RealTestMedia made;
+  made.directory = directory;
+  const std::string dir = directory + "/";
+  made.clip = dir + "clip.mp4";
+  made.streamable = dir + "streamable.mp4";
+  made.sideloadedVtt = dir + "side.vtt";
+  made.corrupt = dir + "corrupt.mp4";
+  made.truncated = dir + "truncated.mp4";
+  made.text = dir + "notes.mp4";
+  made.missing = dir + "missing.mp4";
+  return made;
 }
 
 }  // namespace
 
 const RealTestMedia& RealTestMedia::get() {
   static const RealTestMedia media = [] {
-    RealTestMedia made;
-    std::string pattern = (std::filesystem::temp_directory_path() / "kavri-media-XXXXXX").string();
+    const std::string shared = "/tmp/kavri-real-test-media-" + std::to_string(kVersion);
+    std::error_code error;
+    if (std::filesystem::is_directory(shared, error)) return pathsIn(shared);
+    std::string pattern = "/tmp/kavri-real-test-media-XXXXXX";
     if (!mkdtemp(pattern.data())) ADD_FAILURE() << "no temporary directory";
-    made.directory = pattern;
-    directoryToRemove() = made.directory;
-    std::atexit(removeDirectory);
+    RealTestMedia made = pathsIn(pattern);
     const std::string dir = made.directory + "/";
-    made.clip = dir + "clip.mp4";
-    made.streamable = dir + "streamable.mp4";
-    made.sideloadedVtt = dir + "side.vtt";
-    made.corrupt = dir + "corrupt.mp4";
-    made.truncated = dir + "truncated.mp4";
-    made.text = dir + "notes.mp4";
-    made.missing = dir + "missing.mp4";
 
     write(dir + "embedded.srt", "1\n00:00:00,500 --> 00:00:01,500\nEmbedded line\n\n");
     write(made.sideloadedVtt,
@@ -128,7 +128,12 @@ const RealTestMedia& RealTestMedia::get() {
     std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
     write(made.truncated, bytes.substr(0, bytes.size() / 2));
     write(made.text, "These are notes, not a video.\n");
-    return made;
+    // A set with a file missing is never shared.
+    if (testing::Test::HasFailure()) return made;
+    // Whoever renames first wins; the others drop their copy and use the winner's.
+    std::filesystem::rename(made.directory, shared, error);
+    if (error) std::filesystem::remove_all(made.directory, error);
+    return pathsIn(shared);
   }();
   return media;
 }

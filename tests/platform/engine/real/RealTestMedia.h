@@ -2,8 +2,11 @@
 
 #include <string>
 
-// Small media files made with the ffmpeg command, once per test binary, in a temporary
-// directory removed at exit:
+// Small media files made with the ffmpeg command on first use. CTest runs each test in its
+// own process, so they are made once per machine and version of this list: into a fresh
+// folder renamed to /tmp/kavri-real-test-media-<version> in one step, which every later (and
+// every concurrent, losing) process reuses. Raise kVersion in the .cpp when the files change.
+// Tests never write into the folder.
 //   clip: 4 s of 320x240 video at 25 frames per second with a keyframe every second, two
 //         audio tracks (eng, fra) and an embedded English subtitle shown from 0.5 s to 1.5 s;
 //   streamable: the clip with its index first, playable over HTTP without range requests;
@@ -27,7 +30,4 @@ class RealTestMedia {
   std::string truncated;
   std::string text;
   std::string missing;
-
- private:
-  RealTestMedia() = default;
 };
