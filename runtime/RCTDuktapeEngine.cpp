@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 
 #include "platform/core/Dispatch.h"
@@ -64,6 +65,17 @@ std::string stringArg(duk_context* ctx, duk_idx_t index) {
   return text ? text : "";
 }
 
+// The view tag at `index`; a number no tag can be (not finite, or beyond the range of
+// tags) names no view rather than being cut down to one that might.
+RCTViewTag tagArg(duk_context* ctx, duk_idx_t index) {
+  const double tag = duk_get_number(ctx, index);
+  constexpr double kBeyondTags = 9.2e18;
+  if (!std::isfinite(tag) || std::fabs(tag) >= kBeyondTags) {
+    return std::numeric_limits<RCTViewTag>::min();
+  }
+  return static_cast<RCTViewTag>(tag);
+}
+
 // Parses the {"v": value} text the prelude sends; absent when it does not parse.
 std::optional<Value> decodeWrapped(const std::string& text) {
   try {
@@ -108,14 +120,13 @@ struct RCTDuktapeNatives {
     {
       auto runtime = engineOf(ctx).runtime();
       const std::string element = stringArg(ctx, 0);
-      const double root = duk_get_number(ctx, 1);
       std::optional<RCTViewTag> made;
-      if (runtime && std::isfinite(root)) made = runtime->createView(element, RCTViewTag(root));
+      if (runtime) made = runtime->createView(element, tagArg(ctx, 1));
       if (made) {
         tag = double(*made);
       } else {
-        failed = throwLeft(
-            ctx, "cannot create a view of " + element + " under root " + dumpValue(Value(root)));
+        failed = throwLeft(ctx, "cannot create a view of " + element + " under root " +
+                                    dumpValue(Value(duk_get_number(ctx, 1))));
       }
     }
     if (failed) return duk_throw(ctx);
@@ -127,7 +138,7 @@ struct RCTDuktapeNatives {
     bool failed = false;
     {
       auto runtime = engineOf(ctx).runtime();
-      const auto tag = RCTViewTag(duk_get_number(ctx, 0));
+      const auto tag = tagArg(ctx, 0);
       const std::string name = stringArg(ctx, 1);
       const auto value = decodeWrapped(stringArg(ctx, 2));
       std::optional<std::string> error;
@@ -147,7 +158,7 @@ struct RCTDuktapeNatives {
     {
       RCTDuktapeEngine& engine = engineOf(ctx);
       auto runtime = engine.runtime();
-      const auto tag = RCTViewTag(duk_get_number(ctx, 0));
+      const auto tag = tagArg(ctx, 0);
       const std::string name = stringArg(ctx, 1);
       RCTDirectEventBlock callback;
       if (duk_get_boolean(ctx, 2)) {
@@ -165,7 +176,7 @@ struct RCTDuktapeNatives {
 
   static duk_ret_t removeView(duk_context* ctx) {
     if (auto runtime = engineOf(ctx).runtime()) {
-      runtime->removeView(RCTViewTag(duk_get_number(ctx, 0)));
+      runtime->removeView(tagArg(ctx, 0));
     }
     return 0;
   }

@@ -1,5 +1,8 @@
 #include "ios/Video/RCTVideoManager.h"
 
+#include <cmath>
+#include <limits>
+
 #include "ios/Video/Features/RCTVideoSave.h"
 #include "ios/Video/RCTVideo.h"
 #include "platform/core/Dispatch.h"
@@ -8,8 +11,15 @@ namespace {
 const RCTRegisterViewManager registration({"RCTVideoManager", "",
                                            [] { return std::make_shared<RCTVideoManager>(); }});
 
+// The view tag the script passed. A number no tag can be (not finite, or beyond the
+// range of tags) names no view rather than being cut down to one that might.
 RCTViewTag tagArgument(const RCTConvertedValue& value) {
-  return static_cast<RCTViewTag>(std::get<double>(value));
+  const double tag = std::get<double>(value);
+  constexpr double kBeyondTags = 9.2e18;
+  if (!std::isfinite(tag) || std::fabs(tag) >= kBeyondTags) {
+    return std::numeric_limits<RCTViewTag>::min();
+  }
+  return static_cast<RCTViewTag>(tag);
 }
 }  // namespace
 

@@ -218,3 +218,22 @@ TEST_F(DuktapeEngineTest, TheComponentLogReachesTheConsoleWithItsLevel) {
 }
 
 }  // namespace
+
+// A view tag no tag can be (infinite, NaN, beyond the range of tags) names no view: the
+// call is refused like any unknown tag, never cut down to a tag.
+TEST_F(DuktapeEngineTest, TagsBeyondTheRangeOfTagsNameNoView) {
+  run("var tags = [Infinity, -Infinity, NaN, 1e300, -9.3e18];\n"
+      "for (var i = 0; i < tags.length; i++) {\n"
+      "  try { UIManager.setProperty(tags[i], 'paused', true); console.log('accepted'); }\n"
+      "  catch (e) { console.log(e.name); }\n"
+      "  try { UIManager.createView('RCTVideo', tags[i]); console.log('made'); }\n"
+      "  catch (e) { console.log(e.name); }\n"
+      "  UIManager.removeView(tags[i]);\n"
+      "}\n"
+      "Application.exit(0);");
+  std::vector<std::string> errors;
+  for (const auto& line : console) {
+    if (!line.starts_with("W: ")) errors.push_back(line);  // the runtime's own warnings
+  }
+  EXPECT_EQ(errors, std::vector<std::string>(10, "TypeError"));
+}

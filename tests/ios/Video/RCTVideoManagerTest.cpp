@@ -284,3 +284,15 @@ TEST(RCTVideoManagerWithoutRuntime, ActionsRunWithNoViewAndPromisesStillSettle) 
   EXPECT_EQ(outcomes, (std::vector<std::string>{"PLAYER_NOT_AVAILABLE", "ERROR_ASSET_NIL"}));
   EXPECT_EQ(seen, nullptr);
 }
+
+// A number that no view tag can be names no view: it is not cut down to some tag.
+TEST_F(RCTVideoManagerTest, TagsBeyondTheRangeOfTagsNameNoView) {
+  for (double tag : {1e300, -1e300, 9.3e18, -9.3e18}) {
+    runtime->sendCommand("setVolumeCmd", {tag, 0.5});
+    const auto position = runtime->sendCommand("getCurrentPosition", {tag});
+    loop.runUntilIdle();
+    EXPECT_EQ(view->_volume, 1.0f) << tag;
+    ASSERT_TRUE(position);
+    EXPECT_EQ(runtime->promises()[*position].code, "PLAYER_NOT_AVAILABLE") << tag;
+  }
+}
