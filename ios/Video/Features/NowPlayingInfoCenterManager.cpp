@@ -12,6 +12,7 @@
 #include "platform/MediaPlayer/MPMediaItemArtwork.h"
 #include "platform/MediaPlayer/MPNowPlayingInfoCenter.h"
 #include "platform/UIKit/UIApplication.h"
+#include "platform/UIKit/UIImage.h"
 #include "platform/core/Dispatch.h"
 
 namespace {
@@ -53,11 +54,22 @@ std::string stringFor(
   return it->second->stringValue().value_or("");
 }
 
-// The artwork object for the item; an empty image (zero size) when there is no artwork.
-std::shared_ptr<MPMediaItemArtwork> artworkFor(
-    const std::map<AVMetadataIdentifier, std::shared_ptr<AVMetadataItem>>& /*metadata*/) {
-  return std::make_shared<MPMediaItemArtwork>(CGSizeZero,
-                                              [](CGSize) { return std::shared_ptr<UIImage>(); });
+// The artwork item of the metadata, or null.
+std::shared_ptr<AVMetadataItem> artworkItemOf(
+    const std::map<AVMetadataIdentifier, std::shared_ptr<AVMetadataItem>>& metadata) {
+  auto it = metadata.find(AVMetadataCommonIdentifierArtwork);
+  return it == metadata.end() ? nullptr : it->second;
+}
+
+// Artwork sized as the decoded image and answering it for any size asked; an empty image
+// (zero size) when there is no artwork item, it holds no data, or the data is not an image.
+std::shared_ptr<MPMediaItemArtwork> makeArtwork(const std::shared_ptr<AVMetadataItem>& item) {
+  std::shared_ptr<UIImage> image;
+  if (item) {
+    if (auto data = item->dataValue()) image = UIImage::imageWithData(*data);
+  }
+  if (!image) image = std::make_shared<UIImage>(CGBitmap{});
+  return std::make_shared<MPMediaItemArtwork>(image->size(), [image](CGSize) { return image; });
 }
 
 }  // namespace
@@ -138,6 +150,8 @@ void NowPlayingInfoCenterManager::cleanup() {
   invalidateCommandTargets();
   MPNowPlayingInfoCenter::defaultCenter().setNowPlayingInfo(MPNowPlayingInfo{});
   setReceivingRemoveControlEvents(false);
+  artworkItem_.reset();
+  artwork_.reset();
 }
 
 void NowPlayingInfoCenterManager::removePlaybackObserver() {
@@ -181,7 +195,7 @@ void NowPlayingInfoCenterManager::updateNowPlayingInfo() {
   MPNowPlayingInfo info = infoCenter.nowPlayingInfo().value_or(MPNowPlayingInfo{});
   info[MPMediaItemPropertyTitle] = stringFor(metadata, AVMetadataCommonIdentifierTitle);
   info[MPMediaItemPropertyArtist] = stringFor(metadata, AVMetadataCommonIdentifierArtist);
-  info[MPMediaItemPropertyArtwork] = artworkFor(metadata);
+  info[MPMediaItemPropertyArtwork] = artworkFor(artworkItemOf(metadata));
   info[MPMediaItemPropertyPlaybackDuration] = CMTimeGetSeconds(item->duration.get());
   // std::round takes halves away from zero: 12.5 is shown as 13, 12.49 as 12.
   info[MPNowPlayingInfoPropertyElapsedPlaybackTime] =
@@ -189,6 +203,16 @@ void NowPlayingInfoCenterManager::updateNowPlayingInfo() {
   info[MPNowPlayingInfoPropertyPlaybackRate] = player->rate.get();
   info[MPNowPlayingInfoPropertyIsLiveStream] = isLive;
   infoCenter.setNowPlayingInfo(std::move(info));
+}
+
+std::shared_ptr<MPMediaItemArtwork> NowPlayingInfoCenterManager::artworkFor(
+    const std::shared_ptr<AVMetadataItem>& item) {
+  // The refresh runs four times a second: the image is decoded once per artwork item.
+  if (!artwork_ || item != artworkItem_) {
+    artworkItem_ = item;
+    artwork_ = makeArtwork(item);
+  }
+  return artwork_;
 }
 
 void NowPlayingInfoCenterManager::registerCommandTargets() {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/AVFoundation/AVPlayer.h"
+#include "platform/MediaPlayer/MPMediaItemArtwork.h"
 #include "platform/MediaPlayer/MPRemoteCommandCenter.h"
 #include "platform/core/ObservationHandle.h"
 
@@ -79,6 +80,8 @@ class NowPlayingInfoCenterManager
   // Registrations of released players are dropped.
   void pruneReleasedPlayers();
   Registration* registrationOf(const AVPlayer* player);
+  // The artwork of `item` (null: none), decoded once and reused while the item stays.
+  std::shared_ptr<MPMediaItemArtwork> artworkFor(const std::shared_ptr<AVMetadataItem>& item);
 
   std::weak_ptr<AVPlayer> currentPlayer_;
   std::vector<Registration> players_;
@@ -93,4 +96,6 @@ class NowPlayingInfoCenterManager
   MPRemoteCommandTarget playbackPositionTarget_;
   MPRemoteCommandCenter& remoteCommandCenter_ = MPRemoteCommandCenter::sharedCommandCenter();
   bool receivingRemoveControlEvents_ = false;
+  std::shared_ptr<AVMetadataItem> artworkItem_;
+  std::shared_ptr<MPMediaItemArtwork> artwork_;
 };

@@ -10,6 +10,7 @@
 #include "platform/MediaPlayer/MPMediaItemArtwork.h"
 #include "platform/MediaPlayer/MPNowPlayingInfoCenter.h"
 #include "platform/UIKit/UIApplication.h"
+#include "platform/UIKit/UIImage.h"
 #include "tests/support/SimEngineFixture.h"
 
 using namespace std::chrono_literals;
@@ -118,6 +119,36 @@ TEST_F(NowPlayingInfoCenterManagerTest, TheItemsOwnMetadataWinsOverTheAssets) {
   manager->registerPlayer(player);
   EXPECT_EQ(infoValue<std::string>(MPMediaItemPropertyTitle), "Source title");
   EXPECT_EQ(infoValue<std::string>(MPMediaItemPropertyArtist), "");
+}
+
+TEST_F(NowPlayingInfoCenterManagerTest, ArtworkIsTheDecodedImageOrAnEmptyOne) {
+  const auto png = UIImagePNGRepresentation(UIImage(CGBitmap::make(4, 3)));
+  ASSERT_TRUE(png.has_value());
+  struct Case {
+    const char* what;
+    std::optional<AVMetadataValue> value;
+    CGSize size;
+  };
+  const Case cases[] = {
+      {"png", AVMetadataValue(*png), CGSizeMake(4, 3)},
+      {"not an image", AVMetadataValue(NSDataFromString("no picture here")), CGSizeZero},
+      {"text", AVMetadataValue(std::string("cover.png")), CGSizeZero},
+  };
+  for (const Case& c : cases) {
+    auto player = AVPlayer::player();
+    auto item = itemFor(kClip);
+    item->setExternalMetadata({AVMetadataItem::make(AVMetadataCommonIdentifierArtwork, c.value)});
+    player->replaceCurrentItemWithPlayerItem(item);
+    loop.runUntilIdle();
+    manager->registerPlayer(player);
+    auto artwork = infoValue<std::shared_ptr<MPMediaItemArtwork>>(MPMediaItemPropertyArtwork);
+    ASSERT_NE(artwork, nullptr) << c.what;
+    EXPECT_EQ(artwork->bounds().size, c.size) << c.what;
+    auto image = artwork->imageWithSize(CGSizeMake(100, 100));
+    ASSERT_NE(image, nullptr) << c.what;
+    EXPECT_EQ(image->size(), c.size) << c.what;  // the same image whatever size is asked
+    manager->removePlayer(player);
+  }
 }
 
 TEST_F(NowPlayingInfoCenterManagerTest, TwoViewsTradeTheCurrentPlayerAsTheyPlayAndPause) {
