@@ -13,11 +13,13 @@
 
 #include "ios/Video/Features/NowPlayingInfoCenterManager.h"
 #include "ios/Video/Features/RCTPlayerObserver.h"
+#include "ios/Video/Features/RCTVideoUtils.h"
 #include "ios/Video/RCTVideo.h"
 #include "ios/Video/RCTVideoPlayerViewController.h"
 #include "ios/Video/SubtitleStyle.h"
 #include "platform/AVFoundation/AVPlayer.h"
 #include "platform/AVFoundation/AVPlayerLayer.h"
+#include "platform/CoreImage/CIFilter.h"
 #include "platform/UIKit/CATransaction.h"
 
 namespace {
@@ -25,6 +27,18 @@ AVLayerVideoGravity gravityForResizeMode(const std::optional<std::string>& mode)
   if (mode == "cover") return AVLayerVideoGravityResizeAspectFill;
   if (mode == "stretch") return AVLayerVideoGravityResize;
   return AVLayerVideoGravityResizeAspect;  // "contain", "none" and anything else
+}
+
+// The composition goes to the item whose asset it was built from, and only while that item
+// is still the view's: a composition that arrives after the source changed would otherwise
+// land on the next item, made from another asset.
+Task<void> applyFilterComposition(std::weak_ptr<RCTVideo> weakView,
+                                  std::shared_ptr<AVPlayerItem> item,
+                                  std::shared_ptr<CIFilter> filter) {
+  auto composition = co_await RCTVideoUtils::generateVideoComposition(item->asset(), filter);
+  auto view = weakView.lock();
+  if (!view || view->_playerItem != item) co_return;
+  item->setVideoComposition(std::move(composition));
 }
 }  // namespace
 
@@ -151,7 +165,13 @@ void RCTVideo::setShowNotificationControls(bool showNotificationControls) {
 
 void RCTVideo::setFilter(const std::optional<std::string>& filterName) {
   assertMainQueue();
-  // The name is kept for the next item; applying it to the item comes with the
-  // composition builder of source loading.
   _filterName = filterName;
+  if (!_filterEnabled) return;
+  // Playlists are never filtered.
+  if (_source && _source->uri && _source->uri->find("m3u8") != std::string::npos) return;
+  if (!_playerItem || !_playerItem->asset()) return;
+  // A name that names no filter leaves the item as it is: unfiltered.
+  auto filter = filterName ? CIFilter::filterWithName(*filterName) : nullptr;
+  if (!filter) return;
+  applyFilterComposition(weakVideo(), _playerItem, std::move(filter));
 }
