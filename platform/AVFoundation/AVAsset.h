@@ -41,6 +41,8 @@ class AVAsset : public std::enable_shared_from_this<AVAsset> {
   // The characteristics that have a media selection group.
   std::vector<AVMediaCharacteristic> availableMediaCharacteristicsWithMediaSelectionOptions() const;
   bool isPlayable() const { return loaded_ && !loadError_ && contents_.playable; }
+  // Answers from what is loaded: an asset not loaded yet counts as exportable.
+  bool isExportable() const { return !loaded_ || (!loadError_ && contents_.exportable); }
 
   // Loads the contents (once) and then answers. Tracks of a type: possibly empty. Group: null
   // when the asset has no group for the characteristic (not an error).

@@ -17,4 +17,6 @@ struct AVAssetContents {
   std::map<AVMediaCharacteristic, std::shared_ptr<AVMediaSelectionGroup>> mediaSelectionGroups;
   std::vector<std::shared_ptr<AVMetadataItem>> commonMetadata;
   bool playable = true;
+  // False for media that may be played but not written out (protected content).
+  bool exportable = true;
 };

@@ -5,7 +5,7 @@
 
 std::shared_ptr<AVAssetExportSession> AVAssetExportSession::exportSessionWithAsset(
     std::shared_ptr<AVAsset> asset, const std::string& presetName) {
-  if (!asset) return nullptr;
+  if (!asset || !asset->isExportable()) return nullptr;
   if (presetName != AVAssetExportPresetHighestQuality &&
       presetName != AVAssetExportPresetMediumQuality &&
       presetName != AVAssetExportPresetPassthrough) {

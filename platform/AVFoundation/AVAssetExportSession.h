@@ -26,7 +26,7 @@ enum AVAssetExportSessionStatus : int {
 // Writes an asset to a file through the installed MediaEngine. Main queue only.
 class AVAssetExportSession : public std::enable_shared_from_this<AVAssetExportSession> {
  public:
-  // Null when `presetName` is not a known preset.
+  // Null when `presetName` is not a known preset or the asset cannot be exported.
   static std::shared_ptr<AVAssetExportSession> exportSessionWithAsset(
       std::shared_ptr<AVAsset> asset, const std::string& presetName);
 

@@ -3,7 +3,12 @@
 # standard error, in the order written) with expected.log, and its exit status with
 # expected.status (0 when the file is absent).
 #
-#   cmake -DAPP=kavri-app -DSCENARIO=tests/e2e/NAME -DWORK=DIR [-DUPDATE=1] -P RunScenario.cmake
+#   cmake -DAPP=kavri-app -DSCENARIO=tests/e2e/NAME -DWORK=DIR [-DUPDATE=1]
+#         [-DBUNDLE=FILE -DCATALOG=FILE] -P RunScenario.cmake
+#
+# BUNDLE and CATALOG run another script and catalog than the scenario's own (the
+# application's default bundle, for one). Saved copies are named with a fresh UUID each
+# run; the log shows each as "<uuid>".
 #
 # With UPDATE=1 the output becomes the new expected.log instead (read it before you commit
 # it). Paths that differ from machine to machine are written as placeholders: the
@@ -13,6 +18,13 @@ foreach(variable APP SCENARIO WORK)
     message(FATAL_ERROR "RunScenario.cmake needs -D${variable}=...")
   endif()
 endforeach()
+
+if(NOT DEFINED BUNDLE)
+  set(BUNDLE "${SCENARIO}/main.js")
+endif()
+if(NOT DEFINED CATALOG)
+  set(CATALOG "${SCENARIO}/catalog.json")
+endif()
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/home")
@@ -24,8 +36,8 @@ if(EXISTS "${SCENARIO}/expected.status")
 endif()
 
 execute_process(
-  COMMAND "${APP}" --engine sim --catalog "${SCENARIO}/catalog.json"
-          --bundle "${SCENARIO}/main.js" --home "${WORK}/home"
+  COMMAND "${APP}" --engine sim --catalog "${CATALOG}" --bundle "${BUNDLE}"
+          --home "${WORK}/home"
   WORKING_DIRECTORY "${WORK}"
   OUTPUT_VARIABLE output
   ERROR_VARIABLE output
@@ -35,6 +47,8 @@ string(REPLACE "file://${SCENARIO}/" "<scenario>/" output "${output}")
 string(REPLACE "${SCENARIO}/" "<scenario>/" output "${output}")
 string(REPLACE "file://${WORK}/home/" "<home>/" output "${output}")
 string(REPLACE "${WORK}/home/" "<home>/" output "${output}")
+string(REGEX REPLACE "[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}" "<uuid>"
+       output "${output}")
 file(WRITE "${WORK}/actual.log" "${output}")
 
 if(UPDATE)

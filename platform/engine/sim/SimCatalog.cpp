@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Foundation/NSBundle.h"
+#include "platform/Foundation/NSURL.h"
 #include "platform/engine/sim/SimulatedEngine.h"
 
 namespace {
@@ -139,6 +141,14 @@ SimMedia readMedia(const Value& entry, const std::string& where) {
   return media;
 }
 
+// A key with a scheme is the URL itself; a bare file name ("sample.mp4") names a resource
+// of the application's bundle, so one catalog describes the bundle wherever it is installed.
+std::string catalogURL(const std::string& key) {
+  if (key.find(':') != std::string::npos || key.find('/') != std::string::npos) return key;
+  return NSURL::fileURLWithPath(NSBundle::mainBundle().resourcePath() + "/" + key)
+      .absoluteString();
+}
+
 }  // namespace
 
 std::optional<std::string> SimCatalog::load(SimulatedEngine& engine, const Value& catalog) {
@@ -151,7 +161,7 @@ std::optional<std::string> SimCatalog::load(SimulatedEngine& engine, const Value
   } catch (const CatalogError& error) {
     return error.what();
   }
-  for (auto& [url, media] : entries) engine.add(url, std::move(media));
+  for (auto& [key, media] : entries) engine.add(catalogURL(key), std::move(media));
   return std::nullopt;
 }
 

@@ -18,7 +18,8 @@ class SimulatedEngine;
 //       "timedMetadata": [{"time": 5, "items": {"id3/TIT2": "Chapter two"}}],
 //       "loadDelayMs": 100, "seekDelayMs": 0, "keyframeInterval": 2 } }
 //
-// Other keys of a media entry: "live" (true: no end), "subtitles" (like "text"),
+// A key without a scheme or a "/" ("sample.mp4") is a file of the application's bundle
+// resources (the URL a bundle source resolves to). Other keys of a media entry: "live" (true: no end), "subtitles" (like "text"),
 // "accessLog" ([[time, observedBitrate], ...]), "fail" ({"code", "description"}: loading
 // fails), "failToPlayToEndAt" ({"time", "code", "description"}). An unknown key, or a value
 // of the wrong kind, is an error naming the entry and the key: a typo never passes

@@ -132,6 +132,11 @@ class SimMedia {
     commonMetadata_ = std::move(items);
     return *this;
   }
+  // Media that plays but cannot be exported (no export session can be made for it).
+  SimMedia& exportable(bool exportable) {
+    exportable_ = exportable;
+    return *this;
+  }
   // How long probing the URL takes.
   SimMedia& loadDelay(Duration delay) {
     loadDelay_ = delay;
@@ -186,6 +191,7 @@ class SimMedia {
   const std::optional<std::chrono::system_clock::time_point>& currentDate() const {
     return currentDate_;
   }
+  bool exportable() const { return exportable_; }
   const std::vector<std::shared_ptr<AVMetadataItem>>& commonMetadata() const {
     return commonMetadata_;
   }
@@ -208,6 +214,7 @@ class SimMedia {
   std::vector<std::pair<double, double>> seekableRanges_;
   std::optional<std::chrono::system_clock::time_point> currentDate_;
   std::vector<std::shared_ptr<AVMetadataItem>> commonMetadata_;
+  bool exportable_ = true;
   Duration loadDelay_{0};
   Duration seekDelay_{0};
   double keyframeInterval_ = 0;

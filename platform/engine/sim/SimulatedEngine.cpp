@@ -41,6 +41,7 @@ AVAssetContents contentsFor(const SimMedia& media, const std::shared_ptr<AVAsset
   contents.duration = media.duration() ? CMTimeMakeWithSeconds(*media.duration(), kNanosPerSecond)
                                        : kCMTimeIndefinite;
   contents.commonMetadata = media.commonMetadata();
+  contents.exportable = media.exportable();
   std::vector<std::pair<const SimTrack*, std::shared_ptr<AVAssetTrack>>> audible;
   std::vector<std::pair<const SimTrack*, std::shared_ptr<AVAssetTrack>>> legible;
   CMPersistentTrackID nextID = 1;

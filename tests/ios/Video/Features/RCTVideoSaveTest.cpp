@@ -78,6 +78,22 @@ TEST_F(RCTVideoSaveTest, NoItemOrNoAssetRejectsAtOnce) {
   EXPECT_FALSE(std::filesystem::exists(videosDirectory()));
 }
 
+TEST_F(RCTVideoSaveTest, AnAssetThatCannotBeExportedRejectsAtOnce) {
+  const std::string kProtected = "https://media.example.com/protected.mp4";
+  engine->add(kProtected, SimMedia().duration(8).video(640, 480).exportable(false));
+  auto asset = assetFor(kProtected);
+  asset->loadValuesAsynchronously([](NSErrorPtr) {});
+  loop.runUntilIdle();
+  auto answer = save(AVPlayerItem::playerItemWithAsset(asset));
+  EXPECT_EQ(answer->calls, 1);
+  EXPECT_EQ(answer->code, "ERROR_COULD_NOT_CREATE_EXPORT_SESSION");
+  EXPECT_EQ(answer->message, "Could not create export session");
+  EXPECT_EQ(answer->error, nullptr);
+  loop.runUntilIdle();
+  EXPECT_EQ(answer->calls, 1);
+  EXPECT_TRUE(engine->exports().empty());
+}
+
 TEST_F(RCTVideoSaveTest, EachSaveWritesANewMpeg4FileUnderVideosWhateverTheOptions) {
   const OptionalValue optionsCases[] = {
       std::nullopt,

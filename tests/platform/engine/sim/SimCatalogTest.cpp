@@ -1,0 +1,69 @@
+#include "platform/engine/sim/SimCatalog.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/Foundation/NSBundle.h"
+#include "tests/support/SimEngineFixture.h"
+
+namespace {
+
+constexpr const char* kClip = "https://media.example.com/clip.mp4";
+
+class SimCatalogTest : public SimEngineFixture {
+ protected:
+  ~SimCatalogTest() override { NSBundle::setMainBundlePath(""); }
+};
+
+}  // namespace
+
+TEST_F(SimCatalogTest, EntriesBecomeMediaOfTheEngine) {
+  const auto catalog = Value::parse(R"({
+    "https://media.example.com/clip.mp4": {
+      "duration": 12, "video": [1280, 720],
+      "audio": [{"language": "en", "name": "English"}, {"language": "fr"}],
+      "text": [{"language": "en", "default": true, "cues": [[1, 3, "Hello"]]}],
+      "loadDelayMs": 100 }
+  })");
+  ASSERT_EQ(SimCatalog::load(*engine, catalog), std::nullopt);
+  const SimMedia* media = engine->media(kClip);
+  ASSERT_NE(media, nullptr);
+  EXPECT_EQ(media->duration(), 12.0);
+  EXPECT_EQ(media->tracks().size(), 4U);
+  EXPECT_EQ(media->loadDelay(), std::chrono::milliseconds(100));
+}
+
+TEST_F(SimCatalogTest, ABareFileNameIsAResourceOfTheApplicationsBundle) {
+  NSBundle::setMainBundlePath("/opt/kavri");
+  ASSERT_EQ(SimCatalog::load(*engine, Value::parse(R"({"sample.mp4": {"duration": 5}})")),
+            std::nullopt);
+  EXPECT_NE(engine->media("file:///opt/kavri/resources/sample.mp4"), nullptr);
+  EXPECT_EQ(engine->media("sample.mp4"), nullptr);
+}
+
+TEST_F(SimCatalogTest, AMistakeIsNamedAndNothingIsAdded) {
+  const struct {
+    const char* catalog;
+    const char* problem;
+  } cases[] = {
+      {R"([1, 2])", "a media catalog is a map of URL to media"},
+      {R"({"https://a.example/x": {"duraton": 3}})",
+       "\"https://a.example/x\" has an unknown key \"duraton\""},
+      {R"({"https://a.example/x": {"duration": "long"}})", "\"https://a.example/x\".duration"},
+      {R"({"https://a.example/x": {"fail": 1}})", "\"https://a.example/x\".fail must be a map"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.catalog);
+    const auto problem = SimCatalog::load(*engine, Value::parse(c.catalog));
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_NE(problem->find(c.problem), std::string::npos) << *problem;
+  }
+  // The good entry before a bad one is not added either.
+  EXPECT_TRUE(SimCatalog::load(
+      *engine, Value::parse(R"({"https://ok.example/y": {"duration": 1}, "https://b.example/z": 0})")));
+  EXPECT_EQ(engine->media("https://ok.example/y"), nullptr);
+}
+
+TEST_F(SimCatalogTest, AMissingFileIsNamed) {
+  EXPECT_NE(SimCatalog::loadFile(*engine, "/nonexistent/catalog.json")->find("cannot read"),
+            std::string::npos);
+}
