@@ -9,6 +9,7 @@
 #include "host/KavriAppOptions.h"
 #include "platform/Foundation/NSFileManager.h"
 #include "platform/UIKit/UIApplicationMain.h"
+#include "platform/engine/real/CurlURLLoader.h"
 #include "platform/engine/real/RealEngine.h"
 
 namespace {
@@ -38,6 +39,8 @@ int main(int argc, char* argv[]) {
   UIApplicationSetVirtualClock(options.engine == KavriAppOptions::Engine::Simulated);
   if (options.engine == KavriAppOptions::Engine::Real) {
     RealEngine::install(RealEngineSettings{.window = options.window, .audio = options.audio});
+    // Artwork, chapter thumbnails and sideloaded files come over http(s) with libcurl.
+    CurlURLLoader::install();
   }
 
   int status = 0;

@@ -47,8 +47,9 @@ string(REPLACE "file://${SCENARIO}/" "<scenario>/" output "${output}")
 string(REPLACE "${SCENARIO}/" "<scenario>/" output "${output}")
 string(REPLACE "file://${WORK}/home/" "<home>/" output "${output}")
 string(REPLACE "${WORK}/home/" "<home>/" output "${output}")
-string(REGEX REPLACE "[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}" "<uuid>"
-       output "${output}")
+# (CMake's regular expressions have no repetition counts.)
+set(h4 "[0-9A-F][0-9A-F][0-9A-F][0-9A-F]")
+string(REGEX REPLACE "${h4}${h4}-${h4}-${h4}-${h4}-${h4}${h4}${h4}" "<uuid>" output "${output}")
 file(WRITE "${WORK}/actual.log" "${output}")
 
 if(UPDATE)
