@@ -8,6 +8,7 @@
 
 #include "host/ScriptRuntime.h"
 #include "platform/Foundation/NSURL.h"
+#include "platform/UIKit/UIApplicationActivity.h"
 #include "runtime/RCTBridgeDelegate.h"
 #include "runtime/RCTScriptEngine.h"
 
@@ -80,6 +81,8 @@ class RCTScriptRuntime : public RCTBridge, public std::enable_shared_from_this<R
   struct ViewEntry {
     std::shared_ptr<UIView> view;
     const Module* module;
+    // A view on screen keeps the application running until the script removes it.
+    std::shared_ptr<UIApplicationActivity> activity = std::make_shared<UIApplicationActivity>();
   };
   const Module* moduleForElement(const std::string& element) const;
 

@@ -11,6 +11,7 @@
 
 #include "platform/Foundation/Diagnostics.h"
 #include "platform/UIKit/UIApplication.h"
+#include "platform/UIKit/UIApplicationActivity.h"
 #include "platform/UIKit/UIScreen.h"
 #include "platform/UIKit/UIWindowScene.h"
 #include "platform/core/ApplicationRunLoop.h"
@@ -153,8 +154,12 @@ int UIApplicationMain(int /*argc*/, char* /*argv*/[],
     runVirtualLoop(*virtualLoop, interrupted);
   } else {
     constexpr auto kLongestRun = std::chrono::hours(24 * 365);
-    realLoop->runUntil([&] { return terminateRequested || !realLoop->hasPendingJobs(); },
-                       kLongestRun);
+    realLoop->runUntil(
+        [&] {
+          return terminateRequested ||
+                 (!realLoop->hasPendingJobs() && UIApplicationActivity::activeCount() == 0);
+        },
+        kLongestRun);
   }
   signals.stopWatching();
 

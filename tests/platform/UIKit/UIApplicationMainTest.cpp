@@ -7,6 +7,7 @@
 
 #include "platform/Foundation/DiagnosticsCapture.h"
 #include "platform/UIKit/UIApplication.h"
+#include "platform/UIKit/UIApplicationActivity.h"
 #include "platform/UIKit/UIWindowScene.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/NotificationCenter.h"
@@ -55,7 +56,30 @@ class JournalSceneDelegate : public UIWindowSceneDelegate {
   }
 };
 
+// Launches with work in flight on another thread, as a player opening its media has: only
+// an activity says the application is not done.
+class WaitingApplicationDelegate : public UIApplicationDelegate {
+ public:
+  bool applicationDidFinishLaunchingWithOptions(UIApplication&,
+                                                const UIApplicationLaunchOptions&) override {
+    activity().emplace();
+    DispatchQueue::global().async([] {
+      DispatchQueue::main().async([] {
+        journal().push_back("work done");
+        activity().reset();
+      });
+    });
+    return true;
+  }
+  // Made and ended on the main queue only.
+  static std::optional<UIApplicationActivity>& activity() {
+    static std::optional<UIApplicationActivity> held;
+    return held;
+  }
+};
+
 UIKIT_REGISTER_APPLICATION_DELEGATE(JournalApplicationDelegate);
+UIKIT_REGISTER_APPLICATION_DELEGATE(WaitingApplicationDelegate);
 UIKIT_REGISTER_SCENE_DELEGATE(JournalSceneDelegate);
 
 }  // namespace
@@ -71,6 +95,15 @@ TEST(UIApplicationMain, LaunchesConnectsActivatesAndEndsWhenNothingIsLeft) {
                                       UIApplicationWillResignActiveNotification,
                                       UIApplicationDidEnterBackgroundNotification}));
   EXPECT_EQ(UIApplication::sharedApplication().delegate(), nullptr);
+}
+
+TEST(UIApplicationMain, AnActivityKeepsTheApplicationRunningUntilItEnds) {
+  journal().clear();
+  char name[] = "app";
+  char* argv[] = {name, nullptr};
+  EXPECT_EQ(UIApplicationMain(1, argv, std::nullopt, "WaitingApplicationDelegate"), 0);
+  EXPECT_EQ(journal(), (std::vector<std::string>{"window scene connected", "work done"}));
+  EXPECT_EQ(UIApplicationActivity::activeCount(), 0);
 }
 
 TEST(UIApplicationMain, UnknownDelegateClassFailsWithAMessage) {
