@@ -157,6 +157,14 @@ Task<void> reportAudioTracks(std::weak_ptr<RCTVideo> weakView) {
   }
 }
 
+// Whether anything is left to play from `start`: a crop window that ends where it starts, or a
+// start at or past the item's end, would end again at once on every loop.
+bool playsFrom(const AVPlayerItem& item, CMTime start) {
+  const CMTime forwardEnd = item.forwardPlaybackEndTime();
+  const CMTime end = CMTIME_IS_VALID(forwardEnd) ? forwardEnd : item.duration.get();
+  return !CMTIME_IS_NUMERIC(end) || CMTimeCompare(start, end) < 0;
+}
+
 }  // namespace
 
 // --- Load, progress, end and failure ---
@@ -252,15 +260,15 @@ void RCTVideo::handlePlayerItemDidReachEnd(const Notification* notification) {
   assertMainQueue();
   sendProgressUpdate(true);
   if (_onVideoEnd) _onVideoEnd(Value{{"target", reactTagValue()}});
-  if (!_repeat) {
+  const auto item = notification ? notification->objectAs<AVPlayerItem>() : nullptr;
+  const CMTime start =
+      _source && _source->cropStart ? CMTimeMake(*_source->cropStart, 1000) : kCMTimeZero;
+  if (!_repeat || (item && !playsFrom(*item, start))) {
     // No progress until a seek completes or a new player is assigned.
     if (_playerObserver) _playerObserver->removePlayerTimeObserver();
     return;
   }
-  const auto item = notification ? notification->objectAs<AVPlayerItem>() : nullptr;
   if (!item) return;
-  const CMTime start =
-      _source && _source->cropStart ? CMTimeMake(*_source->cropStart, 1000) : kCMTimeZero;
   // Finished or not, the modifiers resume playback unless the script paused.
   item->seekToTime(start, kCMTimeZero, kCMTimeZero, [weakSelf = weakVideo()](bool) {
     if (auto self = weakSelf.lock()) self->applyModifiers();

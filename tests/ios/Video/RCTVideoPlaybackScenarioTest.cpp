@@ -78,6 +78,34 @@ TEST_F(RCTVideoPlaybackScenarioTest, RepeatLoopsBackToTheCropStart) {
                 "onVideoProgress 0.25", "onVideoProgress 0.5"}));
 }
 
+// A window with nothing in it ends once: looping it would end again at once, forever.
+struct EmptyWindow {
+  const char* name;
+  Value crop;
+  friend void PrintTo(const EmptyWindow& w, std::ostream* os) { *os << w.crop.dump(); }
+};
+
+class RepeatOverAnEmptyWindow : public RCTVideoPlaybackScenarioTest,
+                                public ::testing::WithParamInterface<EmptyWindow> {};
+
+TEST_P(RepeatOverAnEmptyWindow, EndsOnce) {
+  listen({"onVideoEnd"});
+  engine->add(kMovie, SimMedia().duration(2).video(640, 360));
+  runtime->setProperty(tag, "repeat", true);
+  Value source{{"uri", kMovie}, {"isNetwork", true}};
+  source.update(GetParam().crop);
+  loadObserved(source);
+  loop.advance(3s);
+  EXPECT_EQ(takeEvents(), std::vector<std::string>{R"(onVideoEnd {"target":1})"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Crops, RepeatOverAnEmptyWindow,
+    ::testing::Values(EmptyWindow{"EndAtStart", Value{{"cropStart", 1000}, {"cropEnd", 1000}}},
+                      EmptyWindow{"EndBeforeStart", Value{{"cropStart", 1500}, {"cropEnd", 500}}},
+                      EmptyWindow{"StartPastTheEnd", Value{{"cropStart", 5000}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(RCTVideoPlaybackScenarioTest, StallThenResume) {
   listen({"onVideoBuffer", "onPlaybackStalled", "onPlaybackResume", "onPlaybackRateChange",
           "onVideoPlaybackStateChanged"});
