@@ -105,8 +105,9 @@ void RCTVideo::videoPlayerViewControllerDidDismiss(
   _fullscreenPlayerPresented = false;
   _fullscreenWillDismissSent = false;
   _presentingViewController.reset();
-  _playerViewController.reset();
-  if (_playerObserver) _playerObserver->setPlayerViewController(nullptr);
+  // Controls turned on while fullscreen embed the presented controller in the host too: take
+  // it out of the host and the view, or the rebuilt controller would sit beside it for good.
+  removePlayerViewController();
   applyModifiers();
   if (_onVideoFullscreenPlayerDidDismiss) {
     _onVideoFullscreenPlayerDidDismiss(Value{{"target", reactTagValue()}});

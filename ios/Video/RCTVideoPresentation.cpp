@@ -70,12 +70,14 @@ void RCTVideo::removePlayerViewController() {
   assertMainQueue();
   auto controller = std::exchange(_playerViewController, nullptr);
   if (!controller) return;
+  // Stop observing first: detaching the player changes the controller's readiness, which is
+  // no news for the script.
+  if (_playerObserver) _playerObserver->setPlayerViewController(nullptr);
   if (auto view = controller->viewIfLoaded()) view->removeFromSuperview();
   controller->removeFromParentViewController();
   // A controller someone else still holds must not reach back into this view.
   controller->setRctDelegate({});
   controller->setPlayer(nullptr);
-  if (_playerObserver) _playerObserver->setPlayerViewController(nullptr);
 }
 
 void RCTVideo::usePlayerLayer() {

@@ -124,6 +124,24 @@ TEST_F(RCTVideoFullscreenTest, ControlsModePresentsTheEmbeddedControllerAndRebui
   EXPECT_EQ(view->_playerObserver->playerViewController(), rebuilt);
 }
 
+TEST_F(RCTVideoFullscreenTest, ControlsTurnedOnWhileFullscreenLeaveOneControllerAfter) {
+  loadAndBuild(false);
+  view->setFullscreen(true);
+  loop.runUntilIdle();
+  auto presented = view->_playerViewController;
+  view->setControls(true);  // embeds the presented controller in the host as well
+  view->setFullscreen(false);
+  loop.runUntilIdle();
+  auto rebuilt = view->_playerViewController;
+  ASSERT_NE(rebuilt, nullptr);
+  EXPECT_NE(rebuilt, presented);
+  EXPECT_EQ(host()->childViewControllers(),
+            std::vector<std::shared_ptr<UIViewController>>{rebuilt});
+  EXPECT_EQ(presented->parentViewController(), nullptr);
+  EXPECT_EQ(presented->viewIfLoaded()->superview(), nullptr);
+  EXPECT_EQ(presented->player(), nullptr);
+}
+
 TEST_F(RCTVideoFullscreenTest, TheUserLeavingWithTheRemoteDismissesOnce) {
   for (bool listensToWillDismiss : {true, false}) {
     SCOPED_TRACE(listensToWillDismiss ? "with WillDismiss" : "without WillDismiss");
