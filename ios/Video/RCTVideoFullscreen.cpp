@@ -105,9 +105,10 @@ void RCTVideo::videoPlayerViewControllerDidDismiss(
   _fullscreenPlayerPresented = false;
   _fullscreenWillDismissSent = false;
   _presentingViewController.reset();
-  // Controls turned on while fullscreen embed the presented controller in the host too: take
-  // it out of the host and the view, or the rebuilt controller would sit beside it for good.
+  // The inline presentation is rebuilt in the mode the view has now, which may have changed
+  // while fullscreen.
   removePlayerViewController();
+  if (_controls) removePlayerLayer();
   applyModifiers();
   if (_onVideoFullscreenPlayerDidDismiss) {
     _onVideoFullscreenPlayerDidDismiss(Value{{"target", reactTagValue()}});

@@ -57,6 +57,9 @@ void RCTVideo::setControls(bool controls) {
   assertMainQueue();
   if (controls == _controls && (_playerLayer || _playerViewController)) return;
   _controls = controls;
+  // The fullscreen player keeps the controller it shows; the inline presentation takes the
+  // new mode when it is dismissed.
+  if (_presentingViewController) return;
   if (controls) {
     removePlayerLayer();
     usePlayerViewController();

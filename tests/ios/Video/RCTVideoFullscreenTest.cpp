@@ -124,22 +124,55 @@ TEST_F(RCTVideoFullscreenTest, ControlsModePresentsTheEmbeddedControllerAndRebui
   EXPECT_EQ(view->_playerObserver->playerViewController(), rebuilt);
 }
 
-TEST_F(RCTVideoFullscreenTest, ControlsTurnedOnWhileFullscreenLeaveOneControllerAfter) {
-  loadAndBuild(false);
+// Controls changed while fullscreen leave the presented controller alone (it is neither
+// embedded in the host nor stripped of its player); the inline presentation is rebuilt in the
+// new mode after the dismissal, and removing the element then leaves nothing behind.
+TEST_F(RCTVideoFullscreenTest, ControlsChangedWhileFullscreenApplyAfterTheDismissal) {
+  for (bool controls : {false, true}) {
+    SCOPED_TRACE(controls ? "controls on at first" : "bare layer at first");
+    loadAndBuild(controls);
+    view->setFullscreen(true);
+    loop.runUntilIdle();
+    auto presented = view->_playerViewController;
+    view->setControls(!controls);
+    EXPECT_EQ(host()->presentedViewController(), presented);
+    EXPECT_TRUE(host()->childViewControllers().empty());
+    EXPECT_EQ(presented->player(), view->_player);
+
+    view->setFullscreen(false);
+    loop.runUntilIdle();
+    EXPECT_EQ(host()->presentedViewController(), nullptr);
+    EXPECT_EQ(presented->parentViewController(), nullptr);
+    if (controls) {  // now a bare layer
+      EXPECT_EQ(view->_playerViewController, nullptr);
+      ASSERT_NE(view->_playerLayer, nullptr);
+      EXPECT_EQ(view->_playerLayer->superlayer(), view->layer());
+      EXPECT_TRUE(host()->childViewControllers().empty());
+    } else {  // now the embedded controller
+      auto rebuilt = view->_playerViewController;
+      ASSERT_NE(rebuilt, nullptr);
+      EXPECT_NE(rebuilt, presented);
+      EXPECT_EQ(view->_playerLayer, nullptr);
+      EXPECT_EQ(host()->childViewControllers(),
+                std::vector<std::shared_ptr<UIViewController>>{rebuilt});
+    }
+    view->setControls(false);
+    loop.runUntilIdle();
+    takeEvents();
+  }
+}
+
+// The same change just before the fullscreen player is dismissed with the element: nothing
+// stays presented.
+TEST_F(RCTVideoFullscreenTest, ControlsOffWhileFullscreenThenRemovalDismisses) {
+  loadAndBuild(true);
   view->setFullscreen(true);
   loop.runUntilIdle();
-  auto presented = view->_playerViewController;
-  view->setControls(true);  // embeds the presented controller in the host as well
-  view->setFullscreen(false);
+  view->setControls(false);
+  view->removeFromSuperview();
   loop.runUntilIdle();
-  auto rebuilt = view->_playerViewController;
-  ASSERT_NE(rebuilt, nullptr);
-  EXPECT_NE(rebuilt, presented);
-  EXPECT_EQ(host()->childViewControllers(),
-            std::vector<std::shared_ptr<UIViewController>>{rebuilt});
-  EXPECT_EQ(presented->parentViewController(), nullptr);
-  EXPECT_EQ(presented->viewIfLoaded()->superview(), nullptr);
-  EXPECT_EQ(presented->player(), nullptr);
+  EXPECT_EQ(host()->presentedViewController(), nullptr);
+  EXPECT_TRUE(host()->childViewControllers().empty());
 }
 
 TEST_F(RCTVideoFullscreenTest, TheUserLeavingWithTheRemoteDismissesOnce) {
