@@ -18,16 +18,7 @@ std::shared_ptr<RCTScriptRuntime> RCTScriptRuntime::make(
   auto runtime = std::shared_ptr<RCTScriptRuntime>(new RCTScriptRuntime());
   runtime->delegate_ = delegate;
   runtime->engine_ = std::move(engine);
-  for (const auto& registration : RCTRegisteredViewManagers()) {
-    auto module = std::make_unique<Module>();
-    module->registration = registration;
-    module->manager = registration.make();
-    module->manager->setBridge(runtime);
-    module->props = module->manager->propConfig();
-    module->events = module->manager->eventConfig();
-    module->methods = module->manager->methodsToExport();
-    runtime->modules_.push_back(std::move(module));
-  }
+  runtime->modules_ = RCTViewManagerModule::makeRegistered(runtime);
   if (runtime->engine_) runtime->engine_->setRuntime(runtime);
   if (delegate) runtime->bundleURL_ = delegate->sourceURLForBridge(*runtime);
   if (!runtime->bundleURL_) runtimeLog(RCTLogLevel::Error, "No script bundle: nothing to run.");
@@ -67,17 +58,9 @@ RCTViewTag RCTScriptRuntime::registerRootView(const std::shared_ptr<UIView>& roo
   return tag;
 }
 
-const RCTScriptRuntime::Module* RCTScriptRuntime::moduleForElement(
-    const std::string& element) const {
-  for (const auto& module : modules_) {
-    if (module->registration.elementName() == element) return module.get();
-  }
-  return nullptr;
-}
-
 std::shared_ptr<RCTViewManager> RCTScriptRuntime::managerForElement(
     const std::string& element) const {
-  const Module* module = moduleForElement(element);
+  const RCTViewManagerModule* module = RCTViewManagerModule::forElement(modules_, element);
   return module ? module->manager : nullptr;
 }
 
@@ -86,7 +69,7 @@ std::optional<std::string> RCTScriptRuntime::setProperty(RCTViewTag tag, const s
   assertMainQueue();
   auto it = views_.find(tag);
   if (it == views_.end()) return "no view with tag " + std::to_string(tag);
-  const Module& module = *it->second.module;
+  const RCTViewManagerModule& module = *it->second.module;
   for (const auto& prop : module.props) {
     if (prop.name != name) continue;
     auto converted = RCTConvertValue(prop.type, value);
@@ -107,7 +90,7 @@ std::optional<std::string> RCTScriptRuntime::setEventCallback(RCTViewTag tag,
   assertMainQueue();
   auto it = views_.find(tag);
   if (it == views_.end()) return "no view with tag " + std::to_string(tag);
-  const Module& module = *it->second.module;
+  const RCTViewManagerModule& module = *it->second.module;
   for (const auto& event : module.events) {
     if (event.name != name) continue;
     event.setter(*it->second.view, std::move(callback));
@@ -134,7 +117,7 @@ const std::vector<RCTMethodDeclaration>& RCTScriptRuntime::methods(
 std::optional<RCTViewTag> RCTScriptRuntime::createView(const std::string& element,
                                                        RCTViewTag rootTag) {
   assertMainQueue();
-  const Module* module = moduleForElement(element);
+  const RCTViewManagerModule* module = RCTViewManagerModule::forElement(modules_, element);
   auto root = roots_.count(rootTag) ? roots_.at(rootTag).view.lock() : nullptr;
   if (!module || !root) {
     runtimeLog(RCTLogLevel::Warning,

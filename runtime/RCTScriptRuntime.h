@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/RCTViewManagerModule.h"
 #include "host/ScriptRuntime.h"
 #include "platform/Foundation/NSURL.h"
 #include "platform/UIKit/UIApplicationActivity.h"
@@ -70,26 +71,17 @@ class RCTScriptRuntime : public RCTBridge, public std::enable_shared_from_this<R
     std::weak_ptr<UIViewController> controller;
   };
 
-  // One manager of each registered class with its declarations, read once.
-  struct Module {
-    RCTViewManagerRegistration registration;
-    std::shared_ptr<RCTViewManager> manager;
-    std::vector<RCTPropDeclaration> props;
-    std::vector<RCTEventDeclaration> events;
-    std::vector<RCTMethodDeclaration> methods;
-  };
   struct ViewEntry {
     std::shared_ptr<UIView> view;
-    const Module* module;
+    const RCTViewManagerModule* module;
     // A view on screen keeps the application running until the script removes it.
     std::shared_ptr<UIApplicationActivity> activity = std::make_shared<UIApplicationActivity>();
   };
-  const Module* moduleForElement(const std::string& element) const;
 
   std::weak_ptr<RCTBridgeDelegate> delegate_;
   std::unique_ptr<RCTScriptEngine> engine_;
   std::optional<NSURL> bundleURL_;
-  std::vector<std::unique_ptr<Module>> modules_;
+  RCTViewManagerModule::List modules_;
   std::map<RCTViewTag, ViewEntry> views_;
   std::map<RCTViewTag, Root> roots_;
   // Root tags are 1, 11, 21, ... as the script expects; other views take the rest.

@@ -16,16 +16,7 @@ std::shared_ptr<TestRuntime> TestRuntime::make() {
       self->log_.push_back({level, std::string(format) == "%@" ? argument : format});
     }
   });
-  for (const auto& registration : RCTRegisteredViewManagers()) {
-    auto module = std::make_unique<Module>();
-    module->registration = registration;
-    module->manager = registration.make();
-    module->manager->setBridge(runtime);
-    module->props = module->manager->propConfig();
-    module->events = module->manager->eventConfig();
-    module->methods = module->manager->methodsToExport();
-    runtime->modules_.push_back(std::move(module));
-  }
+  runtime->modules_ = RCTViewManagerModule::makeRegistered(runtime);
   return runtime;
 }
 
@@ -37,26 +28,19 @@ void TestRuntime::warn(const std::string& message) {
   RCTRuntimeLog(RCTLogLevel::Warning, __FILE__, __LINE__, "%@", message);
 }
 
-const TestRuntime::Module* TestRuntime::moduleForElement(const std::string& element) const {
-  for (const auto& module : modules_) {
-    if (module->registration.elementName() == element) return module.get();
-  }
-  return nullptr;
-}
-
 const TestRuntime::ViewEntry* TestRuntime::entry(RCTViewTag tag) const {
   auto it = views_.find(tag);
   return it == views_.end() ? nullptr : &it->second;
 }
 
 std::shared_ptr<RCTViewManager> TestRuntime::manager(const std::string& element) const {
-  const Module* module = moduleForElement(element);
+  const RCTViewManagerModule* module = RCTViewManagerModule::forElement(modules_, element);
   return module ? module->manager : nullptr;
 }
 
 RCTViewTag TestRuntime::createView(const std::string& element) {
   assertMainQueue();
-  const Module* module = moduleForElement(element);
+  const RCTViewManagerModule* module = RCTViewManagerModule::forElement(modules_, element);
   if (!module) {
     warn("no view manager for element " + element);
     return 0;
@@ -132,7 +116,7 @@ void TestRuntime::stopListening(RCTViewTag tag, const std::string& event) {
 
 std::optional<std::size_t> TestRuntime::sendCommand(const std::string& method, Value arguments,
                                                     const std::string& element) {
-  const Module* module = moduleForElement(element);
+  const RCTViewManagerModule* module = RCTViewManagerModule::forElement(modules_, element);
   const RCTMethodDeclaration* declaration = nullptr;
   if (module) {
     for (const auto& m : module->methods) {

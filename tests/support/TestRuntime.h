@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/RCTViewManagerModule.h"
 #include "host/ScriptRuntime.h"
 #include "platform/UIKit/UIViewController.h"
 #include "platform/UIKit/UIWindow.h"
@@ -94,23 +95,15 @@ class TestRuntime : public RCTBridge, public std::enable_shared_from_this<TestRu
   std::shared_ptr<UIViewController> hostViewControllerForView(const UIView& view) const override;
 
  private:
-  struct Module {
-    RCTViewManagerRegistration registration;
-    std::shared_ptr<RCTViewManager> manager;
-    std::vector<RCTPropDeclaration> props;
-    std::vector<RCTEventDeclaration> events;
-    std::vector<RCTMethodDeclaration> methods;
-  };
   struct ViewEntry {
     std::shared_ptr<UIView> view;
-    const Module* module;
+    const RCTViewManagerModule* module;
   };
   TestRuntime() = default;
   void warn(const std::string& message);
-  const Module* moduleForElement(const std::string& element) const;
   const ViewEntry* entry(RCTViewTag tag) const;
 
-  std::vector<std::unique_ptr<Module>> modules_;
+  RCTViewManagerModule::List modules_;
   std::map<RCTViewTag, ViewEntry> views_;
   RCTViewTag nextTag_ = 1;
   std::shared_ptr<UIWindow> window_;
