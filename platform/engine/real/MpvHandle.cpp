@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -38,9 +39,13 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 #endif
 
+void MpvHandle::useCNumericLocale() {
+  const char* current = std::setlocale(LC_NUMERIC, nullptr);
+  if (!current || std::strcmp(current, "C") != 0) std::setlocale(LC_NUMERIC, "C");
+}
+
 std::unique_ptr<MpvHandle> MpvHandle::create(const RealEngineSettings& settings) {
-  // mpv refuses to start unless numbers are formatted the C way.
-  std::setlocale(LC_NUMERIC, "C");
+  useCNumericLocale();
   mpv_handle* raw = mpv_create();
   if (!raw) {
     std::fprintf(stderr, "kavri: libmpv could not create a player\n");
@@ -54,6 +59,9 @@ std::unique_ptr<MpvHandle> MpvHandle::create(const RealEngineSettings& settings)
   const Option options[] = {
       {"config", "no"},
       {"load-scripts", "no"},
+      {"load-stats-overlay", "no"},
+      {"load-osd-console", "no"},
+      {"load-auto-profiles", "no"},
       {"terminal", "no"},
       {"input-default-bindings", "no"},
       {"input-vo-keyboard", "no"},

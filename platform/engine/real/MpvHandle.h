@@ -12,9 +12,11 @@
 #include "platform/engine/real/RealEngineSettings.h"
 
 // One libmpv player core, configured for the application: no configuration files, no
-// scripts, no terminal, no key bindings, no external downloaders, TLS certificates
-// verified; idle until a file is loaded and paused until told to play. Headless unless the
-// settings ask for a window or sound.
+// scripts (neither the user's nor mpv's built-in console, statistics and automatic profile
+// scripts, which would otherwise start Lua threads and set up fonts on the first load), no
+// terminal, no key bindings, no external downloaders, TLS certificates verified; idle until
+// a file is loaded and paused until told to play. Headless unless the settings ask for a
+// window or sound.
 //
 // Threads: mpv runs its own core thread. `wakeup` (installed by setWakeup) is called on
 // that thread whenever events are waiting; it must only schedule a drain elsewhere. Every
@@ -24,8 +26,13 @@
 // returns), then destroys the core, holding no lock of ours.
 class MpvHandle {
  public:
-  // A ready core, or null when mpv could not be created (reported on stderr).
+  // A ready core, or null when mpv could not be created (reported on stderr). Any thread,
+  // once useCNumericLocale has run on the main queue (create calls it when it has not).
   static std::unique_ptr<MpvHandle> create(const RealEngineSettings& settings);
+  // mpv refuses to start unless numbers are formatted the C way: makes LC_NUMERIC "C" for
+  // the process. Changing the locale is not thread-safe: main queue, before other threads
+  // make cores.
+  static void useCNumericLocale();
   ~MpvHandle();
   MpvHandle(const MpvHandle&) = delete;
   MpvHandle& operator=(const MpvHandle&) = delete;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "platform/AVFoundation/AVPlayerItemLegibleOutput.h"
 #include "platform/AVFoundation/AVPlayerItemMetadataOutput.h"
@@ -66,8 +67,9 @@ bool sameRanges(const std::vector<CMTimeRange>& a, const std::vector<CMTimeRange
 
 }  // namespace
 
-MpvPlayback::MpvPlayback(std::weak_ptr<AVPlayerItem> item, RealEngineSettings settings)
-    : item_(std::move(item)), settings_(settings) {}
+MpvPlayback::MpvPlayback(std::weak_ptr<AVPlayerItem> item, RealEngineSettings settings,
+                         CoreSource coreSource)
+    : item_(std::move(item)), settings_(settings), coreSource_(std::move(coreSource)) {}
 
 MpvPlayback::~MpvPlayback() {
   if (pendingSeek_) {
@@ -145,7 +147,7 @@ void MpvPlayback::assetDidLoad(NSErrorPtr error) {
 }
 
 void MpvPlayback::startCore(const MpvSource& source) {
-  handle_ = MpvHandle::create(settings_);
+  handle_ = coreSource_ ? std::exchange(coreSource_, {})() : MpvHandle::create(settings_);
   if (!handle_) {
     fail(NSError::make("AVFoundationErrorDomain", -11800, "The operation could not be completed",
                        "The media engine could not start."));

@@ -17,8 +17,8 @@
 #include "platform/engine/real/MpvSource.h"
 #include "platform/engine/real/RealEngineSettings.h"
 
-// The real engine's playback of one item: one mpv core per item, made once the item's
-// asset has loaded (on its first attach). Reports through the item and its player exactly
+// The real engine's playback of one item: one mpv core per item, taken on its first attach
+// (the engine's spare core when it has one). Reports through the item and its player exactly
 // as the simulated engine does, on the main queue.
 //
 //   attach ──> asset probe ─────────┬──> both done: ready (duration, tracks, ranges)
@@ -37,7 +37,11 @@
 // change or a failure interrupts it. While it is pending, the position is its target.
 class MpvPlayback : public MediaPlayback {
  public:
-  MpvPlayback(std::weak_ptr<AVPlayerItem> item, RealEngineSettings settings);
+  // Where the item's core comes from (called once, on the first attach); without one, a
+  // core is made with `settings` then.
+  using CoreSource = std::function<std::unique_ptr<MpvHandle>()>;
+  MpvPlayback(std::weak_ptr<AVPlayerItem> item, RealEngineSettings settings,
+              CoreSource coreSource = {});
   ~MpvPlayback() override;
 
   void attach(const std::shared_ptr<AVPlayer>& player) override;
@@ -50,6 +54,8 @@ class MpvPlayback : public MediaPlayback {
   void setVolume(float volume, bool muted) override;
   void itemSettingsChanged() override;
 
+  // The item's core; null before the first attach.
+  const MpvHandle* core() const { return handle_.get(); }
   // An mpv property as text, for diagnostics and integration tests; absent before the core
   // exists or when mpv has no such value.
   std::optional<std::string> engineProperty(const std::string& name) const;
@@ -110,6 +116,7 @@ class MpvPlayback : public MediaPlayback {
   std::weak_ptr<AVPlayerItem> item_;
   std::weak_ptr<AVPlayer> player_;
   const RealEngineSettings settings_;
+  CoreSource coreSource_;
   std::optional<MpvSource> source_;
   // mpv could not open the media before the probe answered.
   NSErrorPtr openFailure_;

@@ -1,5 +1,6 @@
 #include "platform/engine/real/RealEngine.h"
 
+#include "platform/core/RunLoop.h"
 #include "platform/engine/real/FfmpegExport.h"
 #include "platform/engine/real/FfmpegProbe.h"
 #include "platform/engine/real/MpvPlayback.h"
@@ -10,14 +11,26 @@ std::shared_ptr<RealEngine> RealEngine::install(RealEngineSettings settings) {
   return engine;
 }
 
+RealEngine::RealEngine(RealEngineSettings settings)
+    : settings_(settings), spares_(std::make_shared<SpareMpvCore>(settings)) {
+  if (RunLoop::hasCurrent()) spares_->prepare();
+}
+
 void RealEngine::probe(const std::shared_ptr<AVURLAsset>& asset,
                        std::function<void(AVAssetContents, NSErrorPtr)> done) {
+  spares_->prepare();
   FfmpegProbe::probe(asset, std::move(done));
 }
 
 std::unique_ptr<MediaPlayback> RealEngine::createPlayback(
     const std::shared_ptr<AVPlayerItem>& item) {
-  return std::make_unique<MpvPlayback>(item, settings_);
+  spares_->prepare();
+  // An item that outlives the engine starts its own core.
+  std::weak_ptr<SpareMpvCore> spares = spares_;
+  return std::make_unique<MpvPlayback>(item, settings_, [spares, settings = settings_] {
+    auto live = spares.lock();
+    return live ? live->take() : MpvHandle::create(settings);
+  });
 }
 
 void RealEngine::exportAsset(const MediaExportRequest& request, std::function<bool()> cancelled,

@@ -4,17 +4,26 @@
 
 #include "platform/engine/MediaEngine.h"
 #include "platform/engine/real/RealEngineSettings.h"
+#include "platform/engine/real/SpareMpvCore.h"
 
 // The engine the application plays real media with: assets are probed with the FFmpeg
 // libraries, items play with libmpv (one core per item, see MpvPlayback), exports are
 // written with the FFmpeg libraries.
+//
+// Starting an mpv core takes milliseconds of the main queue, so the engine keeps one
+// started core in reserve (SpareMpvCore) and gives it to the next item; the reserve is
+// refilled in the background. The spare is destroyed with the engine.
 class RealEngine : public MediaEngine {
  public:
   // Makes an engine and installs it as MediaEngine::current(). Main queue.
   static std::shared_ptr<RealEngine> install(RealEngineSettings settings);
 
-  explicit RealEngine(RealEngineSettings settings) : settings_(settings) {}
+  // Starts preparing a spare core when a run loop is installed (otherwise at the first
+  // probe or playback).
+  explicit RealEngine(RealEngineSettings settings);
   const RealEngineSettings& settings() const { return settings_; }
+  // The core the next item will get, while it waits; for tests and diagnostics.
+  const MpvHandle* spareCore() const { return spares_->spare(); }
 
   void probe(const std::shared_ptr<AVURLAsset>& asset,
              std::function<void(AVAssetContents, NSErrorPtr)> done) override;
@@ -24,4 +33,5 @@ class RealEngine : public MediaEngine {
 
  private:
   RealEngineSettings settings_;
+  std::shared_ptr<SpareMpvCore> spares_;
 };

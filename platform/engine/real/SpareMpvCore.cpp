@@ -1,0 +1,32 @@
+#include "platform/engine/real/SpareMpvCore.h"
+
+#include "platform/core/Dispatch.h"
+
+void SpareMpvCore::prepare() {
+  assertMainQueue();
+  if (making_ || spare_) return;
+  making_ = true;
+  // mpv needs C number formatting: set here, on the main queue, so that the background job
+  // never changes the locale while another thread reads it.
+  MpvHandle::useCNumericLocale();
+  DispatchQueue::global().async([weakSelf = weak_from_this(), settings = settings_] {
+    // std::function needs a copyable job: the core travels in a shared box.
+    auto core = std::make_shared<std::unique_ptr<MpvHandle>>(MpvHandle::create(settings));
+    DispatchQueue::main().async([weakSelf, core] {
+      if (auto self = weakSelf.lock()) self->received(std::move(*core));
+    });
+  });
+}
+
+void SpareMpvCore::received(std::unique_ptr<MpvHandle> core) {
+  making_ = false;
+  if (!spare_) spare_ = std::move(core);
+}
+
+std::unique_ptr<MpvHandle> SpareMpvCore::take() {
+  assertMainQueue();
+  auto core = std::move(spare_);
+  prepare();
+  if (!core) core = MpvHandle::create(settings_);
+  return core;
+}

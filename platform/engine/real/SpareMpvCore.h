@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/engine/real/MpvHandle.h"
+#include "platform/engine/real/RealEngineSettings.h"
+
+// Keeps one started, never used mpv core ready for the next item, so that an item starts
+// loading at once instead of waiting on the main queue for mpv to start its threads:
+//
+//   prepare() ──> making ──> spare ready ──take()──> making (the next spare) ──> ...
+//                   └── take() before the spare is ready: a core made there and then
+//
+// A spare has never opened anything: each core still serves exactly one item and goes with
+// it, so nothing an item set (headers, cookies, filters, crop) reaches another item.
+//
+// Threads: every member runs on the main queue, and so does every change of the state. The
+// core is made by a background job, which hands it back through the main queue; a core
+// handed back when a spare is already there, or after this object is gone, is destroyed
+// there. The destructor destroys the spare it still holds. No lock is involved.
+class SpareMpvCore : public std::enable_shared_from_this<SpareMpvCore> {
+ public:
+  explicit SpareMpvCore(RealEngineSettings settings) : settings_(settings) {}
+  SpareMpvCore(const SpareMpvCore&) = delete;
+  SpareMpvCore& operator=(const SpareMpvCore&) = delete;
+
+  // Starts making a spare in the background unless one is ready or being made. Needs an
+  // installed run loop.
+  void prepare();
+
+  // A core for a new item: the spare when it is ready (a new one is then made in the
+  // background), otherwise a core made now. Null when mpv cannot start.
+  std::unique_ptr<MpvHandle> take();
+
+  // The spare waiting to be taken, if any; for tests and diagnostics.
+  const MpvHandle* spare() const { return spare_.get(); }
+
+ private:
+  void received(std::unique_ptr<MpvHandle> core);
+
+  const RealEngineSettings settings_;
+  std::unique_ptr<MpvHandle> spare_;
+  bool making_ = false;
+};
