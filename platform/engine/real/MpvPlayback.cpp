@@ -147,7 +147,8 @@ void MpvPlayback::assetDidLoad(NSErrorPtr error) {
 }
 
 void MpvPlayback::startCore(const MpvSource& source) {
-  handle_ = coreSource_ ? std::exchange(coreSource_, {})() : MpvHandle::create(settings_);
+  auto take = std::exchange(coreSource_.take, {});
+  handle_ = take ? take() : MpvHandle::create(settings_);
   if (!handle_) {
     fail(NSError::make("AVFoundationErrorDomain", -11800, "The operation could not be completed",
                        "The media engine could not start."));
@@ -297,6 +298,7 @@ void MpvPlayback::becomeReady() {
   applyRate();
   // mpv may have shown the first frame before the probe finished.
   if (restarted_) playbackRestarted();
+  settled();
 }
 
 void MpvPlayback::fileEnded(const mpv_event_end_file& end) {
@@ -324,9 +326,14 @@ void MpvPlayback::fail(NSErrorPtr error) {
   if (pendingSeek_) completeSeek(false);
   if (!loaded_) {
     item->reportStatus(AVPlayerItemStatusFailed, std::move(error));
+    settled();
   } else {
     item->reportFailedToPlayToEndTime(std::move(error));
   }
+}
+
+void MpvPlayback::settled() {
+  if (auto done = std::exchange(coreSource_.settled, {})) done();
 }
 
 void MpvPlayback::playbackRestarted() {

@@ -37,9 +37,13 @@
 // change or a failure interrupts it. While it is pending, the position is its target.
 class MpvPlayback : public MediaPlayback {
  public:
-  // Where the item's core comes from (called once, on the first attach); without one, a
-  // core is made with `settings` then.
-  using CoreSource = std::function<std::unique_ptr<MpvHandle>()>;
+  // Where the item's core comes from: `take` is called once, on the first attach (without
+  // it a core is made with the settings then); `settled` once the item has loaded or failed,
+  // so that the engine makes its next spare core when it no longer competes with this load.
+  struct CoreSource {
+    std::function<std::unique_ptr<MpvHandle>()> take;
+    std::function<void()> settled;
+  };
   MpvPlayback(std::weak_ptr<AVPlayerItem> item, RealEngineSettings settings,
               CoreSource coreSource = {});
   ~MpvPlayback() override;
@@ -94,6 +98,7 @@ class MpvPlayback : public MediaPlayback {
   void playbackRestarted();
   void propertyChanged(std::uint64_t id, const mpv_event_property& property);
   void fail(NSErrorPtr error);
+  void settled();
 
   void issueSeek();
   void completeSeek(bool finished);

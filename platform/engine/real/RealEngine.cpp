@@ -18,19 +18,26 @@ RealEngine::RealEngine(RealEngineSettings settings)
 
 void RealEngine::probe(const std::shared_ptr<AVURLAsset>& asset,
                        std::function<void(AVAssetContents, NSErrorPtr)> done) {
-  spares_->prepare();
   FfmpegProbe::probe(asset, std::move(done));
 }
 
 std::unique_ptr<MediaPlayback> RealEngine::createPlayback(
     const std::shared_ptr<AVPlayerItem>& item) {
+  // Normally there is a spare already; this covers an engine installed before the
+  // application's loop and an item that went before it had loaded.
   spares_->prepare();
-  // An item that outlives the engine starts its own core.
-  std::weak_ptr<SpareMpvCore> spares = spares_;
-  return std::make_unique<MpvPlayback>(item, settings_, [spares, settings = settings_] {
-    auto live = spares.lock();
-    return live ? live->take() : MpvHandle::create(settings);
-  });
+  std::weak_ptr<SpareMpvCore> weakSpares = spares_;
+  MpvPlayback::CoreSource source{// An item that outlives the engine starts a core of its own.
+                                 .take =
+                                     [weakSpares, settings = settings_] {
+                                       auto spares = weakSpares.lock();
+                                       return spares ? spares->take() : MpvHandle::create(settings);
+                                     },
+                                 .settled =
+                                     [weakSpares] {
+                                       if (auto spares = weakSpares.lock()) spares->prepare();
+                                     }};
+  return std::make_unique<MpvPlayback>(item, settings_, std::move(source));
 }
 
 void RealEngine::exportAsset(const MediaExportRequest& request, std::function<bool()> cancelled,

@@ -12,14 +12,14 @@
 //
 // Starting an mpv core takes milliseconds of the main queue, so the engine keeps one
 // started core in reserve (SpareMpvCore) and gives it to the next item; the reserve is
-// refilled in the background. The spare is destroyed with the engine.
+// refilled in the background once that item has loaded. The spare goes with the engine.
 class RealEngine : public MediaEngine {
  public:
   // Makes an engine and installs it as MediaEngine::current(). Main queue.
   static std::shared_ptr<RealEngine> install(RealEngineSettings settings);
 
   // Starts preparing a spare core when a run loop is installed (otherwise at the first
-  // probe or playback).
+  // playback).
   explicit RealEngine(RealEngineSettings settings);
   const RealEngineSettings& settings() const { return settings_; }
   // The core the next item will get, while it waits; for tests and diagnostics.

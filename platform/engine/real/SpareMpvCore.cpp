@@ -26,7 +26,6 @@ void SpareMpvCore::received(std::unique_ptr<MpvHandle> core) {
 std::unique_ptr<MpvHandle> SpareMpvCore::take() {
   assertMainQueue();
   auto core = std::move(spare_);
-  prepare();
   if (!core) core = MpvHandle::create(settings_);
   return core;
 }

@@ -8,8 +8,13 @@
 // Keeps one started, never used mpv core ready for the next item, so that an item starts
 // loading at once instead of waiting on the main queue for mpv to start its threads:
 //
-//   prepare() ──> making ──> spare ready ──take()──> making (the next spare) ──> ...
+//   prepare() ──> making ──> spare ready ──take()──> none ──prepare()──> making ──> ...
 //                   └── take() before the spare is ready: a core made there and then
+//
+// The engine prepares the first spare as soon as a run loop exists (when it is made, or at
+// its first playback when it was made before the application's loop), and the next one once
+// the item that took the spare has loaded or failed: making a core while an item loads
+// would slow that load down on a machine with few cores.
 //
 // A spare has never opened anything: each core still serves exactly one item and goes with
 // it, so nothing an item set (headers, cookies, filters, crop) reaches another item.
@@ -28,8 +33,8 @@ class SpareMpvCore : public std::enable_shared_from_this<SpareMpvCore> {
   // installed run loop.
   void prepare();
 
-  // A core for a new item: the spare when it is ready (a new one is then made in the
-  // background), otherwise a core made now. Null when mpv cannot start.
+  // A core for a new item: the spare when it is ready, otherwise a core made now. Null when
+  // mpv cannot start. The next spare waits for prepare().
   std::unique_ptr<MpvHandle> take();
 
   // The spare waiting to be taken, if any; for tests and diagnostics.

@@ -35,7 +35,10 @@ class SpareMpvCoreTest : public RealPlaybackFixture {
 TEST_F(SpareMpvCoreTest, TheNextItemGetsTheSpareAndANewSpareIsMade) {
   const MpvHandle* first = readySpare(engine());
   auto item = itemForPath(media.clip);
-  auto player = settled(item);
+  auto player = AVPlayer::playerWithPlayerItem(item);
+  // Taken at once; the next one is made after this load, not alongside it.
+  EXPECT_EQ(engine().spareCore(), nullptr);
+  ASSERT_TRUE(waitFor([&] { return item->status.get() != AVPlayerItemStatusUnknown; }));
 
   ASSERT_EQ(item->status.get(), AVPlayerItemStatusReadyToPlay);
   EXPECT_EQ(playbackOf(item).core(), first);
