@@ -1,32 +1,33 @@
 // How long a local MP4 takes to become playable through the whole stack, against libmpv on
-// its own opening the same file, in one run. Prints the ratios of the medians.
+// its own opening the same file, in one run. Prints the ratios of the medians (the goal: the
+// stack at most 1.15 times raw mpv's `loadfile` to file-loaded).
 //
 //   stack:      the component's `src` set by the script until onVideoLoad (until the item is
 //               ready to play while the component does not send onVideoLoad), on the real
-//               engine: FFmpeg probe and mpv load;
-//   raw (warm): `loadfile` on an idle mpv core that has opened the file before, until
-//               MPV_EVENT_FILE_LOADED;
-//   raw (new):  the same on a new core, made outside the timed span.
+//               engine: FFmpeg probe and mpv load. Each source is set on an engine at rest,
+//               whose spare mpv core is ready, as when a user picks a video in the app;
+//   raw (new):  `loadfile` on a core that has never opened anything, made outside the timed
+//               span, until MPV_EVENT_FILE_LOADED;
+//   raw (warm): the same on one core that has opened (and stopped) the file before.
+// The raw cores are configured exactly as the engine configures its own (MpvHandle).
 #include <benchmark/benchmark.h>
 #include <mpv/client.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <clocale>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "ios/Video/RCTVideo.h"
 #include "platform/AVFoundation/AVPlayer.h"
 #include "platform/AVFoundation/AVPlayerItem.h"
 #include "platform/core/ApplicationRunLoop.h"
+#include "platform/engine/real/MpvHandle.h"
 #include "platform/engine/real/RealEngine.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/TestRuntime.h"
@@ -35,54 +36,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int run(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // A 10 s 640x360 MP4 with one audio track, made once.
 const std::string& clipPath() {
+  static const BenchScratchDirectory directory("kavri-bench");
   static const std::string path = [] {
-    std::string directory =
-        (std::filesystem::temp_directory_path() / "kavri-bench-XXXXXX").string();
-    if (!mkdtemp(directory.data())) std::abort();
-    const std::string clip = directory + "/clip.mp4";
-    if (run({"ffmpeg",
-             "-nostdin",
-             "-y",
-             "-v",
-             "error",
-             "-f",
-             "lavfi",
-             "-i",
-             "testsrc=size=640x360:rate=25:duration=10",
-             "-f",
-             "lavfi",
-             "-i",
-             "sine=frequency=440:duration=10",
-             "-c:v",
-             "libx264",
-             "-preset",
-             "veryfast",
-             "-pix_fmt",
-             "yuv420p",
-             "-g",
-             "50",
-             "-c:a",
-             "aac",
-             clip}) != 0) {
-      std::fprintf(stderr, "ffmpeg could not make the benchmark clip\n");
-      std::abort();
-    }
+    std::string clip = directory.file("clip.mp4");
+    makeBenchClip(clip, BenchClip{"testsrc", "640x360", 25, 10, 50});
     return clip;
   }();
   return path;
@@ -111,18 +70,10 @@ void waitFor(mpv_handle* handle, mpv_event_id wanted) {
   }
 }
 
-mpv_handle* newCore() {
-  std::setlocale(LC_NUMERIC, "C");
-  mpv_handle* handle = mpv_create();
-  for (const char* option :
-       {"config=no", "load-scripts=no", "terminal=no", "vo=null", "ao=null", "idle=yes", "ytdl=no",
-        "input-default-bindings=no", "pause=yes", "keep-open=yes", "tls-verify=yes"}) {
-    const std::string text(option);
-    const auto equals = text.find('=');
-    mpv_set_option_string(handle, text.substr(0, equals).c_str(), text.substr(equals + 1).c_str());
-  }
-  mpv_initialize(handle);
-  return handle;
+std::unique_ptr<MpvHandle> newCore() {
+  auto core = MpvHandle::create(RealEngineSettings{});
+  if (!core) std::abort();
+  return core;
 }
 
 double timedLoad(mpv_handle* handle, const std::string& clip) {
@@ -135,7 +86,8 @@ double timedLoad(mpv_handle* handle, const std::string& clip) {
 
 void RawMpvWarmCore(benchmark::State& state) {
   const std::string& clip = clipPath();
-  mpv_handle* handle = newCore();
+  auto core = newCore();
+  mpv_handle* handle = core->raw();
   std::vector<double> samples;
   for (auto _ : state) {
     const double elapsed = timedLoad(handle, clip);
@@ -145,7 +97,6 @@ void RawMpvWarmCore(benchmark::State& state) {
     mpv_command(handle, stop);
     waitFor(handle, MPV_EVENT_END_FILE);
   }
-  mpv_terminate_destroy(handle);
   medians()["raw (warm)"] = median(samples);
 }
 
@@ -153,11 +104,10 @@ void RawMpvNewCore(benchmark::State& state) {
   const std::string& clip = clipPath();
   std::vector<double> samples;
   for (auto _ : state) {
-    mpv_handle* handle = newCore();
-    const double elapsed = timedLoad(handle, clip);
+    auto core = newCore();
+    const double elapsed = timedLoad(core->raw(), clip);
     state.SetIterationTime(elapsed);
     samples.push_back(elapsed);
-    mpv_terminate_destroy(handle);
   }
   medians()["raw (new)"] = median(samples);
 }
@@ -166,7 +116,7 @@ void StackSetSrcToOnVideoLoad(benchmark::State& state) {
   const std::string& clip = clipPath();
   ApplicationRunLoop loop;
   TemporaryHome home;
-  RealEngine::install(RealEngineSettings{});
+  auto engine = RealEngine::install(RealEngineSettings{});
   auto runtime = TestRuntime::make();
   std::vector<double> samples;
   // Whether the component reports the load; found out on the first source.
@@ -185,6 +135,8 @@ void StackSetSrcToOnVideoLoad(benchmark::State& state) {
       return view->_playerItem && view->_playerItem->status.get() == AVPlayerItemStatusReadyToPlay;
     };
     const bool discovery = !reportsLoad.has_value();
+    // At rest: the engine has made the core the next item gets.
+    loop.runUntil([&] { return engine->spareCore() != nullptr; }, std::chrono::seconds(5));
     const auto start = Clock::now();
     runtime->setProperty(tag, "src", Value{{"uri", "file://" + clip}, {"isAsset", true}});
     bool done = loop.runUntil(
@@ -210,6 +162,7 @@ void StackSetSrcToOnVideoLoad(benchmark::State& state) {
     loop.runUntil([] { return false; }, std::chrono::milliseconds(0));
   }
   runtime.reset();
+  engine.reset();
   MediaEngine::setCurrent(nullptr);
   std::printf("stack measured to %s\n",
               reportsLoad.value_or(false) ? "onVideoLoad" : "the item ready to play");
@@ -223,15 +176,10 @@ BENCHMARK(StackSetSrcToOnVideoLoad)->UseManualTime()->Unit(benchmark::kMilliseco
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ignored;
-  std::filesystem::remove_all(std::filesystem::path(clipPath()).parent_path(), ignored);
+  if (!runBenchmarks(argc, argv)) return 1;
   const auto& values = medians();
   if (!values.count("stack")) return 0;
-  for (const char* raw : {"raw (warm)", "raw (new)"}) {
+  for (const char* raw : {"raw (new)", "raw (warm)"}) {
     if (!values.count(raw) || values.at(raw) <= 0) continue;
     std::printf(
         "setSrc to onVideoLoad %.1f ms, %s mpv loadfile to file-loaded %.1f ms: ratio %.2f "

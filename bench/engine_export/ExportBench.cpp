@@ -4,83 +4,37 @@
 // relative to the command's (higher is better; the goal is at least 0.9).
 
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <vector>
 
+#include "bench/BenchSupport.h"
 #include "platform/AVFoundation/AVURLAsset.h"
 #include "platform/core/ApplicationRunLoop.h"
 #include "platform/engine/real/FfmpegExport.h"
 
-extern char** environ;
-
 namespace {
 
-// Runs a program (no shell) and answers whether it exited with 0.
-bool run(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
+// The source file, made once; removed with its folder at exit.
 struct Media {
-  std::string directory;
-  std::string source;
+  Media() {
+    std::printf("Making a 60 s 720p MP4 with the ffmpeg command...\n");
+    makeBenchClip(source, BenchClip{"testsrc2", "1280x720", 30, 60, 60});
+  }
+  BenchScratchDirectory directory{"kavri-bench-export"};
+  std::string source = directory.file("source.mp4");
 };
 
 const Media& media() {
-  static const Media made = [] {
-    char pattern[] = "/tmp/kavri-bench-export-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    Media m{pattern, std::string(pattern) + "/source.mp4"};
-    std::printf("Making a 60 s 720p MP4 with the ffmpeg command...\n");
-    if (!run({"ffmpeg",
-              "-nostdin",
-              "-v",
-              "error",
-              "-y",
-              "-f",
-              "lavfi",
-              "-i",
-              "testsrc2=size=1280x720:rate=30:duration=60",
-              "-f",
-              "lavfi",
-              "-i",
-              "sine=frequency=440:duration=60",
-              "-c:v",
-              "libx264",
-              "-preset",
-              "veryfast",
-              "-pix_fmt",
-              "yuv420p",
-              "-g",
-              "60",
-              "-c:a",
-              "aac",
-              "-b:a",
-              "128k",
-              m.source})) {
-      std::fprintf(stderr, "ffmpeg could not make the source file\n");
-      std::abort();
-    }
-    return m;
-  }();
+  static const Media made;
   return made;
 }
 
 std::string output(const char* name) {
-  return media().directory + "/" + name;
+  return media().directory.file(name);
 }
 
 void removeOutput(const std::string& path) {
@@ -135,8 +89,8 @@ void BM_FfmpegExportCopy(benchmark::State& state) {
 void BM_FfmpegCommandCopy(benchmark::State& state) {
   const std::string destination = output("command.mp4");
   timeCopies(state, destination, gCommandSeconds, [&] {
-    return run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", media().source, "-map", "0", "-c",
-                "copy", destination});
+    return runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", media().source, "-map", "0",
+                       "-c", "copy", destination}) == 0;
   });
 }
 
@@ -146,18 +100,13 @@ BENCHMARK(BM_FfmpegCommandCopy)->UseManualTime()->Unit(benchmark::kMillisecond)-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   media();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  if (!runBenchmarks(argc, argv)) return 1;
   if (gExportSeconds > 0 && gCommandSeconds > 0) {
     std::printf(
         "Save throughput, FfmpegExport / ffmpeg -c copy: %.2f (target at least 0.9; "
         "%.0f ms against %.0f ms per 60 s 720p file)\n",
         gCommandSeconds / gExportSeconds, gExportSeconds * 1000, gCommandSeconds * 1000);
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(media().directory, ignored);
   return 0;
 }

@@ -1,7 +1,6 @@
 #include "tests/platform/engine/real/RealTestMedia.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,22 +9,9 @@
 #include <random>
 #include <vector>
 
-namespace {
+#include "tests/support/RunProgram.h"
 
-// Runs `arguments` (no shell); answers its exit status.
-int run(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+namespace {
 
 void write(const std::string& path, const std::string& contents) {
   std::ofstream(path, std::ios::binary) << contents;
@@ -65,58 +51,58 @@ const RealTestMedia& RealTestMedia::get() {
           "WEBVTT\n\n00:00.500 --> 00:01.500\nHello from the side\n\n"
           "00:02.000 --> 00:03.000\nSecond side line\n\n");
     const std::string seconds = std::to_string(kClipSeconds);
-    const int status = run({"ffmpeg",
-                            "-nostdin",
-                            "-y",
-                            "-v",
-                            "error",
-                            "-f",
-                            "lavfi",
-                            "-i",
-                            "testsrc=size=320x240:rate=25:duration=" + seconds,
-                            "-f",
-                            "lavfi",
-                            "-i",
-                            "sine=frequency=440:duration=" + seconds,
-                            "-f",
-                            "lavfi",
-                            "-i",
-                            "sine=frequency=880:duration=" + seconds,
-                            "-i",
-                            dir + "embedded.srt",
-                            "-map",
-                            "0:v",
-                            "-map",
-                            "1:a",
-                            "-map",
-                            "2:a",
-                            "-map",
-                            "3:s",
-                            "-c:v",
-                            "libx264",
-                            "-preset",
-                            "ultrafast",
-                            "-pix_fmt",
-                            "yuv420p",
-                            "-g",
-                            "25",
-                            "-c:a",
-                            "aac",
-                            "-c:s",
-                            "mov_text",
-                            "-metadata:s:a:0",
-                            "language=eng",
-                            "-metadata:s:a:1",
-                            "language=fra",
-                            "-metadata:s:s:0",
-                            "language=eng",
-                            "-metadata",
-                            "title=Test clip",
-                            made.clip});
+    const int status = runProgram({"ffmpeg",
+                                   "-nostdin",
+                                   "-y",
+                                   "-v",
+                                   "error",
+                                   "-f",
+                                   "lavfi",
+                                   "-i",
+                                   "testsrc=size=320x240:rate=25:duration=" + seconds,
+                                   "-f",
+                                   "lavfi",
+                                   "-i",
+                                   "sine=frequency=440:duration=" + seconds,
+                                   "-f",
+                                   "lavfi",
+                                   "-i",
+                                   "sine=frequency=880:duration=" + seconds,
+                                   "-i",
+                                   dir + "embedded.srt",
+                                   "-map",
+                                   "0:v",
+                                   "-map",
+                                   "1:a",
+                                   "-map",
+                                   "2:a",
+                                   "-map",
+                                   "3:s",
+                                   "-c:v",
+                                   "libx264",
+                                   "-preset",
+                                   "ultrafast",
+                                   "-pix_fmt",
+                                   "yuv420p",
+                                   "-g",
+                                   "25",
+                                   "-c:a",
+                                   "aac",
+                                   "-c:s",
+                                   "mov_text",
+                                   "-metadata:s:a:0",
+                                   "language=eng",
+                                   "-metadata:s:a:1",
+                                   "language=fra",
+                                   "-metadata:s:s:0",
+                                   "language=eng",
+                                   "-metadata",
+                                   "title=Test clip",
+                                   made.clip});
     if (status != 0)
       ADD_FAILURE() << "ffmpeg could not make the test clip (status " << status << ")";
-    if (run({"ffmpeg", "-nostdin", "-y", "-v", "error", "-i", made.clip, "-map", "0", "-c", "copy",
-             "-movflags", "+faststart", made.streamable}) != 0) {
+    if (runProgram({"ffmpeg", "-nostdin", "-y", "-v", "error", "-i", made.clip, "-map", "0", "-c",
+                    "copy", "-movflags", "+faststart", made.streamable}) != 0) {
       ADD_FAILURE() << "ffmpeg could not make the streamable clip";
     }
 
