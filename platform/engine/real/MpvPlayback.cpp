@@ -122,10 +122,13 @@ void MpvPlayback::startLoading(AVPlayerItem& item) {
     return;
   }
   source_ = std::move(std::get<MpvSource>(source));
+  // mpv first: its options are set with calls that wait for its core thread, which the
+  // probe's thread would otherwise compete with for the processor.
+  startCore(*source_);
+  if (failed_) return;  // mpv could not start
   item.asset()->loadValuesAsynchronously([this, alive](NSErrorPtr error) {
     if (alive.lock()) assetDidLoad(std::move(error));
   });
-  startCore(*source_);
 }
 
 void MpvPlayback::assetDidLoad(NSErrorPtr error) {
