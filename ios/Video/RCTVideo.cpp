@@ -46,6 +46,10 @@ void RCTVideo::removeFromSuperview() {
   assertMainQueue();
   // A load in progress must not create a player or play once the view is torn down.
   endSourceLoad();
+  // Taking the item away makes the picture unready: no news for a script that let the
+  // element go.
+  _playerObserver->setPlayerLayer(nullptr);
+  _playerObserver->setPlayerViewController(nullptr);
   if (_player) {
     _player->replaceCurrentItemWithPlayerItem(nullptr);
     _player->pause();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <utility>
 
 #include "ios/Video/Features/KavriManager.h"
 #include "ios/Video/Features/NowPlayingInfoCenterManager.h"
@@ -410,7 +411,7 @@ std::optional<std::string> VideoRandomWalk::step() {
       if (!tags_.empty() && pick(3) == 0) {
         const std::size_t index = pick(static_cast<std::uint32_t>(tags_.size()));
         lastAction_ = "remove view " + std::to_string(tags_[index]);
-        runtime_->removeView(tags_[index]);
+        removeView(tags_[index]);
         tags_.erase(tags_.begin() + static_cast<std::ptrdiff_t>(index));
       } else {
         lastAction_ = "run until idle";
@@ -450,7 +451,26 @@ void VideoRandomWalk::startWithSource(const Value& source) {
   runtime_->setProperty(tag, "src", source);
 }
 
+void VideoRandomWalk::removeView(RCTViewTag tag) {
+  auto recorded = runtime_->takeEvents();
+  unchecked_.insert(unchecked_.end(), recorded.begin(), recorded.end());
+  runtime_->removeView(tag);
+  // What the element's own teardown reports (the pause, for one) is let through; nothing may
+  // follow it.
+  for (auto& event : runtime_->takeEvents()) {
+    if (event.tag != tag) unchecked_.push_back(std::move(event));
+  }
+  removedTags_.insert(tag);
+}
+
 std::optional<std::string> VideoRandomWalk::checkStep() {
+  auto recorded = runtime_->takeEvents();
+  unchecked_.insert(unchecked_.end(), recorded.begin(), recorded.end());
+  for (const auto& event : std::exchange(unchecked_, {})) {
+    if (removedTags_.count(event.tag) != 0) {
+      return event.name + " reached the removed element " + std::to_string(event.tag);
+    }
+  }
   const auto& promises = runtime_->promises();
   for (std::size_t i = 0; i < promises.size(); ++i) {
     if (promises[i].calls > 1) {
@@ -477,7 +497,7 @@ std::optional<std::string> VideoRandomWalk::checkStep() {
 
 std::optional<std::string> VideoRandomWalk::finishRound() {
   lastAction_ = "end of round";
-  for (const auto& tag : tags_) runtime_->removeView(tag);
+  for (const auto& tag : tags_) removeView(tag);
   tags_.clear();
   // Everything still in flight (loads, seeks, exports, promise answers) comes to its end.
   for (int i = 0; i < 8; ++i) loop_.advance(5s);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,8 @@ class VideoRandomWalk {
   void injectSomething();
   void advanceClock();
   void remember(const std::shared_ptr<RCTVideo>& view);
+  // The element leaves the screen for good.
+  void removeView(RCTViewTag tag);
   std::optional<std::string> checkStep();
   std::optional<std::string> checkRoundEnd();
 
@@ -96,6 +99,10 @@ class VideoRandomWalk {
   std::shared_ptr<SimulatedEngine> engine_;
   std::shared_ptr<TestRuntime> runtime_;
   std::vector<RCTViewTag> tags_;
+  // The elements the script let go: none of them may send another event.
+  std::set<RCTViewTag> removedTags_;
+  // Events recorded but not yet checked against removedTags_.
+  std::vector<TestRuntime::Event> unchecked_;
   std::vector<std::weak_ptr<RCTVideo>> views_;
   // The players and items the views used during the round, kept alive so that what stays
   // attached to them can be seen after the views are gone; the layers and controllers

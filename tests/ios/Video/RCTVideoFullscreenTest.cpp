@@ -292,7 +292,8 @@ TEST_F(RCTVideoFullscreenTest, PictureInPictureEventsAndTheBackgroundDetachment)
 }
 
 // An element removed while its player is fullscreen takes the fullscreen player with it, in
-// either presentation mode, without a dismissal event: nothing else could ever dismiss it.
+// either presentation mode, without any event: nothing else could ever dismiss it, and the
+// script has let the element go.
 TEST_F(RCTVideoFullscreenTest, RemovingTheElementDismissesItsFullscreenPlayer) {
   for (bool controls : {false, true}) {
     loadAndBuild(controls);
@@ -305,9 +306,7 @@ TEST_F(RCTVideoFullscreenTest, RemovingTheElementDismissesItsFullscreenPlayer) {
     loop.runUntilIdle();
     EXPECT_EQ(host()->presentedViewController(), nullptr) << controls;
     EXPECT_FALSE(view->_fullscreenPlayerPresented);
-    for (const auto& line : takeEvents()) {
-      EXPECT_EQ(line.find("Fullscreen"), std::string::npos) << line;
-    }
+    EXPECT_EQ(takeEvents(), Lines{}) << controls;
     host()->view()->addSubview(view);
   }
 }
