@@ -59,7 +59,7 @@ void RCTVideo::setControls(bool controls) {
   _controls = controls;
   // The fullscreen player keeps the controller it shows; the inline presentation takes the
   // new mode when it is dismissed.
-  if (_presentingViewController) return;
+  if (_playerViewController && _playerViewController->presentingViewController()) return;
   if (controls) {
     removePlayerLayer();
     usePlayerViewController();
