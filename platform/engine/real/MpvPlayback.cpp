@@ -198,6 +198,9 @@ void MpvPlayback::startCore(const MpvSource& source) {
   }
   if (!source.subtitleFiles().empty()) handle_->setStringList("sub-files", source.subtitleFiles());
   if (startBound() > 0) handle_->setString("start", secondsText(startBound()));
+  // Backward playback with mpv's separate demuxer thread stalls a second on a file that its
+  // cache holds whole; a local file reads fast enough on the core's own thread.
+  if (!source.isNetwork()) handle_->setString("demuxer-thread", "no");
   applyEndTime();
   // Until the asset's tracks are known, mpv picks the audio and shows no subtitle.
   appliedAudio_ = assetLoaded_ ? trackChoice(MpvSource::Kind::Audio) : "auto";
@@ -290,9 +293,11 @@ void MpvPlayback::becomeReady() {
   item->canPlaySlowForward = true;
   item->canStepForward = !live;
   item->canStepBackward = !live;
-  item->canPlayReverse = false;
-  item->canPlayFastReverse = false;
-  item->canPlaySlowReverse = false;
+  // mpv plays a local file backwards; from its network cache it does not.
+  reversible_ = !live && source_ && !source_->isNetwork();
+  item->canPlayReverse = reversible_;
+  item->canPlayFastReverse = reversible_;
+  item->canPlaySlowReverse = reversible_;
 
   item->reportStatus(AVPlayerItemStatusReadyToPlay);
   if (!stalled_) item->reportBuffering(false, true);
@@ -421,13 +426,19 @@ void MpvPlayback::setEffectiveRate(float rate) {
 
 void MpvPlayback::applyRate() {
   if (!handle_ || !loaded_) return;
-  // mpv plays forwards only; a reverse rate holds the picture.
-  if (rate_ > 0) {
-    handle_->setDouble("speed", rate_);
-    handle_->setFlag("pause", false);
-  } else {
+  // A reverse rate on media that cannot play backwards holds the picture.
+  if (rate_ == 0 || (rate_ < 0 && !reversible_)) {
     handle_->setFlag("pause", true);
+    return;
   }
+  const bool backward = rate_ < 0;
+  if (backward != backward_) {
+    backward_ = backward;
+    handle_->setString("play-dir", backward ? "backward" : "forward");
+    applyEndTime();
+  }
+  handle_->setDouble("speed", std::fabs(rate_));
+  handle_->setFlag("pause", false);
 }
 
 void MpvPlayback::setVolume(float volume, bool muted) {
@@ -488,7 +499,8 @@ void MpvPlayback::completeSeek(bool finished) {
 }
 
 void MpvPlayback::reportEndIfReached() {
-  if (!atEnd_ || !loaded_ || ended_ || failed_) return;
+  // Played backwards to its start (or reverse end time), an item holds there without an end.
+  if (!atEnd_ || !loaded_ || ended_ || failed_ || backward_) return;
   ended_ = true;
   if (auto item = item_.lock()) item->reportPlayedToEndTime();
 }
@@ -516,10 +528,13 @@ double MpvPlayback::startBound() const {
 
 void MpvPlayback::applyEndTime() {
   auto item = item_.lock();
-  const bool cropped = item && CMTIME_IS_NUMERIC(item->forwardPlaybackEndTime());
-  handle_->setString(
-      "end", cropped ? secondsText(std::max(CMTimeGetSeconds(item->forwardPlaybackEndTime()), 0.0))
-                     : std::string("none"));
+  // Playing backwards, mpv stops at its end time: the reverse playback end time then.
+  const CMTime end = !item       ? kCMTimeInvalid
+                     : backward_ ? item->reversePlaybackEndTime()
+                                 : item->forwardPlaybackEndTime();
+  handle_->setString("end", CMTIME_IS_NUMERIC(end)
+                                ? secondsText(std::max(CMTimeGetSeconds(end), 0.0))
+                                : std::string("none"));
 }
 
 std::string MpvPlayback::trackChoice(MpvSource::Kind kind) const {

@@ -25,6 +25,8 @@
 //          └─> loadfile ──> file loaded ┘
 //   a probe error or an end-file error before that: failed (item error)
 //   ready ──> eof reached: played to end ──> seek: playing again
+//         ├──> a negative rate (local files): plays backwards down to the reverse playback
+//              end time (or the start) and holds there, without an end
 //         └──> end-file error: failed to play to end
 //
 // mpv's events reach the main queue through the wakeup callback, which only posts a drain;
@@ -134,8 +136,10 @@ class MpvPlayback : public MediaPlayback {
   bool restarted_ = false;  // mpv has shown a first frame
   bool loaded_ = false;     // ready to play was reported
   bool failed_ = false;
-  bool atEnd_ = false;  // mpv holds the item at its end
-  bool ended_ = false;  // the end was reported
+  bool atEnd_ = false;       // mpv holds the item at its end
+  bool reversible_ = false;  // mpv can play the item backwards
+  bool backward_ = false;    // mpv plays (or last played) backwards
+  bool ended_ = false;       // the end was reported
   bool shownFirstFrame_ = false;
   bool stalled_ = false;
   bool loggedStart_ = false;

@@ -76,4 +76,22 @@ TEST_F(MpvNetworkPlaybackTest, RequestsCarryTheSourceHeadersAndItsCookies) {
   EXPECT_TRUE(sawHeader(server, "Cookie: session=s1"));
 }
 
+// mpv does not play backwards from its network cache: the item says so, and a negative rate
+// holds the picture where it is.
+TEST_F(MpvNetworkPlaybackTest, ANetworkItemCannotPlayInReverse) {
+  LocalHttpServer server(media.streamable);
+  auto item = networkItem(server.urlFor("clip.mp4"));
+  auto player = AVPlayer::playerWithPlayerItem(item);
+  ASSERT_TRUE(waitFor([&] { return item->status.get() != AVPlayerItemStatusUnknown; }));
+  ASSERT_EQ(item->status.get(), AVPlayerItemStatusReadyToPlay);
+  EXPECT_FALSE(item->canPlayReverse.get());
+  EXPECT_FALSE(item->canPlayFastReverse.get());
+  EXPECT_FALSE(item->canPlaySlowReverse.get());
+
+  player->setRate(-1.0F);
+  drainQueuedJobs();
+  EXPECT_EQ(playbackOf(item).engineProperty("pause"), "yes");
+  EXPECT_EQ(playbackOf(item).engineProperty("play-dir"), "forward");
+}
+
 }  // namespace

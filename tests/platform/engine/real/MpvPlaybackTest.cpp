@@ -113,6 +113,49 @@ INSTANTIATE_TEST_SUITE_P(Tolerances, MpvSeekTest,
                                          SeekCase{"Keyframe", 2.5, 1, 2.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct ReverseCase {
+  const char* name;
+  float rate;
+  std::optional<double> reverseEnd;  // the item's reverse playback end time
+  double holdsAt;
+};
+
+class MpvReverseTest : public MpvPlaybackTest, public testing::WithParamInterface<ReverseCase> {};
+
+// A local file plays backwards at a negative rate down to its reverse playback end time (the
+// start without one) and holds there without an end, as the simulated engine does; a
+// positive rate then plays it forwards to its end.
+TEST_P(MpvReverseTest, ANegativeRatePlaysBackwardsAndHoldsAtTheReverseEnd) {
+  const auto& reverseCase = GetParam();
+  auto item = itemForPath(media.clip);
+  if (reverseCase.reverseEnd) {
+    item->setReversePlaybackEndTime(CMTimeMakeWithSeconds(*reverseCase.reverseEnd, 1000));
+  }
+  recordNotification(AVPlayerItemDidPlayToEndTimeNotification, item);
+  auto player = readyPlayer(item);
+  EXPECT_TRUE(item->canPlayReverse.get());
+  EXPECT_TRUE(item->canPlayFastReverse.get());
+  EXPECT_TRUE(item->canPlaySlowReverse.get());
+  ASSERT_EQ(seekAndWait(player, 3.0, kCMTimeZero), true);
+
+  player->setRate(reverseCase.rate);
+  ASSERT_TRUE(waitFor([&] { return playbackOf(item).engineProperty("eof-reached") == "yes"; }));
+  drainQueuedJobs();
+  EXPECT_NEAR(seconds(player->currentTime()), reverseCase.holdsAt, 2 * kFrame);
+  EXPECT_EQ(playbackOf(item).engineProperty("play-dir"), "backward");
+  EXPECT_TRUE(posted.empty());
+
+  player->setRate(1.0F);
+  ASSERT_TRUE(waitFor([&] { return !posted.empty(); }));
+  EXPECT_EQ(posted, std::vector<std::string>{AVPlayerItemDidPlayToEndTimeNotification});
+  EXPECT_NEAR(seconds(player->currentTime()), RealTestMedia::kClipSeconds, 2 * kFrame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, MpvReverseTest,
+                         testing::Values(ReverseCase{"ToTheStart", -1.0F, std::nullopt, 0.0},
+                                         ReverseCase{"FastToTheReverseEndTime", -2.0F, 1.0, 1.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(MpvPlaybackTest, ASeekInterruptedByAnotherCompletesFalseAndTheLastOneLands) {
   auto item = itemForPath(media.clip);
   auto player = readyPlayer(item);
