@@ -51,33 +51,28 @@ struct BenchClip {
 // so a failure ends the program.
 inline void makeBenchClip(const std::string& path, const BenchClip& clip) {
   const std::string seconds = std::to_string(clip.seconds);
-  const int status = runProgram({"ffmpeg",
-                                 "-nostdin",
-                                 "-y",
-                                 "-v",
-                                 "error",
-                                 "-f",
-                                 "lavfi",
-                                 "-i",
-                                 std::string(clip.source) + "=size=" + clip.size +
-                                     ":rate=" + std::to_string(clip.rate) + ":duration=" + seconds,
-                                 "-f",
-                                 "lavfi",
-                                 "-i",
-                                 "sine=frequency=440:duration=" + seconds,
-                                 "-c:v",
-                                 "libx264",
-                                 "-preset",
-                                 "veryfast",
-                                 "-pix_fmt",
-                                 "yuv420p",
-                                 "-g",
-                                 std::to_string(clip.keyframeInterval),
-                                 "-c:a",
-                                 "aac",
-                                 "-b:a",
-                                 "128k",
-                                 path});
+  const int status = runFfmpeg({"-f",
+                                "lavfi",
+                                "-i",
+                                std::string(clip.source) + "=size=" + clip.size +
+                                    ":rate=" + std::to_string(clip.rate) + ":duration=" + seconds,
+                                "-f",
+                                "lavfi",
+                                "-i",
+                                "sine=frequency=440:duration=" + seconds,
+                                "-c:v",
+                                "libx264",
+                                "-preset",
+                                "veryfast",
+                                "-pix_fmt",
+                                "yuv420p",
+                                "-g",
+                                std::to_string(clip.keyframeInterval),
+                                "-c:a",
+                                "aac",
+                                "-b:a",
+                                "128k",
+                                path});
   if (status != 0) {
     std::fprintf(stderr, "ffmpeg could not make %s (status %d)\n", path.c_str(), status);
     std::exit(1);

@@ -89,8 +89,7 @@ void BM_FfmpegExportCopy(benchmark::State& state) {
 void BM_FfmpegCommandCopy(benchmark::State& state) {
   const std::string destination = output("command.mp4");
   timeCopies(state, destination, gCommandSeconds, [&] {
-    return runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", media().source, "-map", "0",
-                       "-c", "copy", destination}) == 0;
+    return runFfmpeg({"-i", media().source, "-map", "0", "-c", "copy", destination}) == 0;
   });
 }
 

@@ -16,3 +16,9 @@ int runProgram(const std::vector<std::string>& arguments) {
   if (waitpid(child, &status, 0) != child) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+int runFfmpeg(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = {"ffmpeg", "-nostdin", "-y", "-v", "error"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return runProgram(command);
+}

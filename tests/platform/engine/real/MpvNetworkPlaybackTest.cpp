@@ -67,8 +67,7 @@ TEST_F(MpvNetworkPlaybackTest, ARunDryCacheMakesThePlayerWaitUntilTheDataComes) 
 TEST_F(MpvNetworkPlaybackTest, RequestsCarryTheSourceHeadersAndItsCookies) {
   LocalHttpServer server(media.streamable);
   auto item = networkItem(server.urlFor("clip.mp4"));
-  auto player = AVPlayer::playerWithPlayerItem(item);
-  ASSERT_TRUE(waitFor([&] { return item->status.get() != AVPlayerItemStatusUnknown; }));
+  auto player = settledPlayer(item);
   EXPECT_EQ(item->status.get(), AVPlayerItemStatusReadyToPlay);
 
   EXPECT_TRUE(sawHeader(server, "X-Token: abc"));
@@ -81,8 +80,7 @@ TEST_F(MpvNetworkPlaybackTest, RequestsCarryTheSourceHeadersAndItsCookies) {
 TEST_F(MpvNetworkPlaybackTest, ANetworkItemCannotPlayInReverse) {
   LocalHttpServer server(media.streamable);
   auto item = networkItem(server.urlFor("clip.mp4"));
-  auto player = AVPlayer::playerWithPlayerItem(item);
-  ASSERT_TRUE(waitFor([&] { return item->status.get() != AVPlayerItemStatusUnknown; }));
+  auto player = settledPlayer(item);
   ASSERT_EQ(item->status.get(), AVPlayerItemStatusReadyToPlay);
   EXPECT_FALSE(item->canPlayReverse.get());
   EXPECT_FALSE(item->canPlayFastReverse.get());

@@ -23,8 +23,7 @@ class MpvPlaybackTest : public RealPlaybackFixture {
  protected:
   // A player with the item, once the item is ready to play (fails the test otherwise).
   std::shared_ptr<AVPlayer> readyPlayer(const std::shared_ptr<AVPlayerItem>& item) {
-    auto player = AVPlayer::playerWithPlayerItem(item);
-    EXPECT_TRUE(waitFor([&] { return item->status.get() != AVPlayerItemStatusUnknown; }));
+    auto player = settledPlayer(item);
     EXPECT_EQ(item->status.get(), AVPlayerItemStatusReadyToPlay)
         << (item->error() ? item->error()->description() : "");
     return player;

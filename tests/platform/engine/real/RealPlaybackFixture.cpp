@@ -33,6 +33,13 @@ std::shared_ptr<AVPlayerItem> RealPlaybackFixture::itemForPath(const std::string
   return AVPlayerItem::playerItemWithURL(NSURL::fileURLWithPath(path));
 }
 
+std::shared_ptr<AVPlayer> RealPlaybackFixture::settledPlayer(
+    const std::shared_ptr<AVPlayerItem>& item) {
+  auto player = AVPlayer::playerWithPlayerItem(item);
+  EXPECT_TRUE(waitFor([&] { return item->status.get() != AVPlayerItemStatusUnknown; }));
+  return player;
+}
+
 MpvPlayback& RealPlaybackFixture::playbackOf(const std::shared_ptr<AVPlayerItem>& item) {
   auto* playback = dynamic_cast<MpvPlayback*>(item->playback());
   if (!playback) throw std::logic_error("the item has no mpv playback yet");

@@ -48,6 +48,9 @@ class RealPlaybackFixture : public testing::Test {
   void drainQueuedJobs();
 
   static std::shared_ptr<AVPlayerItem> itemForPath(const std::string& path);
+  // A player with the item, once the item has loaded or failed (fails the test after the
+  // bound).
+  std::shared_ptr<AVPlayer> settledPlayer(const std::shared_ptr<AVPlayerItem>& item);
   static MpvPlayback& playbackOf(const std::shared_ptr<AVPlayerItem>& item);
   // Observes `name` posted by `item` into `posted`; removed by the fixture.
   void recordNotification(const std::string& name, const std::shared_ptr<AVPlayerItem>& item);

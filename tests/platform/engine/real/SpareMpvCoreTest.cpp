@@ -23,13 +23,6 @@ class SpareMpvCoreTest : public RealPlaybackFixture {
     EXPECT_TRUE(waitFor([&] { return realEngine.spareCore() != nullptr; }));
     return realEngine.spareCore();
   }
-
-  // Puts the item in a player of its own and waits until it has loaded or failed.
-  std::shared_ptr<AVPlayer> settled(const std::shared_ptr<AVPlayerItem>& item) {
-    auto player = AVPlayer::playerWithPlayerItem(item);
-    EXPECT_TRUE(waitFor([&] { return item->status.get() != AVPlayerItemStatusUnknown; }));
-    return player;
-  }
 };
 
 TEST_F(SpareMpvCoreTest, TheNextItemGetsTheSpareAndANewSpareIsMade) {
@@ -49,7 +42,7 @@ TEST_F(SpareMpvCoreTest, TheNextItemGetsTheSpareAndANewSpareIsMade) {
   const MpvHandle* second = readySpare(engine());
   EXPECT_NE(second, first);
   auto next = itemForPath(media.streamable);
-  auto nextPlayer = settled(next);
+  auto nextPlayer = settledPlayer(next);
   ASSERT_EQ(next->status.get(), AVPlayerItemStatusReadyToPlay);
   EXPECT_EQ(playbackOf(next).core(), second);
   // The first item's core still plays the first item.
@@ -99,7 +92,7 @@ TEST_P(SpareMpvCoreLoadTest, ALoadOnTheSpareReportsItsOutcome) {
   const auto& loadCase = GetParam();
   const MpvHandle* spare = readySpare(engine());
   auto item = itemForPath(media.*loadCase.path);
-  auto player = settled(item);
+  auto player = settledPlayer(item);
 
   EXPECT_EQ(playbackOf(item).core(), spare);
   EXPECT_EQ(item->status.get(), loadCase.status);
@@ -132,7 +125,7 @@ TEST_F(SpareMpvCoreTest, AnEngineGoesWithItsSpareReadyOrBeingMade) {
   stillMaking.reset();
 
   auto item = itemForPath(media.clip);
-  auto player = settled(item);
+  auto player = settledPlayer(item);
   EXPECT_EQ(item->status.get(), AVPlayerItemStatusReadyToPlay);
   EXPECT_EQ(playbackOf(item).core(), installedSpare);
 }
