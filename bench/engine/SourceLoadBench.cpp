@@ -9,6 +9,8 @@
 //   raw (new):  `loadfile` on a core that has never opened anything, made outside the timed
 //               span, until MPV_EVENT_FILE_LOADED;
 //   raw (warm): the same on one core that has opened (and stopped) the file before.
+// Also printed, without a target: `src` to onVideoLoad on an element that is playing another
+// file (the time the item that goes takes to leave is in it).
 // The raw cores are configured exactly as the engine configures its own (MpvHandle).
 #include <benchmark/benchmark.h>
 #include <mpv/client.h>
@@ -16,10 +18,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/BenchSupport.h"
@@ -112,66 +116,107 @@ void RawMpvNewCore(benchmark::State& state) {
   medians()["raw (new)"] = median(samples);
 }
 
-void StackSetSrcToOnVideoLoad(benchmark::State& state) {
-  const std::string& clip = clipPath();
-  ApplicationRunLoop loop;
-  TemporaryHome home;
-  auto engine = RealEngine::install(RealEngineSettings{});
-  auto runtime = TestRuntime::make();
-  std::vector<double> samples;
-  // Whether the component reports the load; found out on the first source.
-  std::optional<bool> reportsLoad;
-  for (auto _ : state) {
-    const RCTViewTag tag = runtime->createView();
-    runtime->listen(tag, "onVideoLoad");
-    runtime->listen(tag, "onVideoError");
-    auto view = runtime->viewAs<RCTVideo>(tag);
-    auto heard = [&](const char* name) {
-      const auto& events = runtime->events();
-      return std::any_of(events.begin(), events.end(),
-                         [&](const auto& event) { return event.tag == tag && event.name == name; });
-    };
-    auto ready = [&] {
-      return view->_playerItem && view->_playerItem->status.get() == AVPlayerItemStatusReadyToPlay;
-    };
-    const bool discovery = !reportsLoad.has_value();
-    // At rest: the engine has made the core the next item gets.
-    loop.runUntil([&] { return engine->spareCore() != nullptr; }, std::chrono::seconds(5));
+// The stack as a script drives it: the application's loop, the real engine, a runtime.
+class Stack {
+ public:
+  Stack() : engine_(RealEngine::install(RealEngineSettings{})), runtime_(TestRuntime::make()) {}
+  ~Stack() {
+    runtime_.reset();
+    engine_.reset();
+    MediaEngine::setCurrent(nullptr);
+  }
+
+  RCTViewTag createView() {
+    const RCTViewTag tag = runtime_->createView();
+    runtime_->listen(tag, "onVideoLoad");
+    runtime_->listen(tag, "onVideoError");
+    return tag;
+  }
+  void removeView(RCTViewTag tag) {
+    runtime_->removeView(tag);
+    loop_.runUntil([] { return false; }, std::chrono::milliseconds(0));
+  }
+
+  // Lets the engine come to rest (its spare core made), then sets `path` as the element's
+  // source and runs the loop until onVideoLoad. The seconds from the source to the report;
+  // nothing when the element reported an error or nothing.
+  std::optional<double> load(RCTViewTag tag, const std::string& path) {
+    loop_.runUntil([&] { return engine_->spareCore() != nullptr; }, std::chrono::seconds(5));
+    const std::size_t loads = count(tag, "onVideoLoad");
+    const std::size_t errors = count(tag, "onVideoError");
     const auto start = Clock::now();
-    runtime->setProperty(tag, "src", Value{{"uri", "file://" + clip}, {"isAsset", true}});
-    bool done = loop.runUntil(
-        [&] {
-          if (heard("onVideoError")) return true;
-          return reportsLoad.value_or(true) ? heard("onVideoLoad") : ready();
-        },
-        std::chrono::seconds(reportsLoad ? 30 : 5));
-    if (!reportsLoad) {
-      reportsLoad = done;
-      if (!done) done = loop.runUntil(ready, std::chrono::seconds(30));
-    }
+    runtime_->setProperty(tag, "src", Value{{"uri", "file://" + path}, {"isAsset", true}});
+    const bool loaded = loop_.runUntil(
+        [&] { return count(tag, "onVideoLoad") > loads || count(tag, "onVideoError") > errors; },
+        std::chrono::seconds(30));
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    if (!done || heard("onVideoError")) {
+    if (!loaded || count(tag, "onVideoError") > errors) return std::nullopt;
+    return elapsed;
+  }
+
+ private:
+  std::size_t count(RCTViewTag tag, const std::string& name) const {
+    const auto& events = runtime_->events();
+    return static_cast<std::size_t>(std::count_if(events.begin(), events.end(), [&](const auto& e) {
+      return e.tag == tag && e.name == name;
+    }));
+  }
+
+  ApplicationRunLoop loop_;
+  TemporaryHome home_;
+  std::shared_ptr<RealEngine> engine_;
+  std::shared_ptr<TestRuntime> runtime_;
+};
+
+// Times `load` once per iteration (the first, which warms up, is not a sample) and leaves the
+// median under `name`.
+template <class Load>
+void timeLoads(benchmark::State& state, const char* name, Load load) {
+  std::vector<double> samples;
+  bool first = true;
+  for (auto _ : state) {
+    const std::optional<double> elapsed = load();
+    if (!elapsed) {
       state.SkipWithError("the clip did not load");
       break;
     }
-    // The first source finds out how the component reports (and warms up): not a sample.
-    if (!discovery) samples.push_back(elapsed);
-    state.SetIterationTime(elapsed);
-    view.reset();
-    runtime->removeView(tag);
-    loop.runUntil([] { return false; }, std::chrono::milliseconds(0));
+    state.SetIterationTime(*elapsed);
+    if (!std::exchange(first, false)) samples.push_back(*elapsed);
   }
-  runtime.reset();
-  engine.reset();
-  MediaEngine::setCurrent(nullptr);
-  std::printf("stack measured to %s\n",
-              reportsLoad.value_or(false) ? "onVideoLoad" : "the item ready to play");
-  medians()["stack"] = median(samples);
+  medians()[name] = median(samples);
+}
+
+// A new element for every source.
+void StackSetSrcToOnVideoLoad(benchmark::State& state) {
+  Stack stack;
+  timeLoads(state, "stack", [&] {
+    const RCTViewTag tag = stack.createView();
+    auto elapsed = stack.load(tag, clipPath());
+    stack.removeView(tag);
+    return elapsed;
+  });
+}
+
+// One element, playing, given another file each time: the item it played goes as the new
+// one loads.
+void StackSrcChangedWhilePlaying(benchmark::State& state) {
+  Stack stack;
+  const std::string other = std::filesystem::path(clipPath()).replace_filename("other.mp4");
+  std::filesystem::copy_file(clipPath(), other, std::filesystem::copy_options::overwrite_existing);
+  const RCTViewTag tag = stack.createView();
+  bool useOther = false;
+  timeLoads(state, "stack (playing element)",
+            [&] { return stack.load(tag, (useOther = !useOther) ? other : clipPath()); });
+  stack.removeView(tag);
 }
 
 BENCHMARK(RawMpvWarmCore)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(RawMpvNewCore)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(StackSetSrcToOnVideoLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(StackSrcChangedWhilePlaying)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
 
 }  // namespace
 
@@ -185,6 +230,10 @@ int main(int argc, char** argv) {
         "setSrc to onVideoLoad %.1f ms, %s mpv loadfile to file-loaded %.1f ms: ratio %.2f "
         "(target at most 1.15)\n",
         values.at("stack") * 1000, raw, values.at(raw) * 1000, values.at("stack") / values.at(raw));
+  }
+  if (values.count("stack (playing element)")) {
+    std::printf("setSrc to onVideoLoad on an element playing another file: %.1f ms\n",
+                values.at("stack (playing element)") * 1000);
   }
   return 0;
 }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/core/Dispatch.h"
+
 namespace {
 
 // mpv_command_node takes an array node whose strings stay owned by the caller.
@@ -94,6 +96,15 @@ std::unique_ptr<MpvHandle> MpvHandle::create(const RealEngineSettings& settings)
 MpvHandle::~MpvHandle() {
   mpv_set_wakeup_callback(handle_, nullptr, nullptr);
   mpv_terminate_destroy(handle_);
+}
+
+void MpvHandle::destroyInBackground(std::unique_ptr<MpvHandle> core) {
+  if (!core) return;
+  mpv_set_wakeup_callback(core->handle_, nullptr, nullptr);
+  if (!RunLoop::hasCurrent()) return;  // `core` is destroyed here
+  // std::function needs a copyable job: the core travels in a shared box.
+  auto box = std::make_shared<std::unique_ptr<MpvHandle>>(std::move(core));
+  DispatchQueue::global().async([box] { box->reset(); });
 }
 
 void MpvHandle::setWakeup(std::function<void()> wakeup) {

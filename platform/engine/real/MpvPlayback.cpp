@@ -76,9 +76,9 @@ MpvPlayback::~MpvPlayback() {
     DispatchQueue::main().async(
         [completion = std::move(pendingSeek_->completion)] { completion(false); });
   }
-  // The core goes first (its wakeup callback is cleared before it is destroyed), then the
-  // token that a queued drain would have used.
-  handle_.reset();
+  // The core goes first (its wakeup callback is cleared at once; mpv stops it in the
+  // background), then the token that a queued drain would have used.
+  MpvHandle::destroyInBackground(std::move(handle_));
   token_.reset();
 }
 

@@ -182,6 +182,31 @@ TEST_F(MpvPlaybackTest, ASeekPendingWhenTheItemLeavesItsPlayerCompletesFalse) {
   EXPECT_EQ(finished, false);
 }
 
+// The item that goes is gone at once (mpv stops its core in the background); the player's
+// new item loads and plays to its end, and only its own end is reported.
+TEST_F(MpvPlaybackTest, AnItemReplacedWhilePlayingGoesAndTheNextPlaysToItsEnd) {
+  auto first = itemForPath(media.clip);
+  recordNotification(AVPlayerItemDidPlayToEndTimeNotification, first);
+  auto player = readyPlayer(first);
+  player->play();
+  ASSERT_TRUE(waitFor([&] { return player->readyForDisplay.get(); }));
+
+  auto second = itemForPath(media.streamable);
+  recordNotification(AVPlayerItemDidPlayToEndTimeNotification, second);
+  std::weak_ptr<AVPlayerItem> gone = first;
+  player->replaceCurrentItemWithPlayerItem(second);
+  first.reset();
+  EXPECT_TRUE(gone.expired());
+
+  ASSERT_TRUE(waitFor([&] { return second->status.get() != AVPlayerItemStatusUnknown; }));
+  ASSERT_EQ(second->status.get(), AVPlayerItemStatusReadyToPlay);
+  player->play();
+  ASSERT_TRUE(waitFor([&] { return !posted.empty(); }));
+  drainQueuedJobs();
+  EXPECT_EQ(posted, std::vector<std::string>{AVPlayerItemDidPlayToEndTimeNotification});
+  EXPECT_EQ(playbackOf(second).engineProperty("path"), media.streamable);
+}
+
 TEST_F(MpvPlaybackTest, SelectingTheFrenchAudioOptionSwitchesTheAudioTrack) {
   auto item = itemForPath(media.clip);
   auto player = readyPlayer(item);
