@@ -1,9 +1,11 @@
 #include "platform/engine/real/MpvPlayback.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <utility>
 
@@ -31,6 +33,16 @@ std::string secondsText(double seconds) {
   char text[64];
   std::snprintf(text, sizeof text, "%.6f", seconds);
   return text;
+}
+
+// A file mpv reads itself (no network, no playlist whose segments may be on a server): read
+// on mpv's core thread, and playable backwards.
+bool isPlainLocalFile(const MpvSource& source) {
+  if (source.isNetwork()) return false;
+  std::string extension = std::filesystem::path(source.location()).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension != ".m3u8" && extension != ".m3u";
 }
 
 bool isZero(CMTime tolerance) {
@@ -200,7 +212,7 @@ void MpvPlayback::startCore(const MpvSource& source) {
   if (startBound() > 0) handle_->setString("start", secondsText(startBound()));
   // Backward playback with mpv's separate demuxer thread stalls a second on a file that its
   // cache holds whole; a local file reads fast enough on the core's own thread.
-  if (!source.isNetwork()) handle_->setString("demuxer-thread", "no");
+  if (isPlainLocalFile(source)) handle_->setString("demuxer-thread", "no");
   applyEndTime();
   // Until the asset's tracks are known, mpv picks the audio and shows no subtitle.
   appliedAudio_ = assetLoaded_ ? trackChoice(MpvSource::Kind::Audio) : "auto";
@@ -294,7 +306,7 @@ void MpvPlayback::becomeReady() {
   item->canStepForward = !live;
   item->canStepBackward = !live;
   // mpv plays a local file backwards; from its network cache it does not.
-  reversible_ = !live && source_ && !source_->isNetwork();
+  reversible_ = !live && source_ && isPlainLocalFile(*source_);
   item->canPlayReverse = reversible_;
   item->canPlayFastReverse = reversible_;
   item->canPlaySlowReverse = reversible_;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
 
@@ -10,6 +12,7 @@
 #include "platform/CoreImage/CIFilter.h"
 #include "platform/Foundation/NSHTTPCookie.h"
 #include "tests/platform/engine/real/RealPlaybackFixture.h"
+#include "tests/support/RunProgram.h"
 
 namespace {
 
@@ -154,6 +157,31 @@ INSTANTIATE_TEST_SUITE_P(Rates, MpvReverseTest,
                          testing::Values(ReverseCase{"ToTheStart", -1.0F, std::nullopt, 0.0},
                                          ReverseCase{"FastToTheReverseEndTime", -2.0F, 1.0, 1.0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A local playlist may name segments on a server: mpv keeps reading it on its demuxer thread,
+// and the item does not offer reverse playback.
+TEST_F(MpvPlaybackTest, ALocalPlaylistKeepsMpvsReaderThreadAndCannotPlayInReverse) {
+  std::string directory =
+      (std::filesystem::temp_directory_path() / "kavri-playlist-XXXXXX").string();
+  ASSERT_NE(mkdtemp(directory.data()), nullptr);
+  const std::string playlist = directory + "/clip.m3u8";
+  ASSERT_EQ(runFfmpeg({"-i", media.clip, "-map", "0:v", "-map", "0:a:0", "-c", "copy", "-f", "hls",
+                       "-hls_time", "1", "-hls_list_size", "0", playlist}),
+            0);
+  {
+    auto item = itemForPath(playlist);
+    auto player = readyPlayer(item);
+    EXPECT_FALSE(item->canPlayReverse.get());
+    EXPECT_EQ(playbackOf(item).engineProperty("demuxer-thread"), "yes");
+  }
+  std::filesystem::remove_all(directory);
+}
+
+TEST_F(MpvPlaybackTest, ALocalFileIsReadOnMpvsCoreThread) {
+  auto item = itemForPath(media.clip);
+  auto player = readyPlayer(item);
+  EXPECT_EQ(playbackOf(item).engineProperty("demuxer-thread"), "no");
+}
 
 TEST_F(MpvPlaybackTest, ASeekInterruptedByAnotherCompletesFalseAndTheLastOneLands) {
   auto item = itemForPath(media.clip);
