@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/core/Dispatch.h"
+#include "platform/engine/real/MpvCoreReaper.h"
 
 namespace {
 
@@ -101,10 +101,7 @@ MpvHandle::~MpvHandle() {
 void MpvHandle::destroyInBackground(std::unique_ptr<MpvHandle> core) {
   if (!core) return;
   mpv_set_wakeup_callback(core->handle_, nullptr, nullptr);
-  if (!RunLoop::hasCurrent()) return;  // `core` is destroyed here
-  // std::function needs a copyable job: the core travels in a shared box.
-  auto box = std::make_shared<std::unique_ptr<MpvHandle>>(std::move(core));
-  DispatchQueue::global().async([box] { box->reset(); });
+  MpvCoreReaper::shared().destroy(std::move(core));
 }
 
 void MpvHandle::setWakeup(std::function<void()> wakeup) {

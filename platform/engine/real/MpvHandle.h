@@ -37,9 +37,9 @@ class MpvHandle {
   MpvHandle(const MpvHandle&) = delete;
   MpvHandle& operator=(const MpvHandle&) = delete;
 
-  // Destroys `core` on the background queue, or at once when no run loop is installed: mpv
-  // takes up to tens of milliseconds to stop a core that is playing. Its wakeup callback is
-  // cleared before this returns, so nothing of the owner is called afterwards.
+  // Destroys `core` on a thread of its own (MpvCoreReaper): mpv takes up to tens of
+  // milliseconds to stop a core that is playing. Its wakeup callback is cleared before this
+  // returns, so nothing of the owner is called afterwards. Any thread.
   static void destroyInBackground(std::unique_ptr<MpvHandle> core);
 
   // `wakeup` must stay callable until this handle is destroyed or the callback replaced.

@@ -88,8 +88,8 @@ MpvPlayback::~MpvPlayback() {
     DispatchQueue::main().async(
         [completion = std::move(pendingSeek_->completion)] { completion(false); });
   }
-  // The core goes first (its wakeup callback is cleared at once; mpv stops it in the
-  // background), then the token that a queued drain would have used.
+  // The core goes first (its wakeup callback is cleared at once; mpv stops it on a thread
+  // of its own), then the token that a queued drain would have used.
   MpvHandle::destroyInBackground(std::move(handle_));
   token_.reset();
 }
