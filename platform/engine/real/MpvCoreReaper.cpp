@@ -1,6 +1,16 @@
 #include "platform/engine/real/MpvCoreReaper.h"
 
+#include <atomic>
+
 #include "platform/engine/real/MpvHandle.h"
+
+namespace {
+
+// Set once the shared reaper has been destroyed at exit; trivially destructible, so it stays
+// readable while other objects are still being destroyed.
+std::atomic<bool> gReaperGone{false};
+
+}  // namespace
 
 MpvCoreReaper& MpvCoreReaper::shared() {
   static MpvCoreReaper reaper;
@@ -16,15 +26,18 @@ MpvCoreReaper::~MpvCoreReaper() {
   }
   wake_.notify_one();
   thread_.join();
+  gReaperGone = true;
 }
 
 void MpvCoreReaper::destroy(std::unique_ptr<MpvHandle> core) {
-  if (!core) return;
+  if (!core || gReaperGone) return;  // `core` is destroyed here
+  MpvCoreReaper& reaper = shared();
   {
-    std::lock_guard lock(mutex_);
-    cores_.push_back(std::move(core));
+    std::lock_guard lock(reaper.mutex_);
+    // Once exit has begun, `core` stays here and is destroyed after the lock.
+    if (!reaper.stopping_) reaper.cores_.push_back(std::move(core));
   }
-  wake_.notify_one();
+  reaper.wake_.notify_one();
 }
 
 void MpvCoreReaper::run() {

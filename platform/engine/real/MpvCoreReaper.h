@@ -13,19 +13,20 @@ class MpvHandle;
 // the application, and on the shared background queue it would hold up probes and exports.
 //
 // Cores are destroyed in the order given; the lock is never held while one is. The thread
-// starts with the first core and, at exit, destroys what is still queued before it ends.
+// starts with the first core and, at exit, destroys what is still queued before it ends; a
+// core handed over after that (by an object that outlives it at exit) is destroyed in place.
 class MpvCoreReaper {
  public:
-  static MpvCoreReaper& shared();
+  // Destroys `core` on the reaper's thread. Any thread.
+  static void destroy(std::unique_ptr<MpvHandle> core);
+
   ~MpvCoreReaper();
   MpvCoreReaper(const MpvCoreReaper&) = delete;
   MpvCoreReaper& operator=(const MpvCoreReaper&) = delete;
 
-  // Any thread.
-  void destroy(std::unique_ptr<MpvHandle> core);
-
  private:
   MpvCoreReaper();
+  static MpvCoreReaper& shared();
   void run();
 
   std::mutex mutex_;

@@ -101,7 +101,7 @@ MpvHandle::~MpvHandle() {
 void MpvHandle::destroyInBackground(std::unique_ptr<MpvHandle> core) {
   if (!core) return;
   mpv_set_wakeup_callback(core->handle_, nullptr, nullptr);
-  MpvCoreReaper::shared().destroy(std::move(core));
+  MpvCoreReaper::destroy(std::move(core));
 }
 
 void MpvHandle::setWakeup(std::function<void()> wakeup) {
