@@ -27,16 +27,15 @@ std::unique_ptr<MediaPlayback> RealEngine::createPlayback(
   // application's loop and an item that went before it had loaded.
   spares_->prepare();
   std::weak_ptr<SpareMpvCore> weakSpares = spares_;
-  MpvPlayback::CoreSource source{// An item that outlives the engine starts a core of its own.
-                                 .take =
-                                     [weakSpares, settings = settings_] {
-                                       auto spares = weakSpares.lock();
-                                       return spares ? spares->take() : MpvHandle::create(settings);
-                                     },
-                                 .settled =
-                                     [weakSpares] {
-                                       if (auto spares = weakSpares.lock()) spares->prepare();
-                                     }};
+  // An item that outlives the engine starts a core of its own.
+  auto take = [weakSpares, settings = settings_] {
+    auto spares = weakSpares.lock();
+    return spares ? spares->take() : MpvHandle::create(settings);
+  };
+  auto settled = [weakSpares] {
+    if (auto spares = weakSpares.lock()) spares->prepare();
+  };
+  MpvPlayback::CoreSource source{std::move(take), std::move(settled)};
   return std::make_unique<MpvPlayback>(item, settings_, std::move(source));
 }
 

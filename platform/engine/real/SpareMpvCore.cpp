@@ -13,14 +13,26 @@ void SpareMpvCore::prepare() {
     // std::function needs a copyable job: the core travels in a shared box.
     auto core = std::make_shared<std::unique_ptr<MpvHandle>>(MpvHandle::create(settings));
     DispatchQueue::main().async([weakSelf, core] {
-      if (auto self = weakSelf.lock()) self->received(std::move(*core));
+      if (auto self = weakSelf.lock()) {
+        self->received(std::move(*core));
+      } else {
+        MpvHandle::destroyInBackground(std::move(*core));
+      }
     });
   });
 }
 
+SpareMpvCore::~SpareMpvCore() {
+  MpvHandle::destroyInBackground(std::move(spare_));
+}
+
 void SpareMpvCore::received(std::unique_ptr<MpvHandle> core) {
   making_ = false;
-  if (!spare_) spare_ = std::move(core);
+  if (spare_) {
+    MpvHandle::destroyInBackground(std::move(core));
+  } else {
+    spare_ = std::move(core);
+  }
 }
 
 std::unique_ptr<MpvHandle> SpareMpvCore::take() {

@@ -20,12 +20,13 @@
 // it, so nothing an item set (headers, cookies, filters, crop) reaches another item.
 //
 // Threads: every member runs on the main queue, and so does every change of the state. The
-// core is made by a background job, which hands it back through the main queue; a core
-// handed back when a spare is already there, or after this object is gone, is destroyed
-// there. The destructor destroys the spare it still holds. No lock is involved.
+// core is made by a background job, which hands it back through the main queue. A core
+// handed back when a spare is already there or after this object is gone, and the spare
+// left at destruction, go to MpvHandle::destroyInBackground. No lock is involved.
 class SpareMpvCore : public std::enable_shared_from_this<SpareMpvCore> {
  public:
   explicit SpareMpvCore(RealEngineSettings settings) : settings_(settings) {}
+  ~SpareMpvCore();
   SpareMpvCore(const SpareMpvCore&) = delete;
   SpareMpvCore& operator=(const SpareMpvCore&) = delete;
 
