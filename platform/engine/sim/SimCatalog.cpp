@@ -1,6 +1,7 @@
 #include "platform/engine/sim/SimCatalog.h"
 
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -20,6 +21,16 @@ struct CatalogError : std::runtime_error {
 double number(const Value& value, const std::string& where) {
   if (!value.is_number()) throw CatalogError(where + " must be a number");
   return value.get<double>();
+}
+
+// An error code: a whole number that fits.
+std::int64_t code(const Value& value, const std::string& where) {
+  if (!value.is_number_integer()) throw CatalogError(where + " must be a whole number");
+  if (value.is_number_unsigned() &&
+      value.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int64_t>::max())) {
+    throw CatalogError(where + " is out of range");
+  }
+  return value.get<std::int64_t>();
 }
 
 std::string text(const Value& value, const std::string& where) {
@@ -125,14 +136,14 @@ SimMedia readMedia(const Value& entry, const std::string& where) {
       media.keyframeInterval(number(value, at));
     } else if (key == "fail") {
       if (!value.is_object()) throw CatalogError(at + " must be a map");
-      media.failWith(std::int64_t(number(value.value("code", Value()), at + ".code")),
+      media.failWith(code(value.value("code", Value()), at + ".code"),
                      value.contains("description") ? text(value["description"], at)
                                                    : "The operation could not be completed");
     } else if (key == "failToPlayToEndAt") {
       if (!value.is_object()) throw CatalogError(at + " must be a map");
       media.failToPlayToEndAt(
           number(value.value("time", Value()), at + ".time"),
-          std::int64_t(number(value.value("code", Value()), at + ".code")),
+          code(value.value("code", Value()), at + ".code"),
           value.contains("description") ? text(value["description"], at) : "Playback failed");
     } else {
       throw CatalogError(where + " has an unknown key \"" + key + "\"");
@@ -145,8 +156,7 @@ SimMedia readMedia(const Value& entry, const std::string& where) {
 // of the application's bundle, so one catalog describes the bundle wherever it is installed.
 std::string catalogURL(const std::string& key) {
   if (key.find(':') != std::string::npos || key.find('/') != std::string::npos) return key;
-  return NSURL::fileURLWithPath(NSBundle::mainBundle().resourcePath() + "/" + key)
-      .absoluteString();
+  return NSURL::fileURLWithPath(NSBundle::mainBundle().resourcePath() + "/" + key).absoluteString();
 }
 
 }  // namespace

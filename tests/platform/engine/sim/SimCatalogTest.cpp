@@ -50,6 +50,12 @@ TEST_F(SimCatalogTest, AMistakeIsNamedAndNothingIsAdded) {
        "\"https://a.example/x\" has an unknown key \"duraton\""},
       {R"({"https://a.example/x": {"duration": "long"}})", "\"https://a.example/x\".duration"},
       {R"({"https://a.example/x": {"fail": 1}})", "\"https://a.example/x\".fail must be a map"},
+      {R"({"https://a.example/x": {"fail": {"code": -1.1e32}}})",
+       "\"https://a.example/x\".fail.code must be a whole number"},
+      {R"({"https://a.example/x": {"fail": {"code": 18446744073709551615}}})",
+       "\"https://a.example/x\".fail.code is out of range"},
+      {R"({"https://a.example/x": {"failToPlayToEndAt": {"time": 1, "code": 0.5}}})",
+       "\"https://a.example/x\".failToPlayToEndAt.code must be a whole number"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.catalog);
@@ -59,7 +65,8 @@ TEST_F(SimCatalogTest, AMistakeIsNamedAndNothingIsAdded) {
   }
   // The good entry before a bad one is not added either.
   EXPECT_TRUE(SimCatalog::load(
-      *engine, Value::parse(R"({"https://ok.example/y": {"duration": 1}, "https://b.example/z": 0})")));
+      *engine,
+      Value::parse(R"({"https://ok.example/y": {"duration": 1}, "https://b.example/z": 0})")));
   EXPECT_EQ(engine->media("https://ok.example/y"), nullptr);
 }
 
