@@ -38,6 +38,14 @@ std::string text(const Value& value, const std::string& where) {
   return value.get<std::string>();
 }
 
+// An optional true/false of a map, false when absent.
+bool flag(const Value& map, const char* key, const std::string& where) {
+  if (!map.contains(key)) return false;
+  const Value& value = map[key];
+  if (!value.is_boolean()) throw CatalogError(where + "." + key + " must be true or false");
+  return value.get<bool>();
+}
+
 const Value& list(const Value& value, const std::string& where) {
   if (!value.is_array()) throw CatalogError(where + " must be a list");
   return value;
@@ -75,7 +83,7 @@ void addTextTracks(SimMedia& media, const Value& tracks, const std::string& wher
     } else {
       media.text(language, name);
     }
-    if (track.value("default", false)) media.defaultTrack();
+    if (flag(track, "default", where)) media.defaultTrack();
     if (track.contains("cues")) {
       for (const auto& cue : list(track["cues"], where + ".cues")) {
         if (!cue.is_array() || cue.size() != 3) {
@@ -107,7 +115,7 @@ SimMedia readMedia(const Value& entry, const std::string& where) {
         std::optional<std::string> language;
         if (track.contains("language")) language = text(track["language"], at + ".language");
         media.audio(language, track.contains("name") ? text(track["name"], at + ".name") : "");
-        if (track.value("default", false)) media.defaultTrack();
+        if (flag(track, "default", at)) media.defaultTrack();
       }
     } else if (key == "text" || key == "subtitles") {
       addTextTracks(media, value, at, key == "subtitles");

@@ -54,6 +54,10 @@ TEST_F(SimCatalogTest, AMistakeIsNamedAndNothingIsAdded) {
        "\"https://a.example/x\".fail.code must be a whole number"},
       {R"({"https://a.example/x": {"fail": {"code": 18446744073709551615}}})",
        "\"https://a.example/x\".fail.code is out of range"},
+      {R"({"https://a.example/x": {"audio": [{"default": 1}]}})",
+       "\"https://a.example/x\".audio.default must be true or false"},
+      {R"({"https://a.example/x": {"text": [{"default": "yes"}]}})",
+       "\"https://a.example/x\".text.default must be true or false"},
       {R"({"https://a.example/x": {"failToPlayToEndAt": {"time": 1, "code": 0.5}}})",
        "\"https://a.example/x\".failToPlayToEndAt.code must be a whole number"},
   };
