@@ -23,6 +23,11 @@
 
 namespace {
 
+// A value as the trace shows it; bytes that are not UTF-8 (sources may hold any) are replaced.
+std::string describe(const Value& value) {
+  return value.dump(-1, ' ', false, Value::error_handler_t::replace);
+}
+
 using namespace std::chrono_literals;
 
 constexpr std::size_t kMaxViews = 6;
@@ -260,14 +265,14 @@ void VideoRandomWalk::setSomeProperty() {
   if (pick(8) == 0) {
     lastAction_ = "set src of " + std::to_string(tag);
     const Value source = sourceValue();
-    lastAction_ += " to " + source.dump();
+    lastAction_ += " to " + describe(source);
     runtime_->setProperty(tag, "src", source);
     return;
   }
   const auto& property = pickFrom(propertyTable());
   const Value value = pick(4) == 0 ? anyValue() : pickFrom(property.good);
   lastAction_ =
-      "set " + std::string(property.name) + " of " + std::to_string(tag) + " to " + value.dump();
+      "set " + std::string(property.name) + " of " + std::to_string(tag) + " to " + describe(value);
   runtime_->setProperty(tag, property.name, value);
 }
 
@@ -307,7 +312,7 @@ void VideoRandomWalk::sendSomeCommand() {
   }
   // Now and then the wrong number of arguments.
   if (pick(25) == 0) arguments.push_back(1);
-  lastAction_ = "command " + method + " " + arguments.dump();
+  lastAction_ = "command " + method + " " + describe(arguments);
   runtime_->sendCommand(method, std::move(arguments));
 }
 
@@ -447,7 +452,7 @@ std::optional<std::string> VideoRandomWalk::step() {
 
 void VideoRandomWalk::startWithSource(const Value& source) {
   const RCTViewTag tag = createView();
-  lastAction_ = "set src of " + std::to_string(tag) + " to " + source.dump();
+  lastAction_ = "set src of " + std::to_string(tag) + " to " + describe(source);
   runtime_->setProperty(tag, "src", source);
 }
 
