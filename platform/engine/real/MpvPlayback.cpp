@@ -449,7 +449,8 @@ void MpvPlayback::applyRate() {
     handle_->setString("play-dir", backward ? "backward" : "forward");
     applyEndTime();
   }
-  handle_->setDouble("speed", std::fabs(rate_));
+  // mpv refuses a speed outside 0.01 to 100 and would keep the previous one.
+  handle_->setDouble("speed", std::clamp(std::fabs(static_cast<double>(rate_)), 0.01, 100.0));
   handle_->setFlag("pause", false);
 }
 

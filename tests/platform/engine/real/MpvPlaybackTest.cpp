@@ -349,6 +349,11 @@ TEST_F(MpvPlaybackTest, RateVolumeAndMuteReachTheEngine) {
   EXPECT_EQ(playback.engineProperty("mute"), "yes");
   EXPECT_EQ(playback.engineProperty("speed"), "2.000000");
   EXPECT_EQ(playback.engineProperty("pause"), "no");
+  // Beyond what mpv plays (0.01 to 100 times) the nearest rate it can play, not the last one.
+  player->setRate(1e9F);
+  EXPECT_EQ(playback.engineProperty("speed"), "100.000000");
+  player->setRate(0.001F);
+  EXPECT_EQ(playback.engineProperty("speed"), "0.010000");
   player->pause();
   EXPECT_EQ(playback.engineProperty("pause"), "yes");
 }
