@@ -109,8 +109,10 @@ class AVPlayerItem : public std::enable_shared_from_this<AVPlayerItem> {
     navigationMarkerGroups_ = std::move(groups);
   }
   const std::shared_ptr<AVVideoComposition>& videoComposition() const { return videoComposition_; }
+  // A composition set while the item plays reaches the engine at once.
   void setVideoComposition(std::shared_ptr<AVVideoComposition> composition) {
     videoComposition_ = std::move(composition);
+    settingsChanged();
   }
 
   // Outputs, owned by the item; adding one twice keeps one.

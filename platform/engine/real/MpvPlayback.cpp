@@ -221,13 +221,7 @@ void MpvPlayback::startCore(const MpvSource& source) {
   handle_->setString("sid", appliedSubtitle_);
   handle_->setDouble("volume", volume_ * 100.0);
   handle_->setFlag("mute", muted_);
-  if (auto item = item_.lock(); item && item->videoComposition()) {
-    // The composition's named filters run as one FFmpeg graph; without a known filter, or
-    // with a graph mpv refuses, the picture stays as it is.
-    if (auto graph = ffmpegFilterForVideoComposition(*item->videoComposition())) {
-      handle_->command({"vf", "add", "@filter:lavfi=[" + *graph + "]"});
-    }
-  }
+  applyFilter();
   handle_->command({"loadfile", source.location(), "replace"});
 }
 
@@ -462,9 +456,23 @@ void MpvPlayback::setVolume(float volume, bool muted) {
   handle_->setFlag("mute", muted_);
 }
 
+void MpvPlayback::applyFilter() {
+  auto item = item_.lock();
+  // The composition's named filters run as one FFmpeg graph; without a known filter, or with
+  // a graph mpv refuses, the picture stays as it is.
+  std::optional<std::string> graph;
+  if (item && item->videoComposition())
+    graph = ffmpegFilterForVideoComposition(*item->videoComposition());
+  if (graph == appliedFilter_) return;
+  if (appliedFilter_) handle_->command({"vf", "remove", "@filter"});
+  if (graph) handle_->command({"vf", "add", "@filter:lavfi=[" + *graph + "]"});
+  appliedFilter_ = std::move(graph);
+}
+
 void MpvPlayback::itemSettingsChanged() {
   if (!handle_ || failed_) return;
   applyEndTime();
+  applyFilter();
   if (loaded_) applyTrackSelection();
 }
 

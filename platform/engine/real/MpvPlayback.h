@@ -101,6 +101,7 @@ class MpvPlayback : public MediaPlayback {
   void propertyChanged(std::uint64_t id, const mpv_event_property& property);
   void fail(NSErrorPtr error);
   void settled();
+  void applyFilter();
 
   void issueSeek();
   void completeSeek(bool finished);
@@ -127,6 +128,8 @@ class MpvPlayback : public MediaPlayback {
   std::optional<MpvSource> source_;
   // mpv could not open the media before the probe answered.
   NSErrorPtr openFailure_;
+  // The FFmpeg graph mpv runs on the picture, if any.
+  std::optional<std::string> appliedFilter_;
   std::shared_ptr<WakeupToken> token_;
   std::unique_ptr<MpvHandle> handle_;
 

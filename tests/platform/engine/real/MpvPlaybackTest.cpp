@@ -359,16 +359,21 @@ TEST_F(MpvPlaybackTest, RateVolumeAndMuteReachTheEngine) {
 }
 
 // The component filters video with a composition whose handler applies a named Core Image
-// filter: the engine runs the same filter as an FFmpeg graph, or nothing for an unknown name.
+// filter: the engine runs the same filter as an FFmpeg graph, or nothing for an unknown name,
+// whether the composition is there before the item plays or (as the component's filter task
+// sets it) arrives while it plays; taking it away again unfilters the picture.
 TEST_F(MpvPlaybackTest, TheCompositionsNamedFilterRunsAsAnFfmpegGraph) {
   struct Case {
     std::string filter;
+    bool whilePlaying;
     bool filtered;
   };
-  for (const Case& c : {Case{"CIColorInvert", true}, Case{"CINoSuchFilter", false}}) {
+  for (const Case& c : {Case{"CIColorInvert", false, true}, Case{"CIColorInvert", true, true},
+                        Case{"CINoSuchFilter", false, false}}) {
+    SCOPED_TRACE(c.filter + (c.whilePlaying ? " set while playing" : " set before"));
     auto asset = AVURLAsset::URLAssetWithURL(NSURL::fileURLWithPath(media.clip));
     auto item = AVPlayerItem::playerItemWithAsset(asset);
-    item->setVideoComposition(AVVideoComposition::videoCompositionWithAsset(
+    auto composition = AVVideoComposition::videoCompositionWithAsset(
         asset, [name = c.filter](AVAsynchronousCIImageFilteringRequest& request) {
           auto filter = CIFilter::filterWithName(name);
           if (!filter) {
@@ -377,16 +382,22 @@ TEST_F(MpvPlaybackTest, TheCompositionsNamedFilterRunsAsAnFfmpegGraph) {
           }
           filter->setValue(request.sourceImage(), kCIInputImageKey);
           request.finishWithImage(filter->outputImage(), nullptr);
-        }));
+        });
+    if (!c.whilePlaying) item->setVideoComposition(composition);
     recordNotification(AVPlayerItemDidPlayToEndTimeNotification, item);
     posted.clear();
     auto player = readyPlayer(item);
-    const auto filters = playbackOf(item).engineProperty("vf").value_or("");
-    EXPECT_EQ(filters.find("negate") != std::string::npos, c.filtered)
-        << c.filter << ": " << filters;
+    if (c.whilePlaying) item->setVideoComposition(composition);
+    auto filters = [&] { return playbackOf(item).engineProperty("vf").value_or(""); };
+    EXPECT_EQ(filters().find("negate") != std::string::npos, c.filtered) << filters();
+    if (c.whilePlaying) {
+      item->setVideoComposition(nullptr);
+      EXPECT_EQ(filters().find("negate"), std::string::npos) << filters();
+      item->setVideoComposition(composition);
+    }
     // The filtered picture plays to the end like any other.
     player->play();
-    EXPECT_TRUE(waitFor([&] { return !posted.empty(); })) << c.filter;
+    EXPECT_TRUE(waitFor([&] { return !posted.empty(); }));
   }
 }
 
