@@ -1,7 +1,7 @@
 #include "platform/AVFoundation/AVAssetExportSession.h"
 
+#include "platform/AVFoundation/MediaEngine.h"
 #include "platform/core/Dispatch.h"
-#include "platform/engine/MediaEngine.h"
 
 std::shared_ptr<AVAssetExportSession> AVAssetExportSession::exportSessionWithAsset(
     std::shared_ptr<AVAsset> asset, const std::string& presetName) {

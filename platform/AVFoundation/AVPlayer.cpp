@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine/MediaEngine.h"
+#include "platform/AVFoundation/MediaEngine.h"
 
 std::shared_ptr<AVPlayer> AVPlayer::player() {
   return std::make_shared<AVPlayer>();

@@ -5,9 +5,9 @@
 #include "platform/AVFoundation/AVPlayer.h"
 #include "platform/AVFoundation/AVPlayerItemNotifications.h"
 #include "platform/AVFoundation/AVURLAsset.h"
+#include "platform/AVFoundation/MediaEngine.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/NotificationCenter.h"
-#include "platform/engine/MediaEngine.h"
 
 std::shared_ptr<AVPlayerItem> AVPlayerItem::playerItemWithAsset(std::shared_ptr<AVAsset> asset) {
   return std::make_shared<AVPlayerItem>(std::move(asset));

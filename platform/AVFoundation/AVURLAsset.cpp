@@ -1,6 +1,6 @@
 #include "platform/AVFoundation/AVURLAsset.h"
 
-#include "platform/engine/MediaEngine.h"
+#include "platform/AVFoundation/MediaEngine.h"
 
 std::shared_ptr<AVURLAsset> AVURLAsset::URLAssetWithURL(const NSURL& url,
                                                         AVURLAssetOptions options) {

@@ -2,8 +2,8 @@
 
 #include <functional>
 
+#include "platform/AVFoundation/MediaEngine.h"
 #include "platform/Foundation/NSError.h"
-#include "platform/engine/MediaEngine.h"
 
 // The real engine's export: writes the request's asset to its output URL as an MPEG-4 (or
 // QuickTime) file with the FFmpeg libraries.

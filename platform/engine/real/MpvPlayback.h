@@ -12,7 +12,7 @@
 
 #include "platform/AVFoundation/AVPlayer.h"
 #include "platform/AVFoundation/AVPlayerItem.h"
-#include "platform/engine/MediaEngine.h"
+#include "platform/AVFoundation/MediaEngine.h"
 #include "platform/engine/real/MpvHandle.h"
 #include "platform/engine/real/MpvSource.h"
 #include "platform/engine/real/RealEngineSettings.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/engine/MediaEngine.h"
+#include "platform/AVFoundation/MediaEngine.h"
 #include "platform/engine/real/RealEngineSettings.h"
 #include "platform/engine/real/SpareMpvCore.h"
 

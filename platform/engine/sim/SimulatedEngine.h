@@ -8,7 +8,7 @@
 
 #include "platform/AVFoundation/AVPlayer.h"
 #include "platform/AVFoundation/AVPlayerItem.h"
-#include "platform/engine/MediaEngine.h"
+#include "platform/AVFoundation/MediaEngine.h"
 #include "platform/engine/sim/SimMedia.h"
 
 class SimPlayback;

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine/MediaEngine.h"
+#include "platform/AVFoundation/MediaEngine.h"
 #include "platform/engine/real/RealEngineSettings.h"
 
 // A MediaEngine that plays with mpv like the real engine but answers probes from contents

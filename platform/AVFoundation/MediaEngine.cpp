@@ -1,4 +1,4 @@
-#include "platform/engine/MediaEngine.h"
+#include "platform/AVFoundation/MediaEngine.h"
 
 #include <cstdio>
 #include <cstdlib>
