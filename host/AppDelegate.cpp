@@ -7,7 +7,7 @@
 #include "platform/UIKit/UIApplicationMain.h"
 #include "platform/engine/sim/SimCatalog.h"
 #include "platform/engine/sim/SimulatedEngine.h"
-#include "runtime/RCTDuktapeEngine.h"
+#include "runtime/DuktapeEngine.h"
 
 UIKIT_REGISTER_APPLICATION_DELEGATE(AppDelegate);
 
@@ -16,17 +16,17 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(
   if (!installMediaEngine()) return false;
   setModuleName(kModuleName);
   setInitialProps(Value::object());
-  return RCTAppDelegate::applicationDidFinishLaunchingWithOptions(application, launchOptions);
+  return ScriptAppDelegate::applicationDidFinishLaunchingWithOptions(application, launchOptions);
 }
 
-std::optional<NSURL> AppDelegate::sourceURLForBridge(RCTBridge&) {
+std::optional<NSURL> AppDelegate::bundleURLForRuntime(ScriptRuntime&) {
   if (const auto& path = KavriAppOptions::current().bundlePath)
     return NSURL::fileURLWithPath(*path);
   return getBundleURL();
 }
 
-std::unique_ptr<RCTScriptEngine> AppDelegate::makeScriptEngine() {
-  return std::make_unique<RCTDuktapeEngine>(RCTConsoleWriter(), UIApplicationTerminate);
+std::unique_ptr<ScriptEngine> AppDelegate::makeScriptEngine() {
+  return std::make_unique<DuktapeEngine>(ConsoleWriter(), UIApplicationTerminate);
 }
 
 bool AppDelegate::installMediaEngine() {

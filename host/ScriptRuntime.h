@@ -24,32 +24,32 @@ class UIViewController;
 // runtime's own; the component moves to the main queue itself.
 
 // The integer the runtime gives each view it creates.
-using RCTViewTag = std::int64_t;
+using ViewTag = std::int64_t;
 
 // --- Events -------------------------------------------------------------------------
 
 // An event callback installed by the runtime on a view for one event property. Empty when
 // the script does not listen; the component then neither builds nor sends that event.
 // Called on the main queue with one key/value map.
-using RCTDirectEventBlock = std::function<void(const Value& body)>;
+using EventCallback = std::function<void(const Value& body)>;
 
 // --- Promises -----------------------------------------------------------------------
 
-using RCTPromiseResolveBlock = std::function<void(const Value& result)>;
-using RCTPromiseRejectBlock =
+using PromiseResolve = std::function<void(const Value& result)>;
+using PromiseReject =
     std::function<void(const std::string& code, const std::string& message, NSErrorPtr error)>;
 
 // The two callbacks of one promise, made so that the first call of either one settles it
 // and every later call of either is ignored. Safe to call from any thread.
-inline std::pair<RCTPromiseResolveBlock, RCTPromiseRejectBlock> RCTMakePromiseBlocks(
-    RCTPromiseResolveBlock onResolve, RCTPromiseRejectBlock onReject) {
+inline std::pair<PromiseResolve, PromiseReject> makePromiseCallbacks(PromiseResolve onResolve,
+                                                                     PromiseReject onReject) {
   auto settled = std::make_shared<std::atomic<bool>>(false);
-  RCTPromiseResolveBlock resolve = [settled, onResolve = std::move(onResolve)](const Value& v) {
+  PromiseResolve resolve = [settled, onResolve = std::move(onResolve)](const Value& v) {
     if (!settled->exchange(true) && onResolve) onResolve(v);
   };
-  RCTPromiseRejectBlock reject = [settled, onReject = std::move(onReject)](
-                                     const std::string& code, const std::string& message,
-                                     NSErrorPtr error) {
+  PromiseReject reject = [settled, onReject = std::move(onReject)](const std::string& code,
+                                                                   const std::string& message,
+                                                                   NSErrorPtr error) {
     if (!settled->exchange(true) && onReject) onReject(code, message, std::move(error));
   };
   return {std::move(resolve), std::move(reject)};
@@ -58,11 +58,11 @@ inline std::pair<RCTPromiseResolveBlock, RCTPromiseRejectBlock> RCTMakePromiseBl
 // --- The runtime instance -----------------------------------------------------------
 
 // What the component may ask of the runtime instance it belongs to. Main queue only.
-class RCTBridge {
+class ScriptRuntime {
  public:
-  virtual ~RCTBridge() = default;
+  virtual ~ScriptRuntime() = default;
   // The view the runtime made under `tag`, while it is registered; null otherwise.
-  virtual std::shared_ptr<UIView> viewForReactTag(RCTViewTag tag) const = 0;
+  virtual std::shared_ptr<UIView> viewForTag(ViewTag tag) const = 0;
   // The view controller that encloses `view` (the runtime's root view controller for the
   // views it shows); null when the view is not on a screen of this runtime.
   virtual std::shared_ptr<UIViewController> hostViewControllerForView(const UIView& view) const = 0;
@@ -70,78 +70,77 @@ class RCTBridge {
 
 // What the runtime records on every view it makes: its tag and the runtime it belongs to.
 // A component view derives from it; the runtime sets both right after creation.
-class RCTComponentView {
+class ElementView {
  public:
-  virtual ~RCTComponentView() = default;
+  virtual ~ElementView() = default;
   // The view tag; absent until the runtime has assigned one.
-  std::optional<RCTViewTag> reactTag() const { return reactTag_; }
-  void setReactTag(RCTViewTag tag) { reactTag_ = tag; }
+  std::optional<ViewTag> viewTag() const { return viewTag_; }
+  void setViewTag(ViewTag tag) { viewTag_ = tag; }
   // The tag as an event payload carries it under "target" (null while unassigned).
-  Value reactTagValue() const { return reactTag_ ? Value(*reactTag_) : Value(nullptr); }
-  void setBridge(std::weak_ptr<RCTBridge> bridge) { bridge_ = std::move(bridge); }
+  Value viewTagValue() const { return viewTag_ ? Value(*viewTag_) : Value(nullptr); }
+  void setRuntime(std::weak_ptr<ScriptRuntime> runtime) { runtime_ = std::move(runtime); }
   // The view controller enclosing this view, as the runtime reports it; null when the
   // runtime is gone or does not show the view.
-  std::shared_ptr<UIViewController> reactViewController() const {
-    auto bridge = bridge_.lock();
+  std::shared_ptr<UIViewController> hostViewController() const {
+    auto runtime = runtime_.lock();
     const auto* view = dynamic_cast<const UIView*>(this);
-    return bridge && view ? bridge->hostViewControllerForView(*view) : nullptr;
+    return runtime && view ? runtime->hostViewControllerForView(*view) : nullptr;
   }
 
  private:
-  std::optional<RCTViewTag> reactTag_;
-  std::weak_ptr<RCTBridge> bridge_;
+  std::optional<ViewTag> viewTag_;
+  std::weak_ptr<ScriptRuntime> runtime_;
 };
 
 // --- Properties ---------------------------------------------------------------------
 
 // The declared types of properties and command arguments.
-enum class RCTPropType { Boolean, Float, Number, String, Map, Array };
+enum class PropType { Boolean, Float, Number, String, Map, Array };
 
 // A value converted to its declared type. Boolean: bool; Float: float; Number: double;
 // String: optional string; Map and Array: optional Value (a map or a list).
-using RCTConvertedValue =
-    std::variant<bool, float, double, std::optional<std::string>, OptionalValue>;
+using ConvertedValue = std::variant<bool, float, double, std::optional<std::string>, OptionalValue>;
 
 // Converts a script value to `type`. Maps, lists and strings of another kind (null
 // included) convert to absent. Booleans, floats and numbers of another kind do not
 // convert (answer: nothing), and the runtime refuses the value with a warning.
-inline std::optional<RCTConvertedValue> RCTConvertValue(RCTPropType type, const Value& value) {
+inline std::optional<ConvertedValue> convertValue(PropType type, const Value& value) {
   switch (type) {
-    case RCTPropType::Boolean:
+    case PropType::Boolean:
       if (value.is_boolean()) return value.get<bool>();
       return std::nullopt;
-    case RCTPropType::Float:
+    case PropType::Float:
       if (value.is_number()) return static_cast<float>(value.get<double>());
       return std::nullopt;
-    case RCTPropType::Number:
+    case PropType::Number:
       if (value.is_number()) return value.get<double>();
       return std::nullopt;
-    case RCTPropType::String:
+    case PropType::String:
       if (value.is_string()) return std::optional<std::string>(value.get<std::string>());
       return std::optional<std::string>();
-    case RCTPropType::Map:
+    case PropType::Map:
       if (value.is_object()) return OptionalValue(value);
       return OptionalValue();
-    case RCTPropType::Array:
+    case PropType::Array:
       if (value.is_array()) return OptionalValue(value);
       return OptionalValue();
   }
   return std::nullopt;
 }
 
-inline const char* RCTPropTypeName(RCTPropType type) {
+inline const char* propTypeName(PropType type) {
   switch (type) {
-    case RCTPropType::Boolean:
+    case PropType::Boolean:
       return "boolean";
-    case RCTPropType::Float:
+    case PropType::Float:
       return "float";
-    case RCTPropType::Number:
+    case PropType::Number:
       return "number";
-    case RCTPropType::String:
+    case PropType::String:
       return "string";
-    case RCTPropType::Map:
+    case PropType::Map:
       return "map";
-    case RCTPropType::Array:
+    case PropType::Array:
       return "array";
   }
   return "unknown";
@@ -149,63 +148,62 @@ inline const char* RCTPropTypeName(RCTPropType type) {
 
 // One property of a view manager: its name, its declared type, and the setter that the
 // runtime calls on the main queue with the converted value.
-struct RCTPropDeclaration {
+struct PropDeclaration {
   std::string name;
-  RCTPropType type;
-  std::function<void(UIView& view, const RCTConvertedValue& value)> setter;
+  PropType type;
+  std::function<void(UIView& view, const ConvertedValue& value)> setter;
 };
 
 // One event property: its name and the setter of its callback on the view.
-struct RCTEventDeclaration {
+struct EventDeclaration {
   std::string name;
-  std::function<void(UIView& view, RCTDirectEventBlock callback)> setter;
+  std::function<void(UIView& view, EventCallback callback)> setter;
 };
 
 // Declarations bound to the setters of a view class `V`. The runtime only calls them with
 // views of the manager that declared them; a view of another class is left alone.
-namespace rct_detail {
+namespace declaration_detail {
 template <class V, class Arg, class Stored>
-RCTPropDeclaration prop(std::string name, RCTPropType type, void (V::*setter)(Arg)) {
-  return RCTPropDeclaration{std::move(name), type,
-                            [setter](UIView& view, const RCTConvertedValue& value) {
-                              auto* typed = dynamic_cast<V*>(&view);
-                              const auto* stored = std::get_if<Stored>(&value);
-                              if (typed != nullptr && stored != nullptr) (typed->*setter)(*stored);
-                            }};
+PropDeclaration prop(std::string name, PropType type, void (V::*setter)(Arg)) {
+  return PropDeclaration{std::move(name), type,
+                         [setter](UIView& view, const ConvertedValue& value) {
+                           auto* typed = dynamic_cast<V*>(&view);
+                           const auto* stored = std::get_if<Stored>(&value);
+                           if (typed != nullptr && stored != nullptr) (typed->*setter)(*stored);
+                         }};
 }
-}  // namespace rct_detail
+}  // namespace declaration_detail
 
 template <class V>
-RCTPropDeclaration RCTBoolProp(std::string name, void (V::*setter)(bool)) {
-  return rct_detail::prop<V, bool, bool>(std::move(name), RCTPropType::Boolean, setter);
+PropDeclaration boolProp(std::string name, void (V::*setter)(bool)) {
+  return declaration_detail::prop<V, bool, bool>(std::move(name), PropType::Boolean, setter);
 }
 template <class V>
-RCTPropDeclaration RCTFloatProp(std::string name, void (V::*setter)(float)) {
-  return rct_detail::prop<V, float, float>(std::move(name), RCTPropType::Float, setter);
+PropDeclaration floatProp(std::string name, void (V::*setter)(float)) {
+  return declaration_detail::prop<V, float, float>(std::move(name), PropType::Float, setter);
 }
 template <class V>
-RCTPropDeclaration RCTStringProp(std::string name,
-                                 void (V::*setter)(const std::optional<std::string>&)) {
-  return rct_detail::prop<V, const std::optional<std::string>&, std::optional<std::string>>(
-      std::move(name), RCTPropType::String, setter);
+PropDeclaration stringProp(std::string name, void (V::*setter)(const std::optional<std::string>&)) {
+  return declaration_detail::prop<V, const std::optional<std::string>&, std::optional<std::string>>(
+      std::move(name), PropType::String, setter);
 }
 template <class V>
-RCTPropDeclaration RCTMapProp(std::string name, void (V::*setter)(const OptionalValue&)) {
-  return rct_detail::prop<V, const OptionalValue&, OptionalValue>(std::move(name), RCTPropType::Map,
-                                                                  setter);
+PropDeclaration mapProp(std::string name, void (V::*setter)(const OptionalValue&)) {
+  return declaration_detail::prop<V, const OptionalValue&, OptionalValue>(std::move(name),
+                                                                          PropType::Map, setter);
 }
 template <class V>
-RCTPropDeclaration RCTArrayProp(std::string name, void (V::*setter)(const OptionalValue&)) {
-  return rct_detail::prop<V, const OptionalValue&, OptionalValue>(std::move(name),
-                                                                  RCTPropType::Array, setter);
+PropDeclaration arrayProp(std::string name, void (V::*setter)(const OptionalValue&)) {
+  return declaration_detail::prop<V, const OptionalValue&, OptionalValue>(std::move(name),
+                                                                          PropType::Array, setter);
 }
 template <class V>
-RCTEventDeclaration RCTEventProp(std::string name, void (V::*setter)(RCTDirectEventBlock)) {
-  return RCTEventDeclaration{std::move(name), [setter](UIView& view, RCTDirectEventBlock cb) {
-                               if (auto* typed = dynamic_cast<V*>(&view)) {
-                                 (typed->*setter)(std::move(cb));
-                               }
-                             }};
+EventDeclaration eventProp(std::string name, void (V::*setter)(EventCallback)) {
+  return EventDeclaration{std::move(name), [setter](UIView& view, EventCallback cb) {
+                            if (auto* typed = dynamic_cast<V*>(&view)) {
+                              (typed->*setter)(std::move(cb));
+                            }
+                          }};
 }
 
 // --- Commands -----------------------------------------------------------------------
@@ -215,12 +213,12 @@ RCTEventDeclaration RCTEventProp(std::string name, void (V::*setter)(RCTDirectEv
 // receives the promise callbacks (empty callbacks otherwise). An argument that does not
 // convert, or an absent view tag, makes the runtime refuse the call with a warning and
 // reject its promise, so nothing waits forever.
-struct RCTMethodDeclaration {
+struct MethodDeclaration {
   std::string name;
-  std::vector<RCTPropType> arguments;
+  std::vector<PropType> arguments;
   bool isPromise = false;
-  std::function<void(const std::vector<RCTConvertedValue>& arguments,
-                     RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock reject)>
+  std::function<void(const std::vector<ConvertedValue>& arguments, PromiseResolve resolve,
+                     PromiseReject reject)>
       invoke;
 };
 
@@ -229,31 +227,31 @@ struct RCTMethodDeclaration {
 // The base of a view manager. The runtime makes one of each registered class (on the main
 // queue when requiresMainQueueSetup answers true), gives it the runtime instance, asks it
 // for views, and reads its declarations once.
-class RCTViewManager {
+class ViewManager {
  public:
-  virtual ~RCTViewManager() = default;
+  virtual ~ViewManager() = default;
   virtual bool requiresMainQueueSetup() const { return false; }
   // A new view for one element; called on the main queue.
   virtual std::shared_ptr<UIView> view() = 0;
-  virtual std::vector<RCTPropDeclaration> propConfig() const = 0;
-  virtual std::vector<RCTEventDeclaration> eventConfig() const = 0;
-  virtual std::vector<RCTMethodDeclaration> methodsToExport() = 0;
+  virtual std::vector<PropDeclaration> propConfig() const = 0;
+  virtual std::vector<EventDeclaration> eventConfig() const = 0;
+  virtual std::vector<MethodDeclaration> methodsToExport() = 0;
 
   // The runtime instance this manager belongs to; held weakly.
-  std::shared_ptr<RCTBridge> bridge() const { return bridge_.lock(); }
-  void setBridge(std::weak_ptr<RCTBridge> bridge) { bridge_ = std::move(bridge); }
+  std::shared_ptr<ScriptRuntime> runtime() const { return runtime_.lock(); }
+  void setRuntime(std::weak_ptr<ScriptRuntime> runtime) { runtime_ = std::move(runtime); }
 
  private:
-  std::weak_ptr<RCTBridge> bridge_;
+  std::weak_ptr<ScriptRuntime> runtime_;
 };
 
 // One registered view manager class. With an empty module name the element is the class
 // name less "Manager" ("RCTVideoManager" gives "RCTVideo") and the command module is the
 // class name less "RCT" ("VideoManager").
-struct RCTViewManagerRegistration {
+struct ViewManagerRegistration {
   std::string className;
   std::string moduleName;
-  std::function<std::shared_ptr<RCTViewManager>()> make;
+  std::function<std::shared_ptr<ViewManager>()> make;
 
   std::string baseName() const { return moduleName.empty() ? className : moduleName; }
   std::string elementName() const {
@@ -271,49 +269,49 @@ struct RCTViewManagerRegistration {
 };
 
 // Every view manager registered at program load, in registration order.
-inline std::vector<RCTViewManagerRegistration>& RCTRegisteredViewManagers() {
-  static std::vector<RCTViewManagerRegistration> registrations;
+inline std::vector<ViewManagerRegistration>& registeredViewManagers() {
+  static std::vector<ViewManagerRegistration> registrations;
   return registrations;
 }
 
 // Registers a view manager class at program load: one static instance per class.
-struct RCTRegisterViewManager {
-  explicit RCTRegisterViewManager(RCTViewManagerRegistration registration) {
-    RCTRegisteredViewManagers().push_back(std::move(registration));
+struct RegisterViewManager {
+  explicit RegisterViewManager(ViewManagerRegistration registration) {
+    registeredViewManagers().push_back(std::move(registration));
   }
 };
 
 // --- Log ----------------------------------------------------------------------------
 
 // Levels of the runtime's log, lowest first.
-enum class RCTLogLevel { Trace = 0, Info = 1, Warning = 2, Error = 3 };
+enum class LogLevel { Trace = 0, Info = 1, Warning = 2, Error = 3 };
 
 // The runtime's log function: a level, the calling source file and line, a format and its
 // one argument. The component always passes the format "%@" with the message as argument,
 // so a message is never read as a format.
-using RCTLogFunction = std::function<void(RCTLogLevel level, const char* file, unsigned line,
-                                          const char* format, const std::string& argument)>;
+using LogFunction = std::function<void(LogLevel level, const char* file, unsigned line,
+                                       const char* format, const std::string& argument)>;
 
 namespace script_runtime_detail {
-inline RCTLogFunction& logFunctionSlot() {
-  static RCTLogFunction function;
+inline LogFunction& logFunctionSlot() {
+  static LogFunction function;
   return function;
 }
 }  // namespace script_runtime_detail
 
 // Installed by the runtime when it starts; tests install their own to capture the log.
-inline void RCTSetLogFunction(RCTLogFunction function) {
+inline void setLogFunction(LogFunction function) {
   script_runtime_detail::logFunctionSlot() = std::move(function);
 }
 
 // The log function installed, if any.
-inline const RCTLogFunction& RCTGetLogFunction() {
+inline const LogFunction& logFunction() {
   return script_runtime_detail::logFunctionSlot();
 }
 
 // Calls the runtime's log function; does nothing when no runtime has installed one.
-inline void RCTRuntimeLog(RCTLogLevel level, const char* file, unsigned line, const char* format,
-                          const std::string& argument) {
+inline void runtimeLog(LogLevel level, const char* file, unsigned line, const char* format,
+                       const std::string& argument) {
   if (auto& function = script_runtime_detail::logFunctionSlot()) {
     function(level, file, line, format, argument);
   }

@@ -33,7 +33,7 @@ struct Stage {
   explicit Stage(int count) {
     engine->add(kClip, SimMedia().duration(7200).video(1920, 1080).audio("en").text("en"));
     for (int i = 0; i < count; ++i) {
-      const RCTViewTag tag = runtime->createView();
+      const ViewTag tag = runtime->createView();
       runtime->listenToAll(tag);
       runtime->setProperty(tag, "src", Value{{"uri", kClip}, {"isNetwork", true}});
       views.push_back(runtime->viewAs<RCTVideo>(tag));
@@ -125,9 +125,7 @@ void BM_ApplicationStartToFirstStatement(benchmark::State& state) {
   fs::create_directories(work / "home");
   std::ofstream(work / "main.jsbundle")
       << "console.log('first');\n"
-         "AppRegistry.registerComponent('KavriApp', function () {\n"
-         "  return function () { Application.exit(0); };\n"
-         "});\n";
+         "Kavri.registerApp('KavriApp', function () { Kavri.exit(0); });\n";
   std::ofstream(work / "catalog.json") << "{}\n";
   const std::string command =
       app.string() + " --engine sim --catalog " + (work / "catalog.json").string() + " --bundle " +

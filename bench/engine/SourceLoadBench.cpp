@@ -126,13 +126,13 @@ class Stack {
     MediaEngine::setCurrent(nullptr);
   }
 
-  RCTViewTag createView() {
-    const RCTViewTag tag = runtime_->createView();
+  ViewTag createView() {
+    const ViewTag tag = runtime_->createView();
     runtime_->listen(tag, "onVideoLoad");
     runtime_->listen(tag, "onVideoError");
     return tag;
   }
-  void removeView(RCTViewTag tag) {
+  void removeView(ViewTag tag) {
     runtime_->removeView(tag);
     loop_.runUntil([] { return false; }, std::chrono::milliseconds(0));
   }
@@ -140,7 +140,7 @@ class Stack {
   // Lets the engine come to rest (its spare core made), then sets `path` as the element's
   // source and runs the loop until onVideoLoad. The seconds from the source to the report;
   // nothing when the element reported an error or nothing.
-  std::optional<double> load(RCTViewTag tag, const std::string& path) {
+  std::optional<double> load(ViewTag tag, const std::string& path) {
     loop_.runUntil([&] { return engine_->spareCore() != nullptr; }, std::chrono::seconds(5));
     const std::size_t loads = count(tag, "onVideoLoad");
     const std::size_t errors = count(tag, "onVideoError");
@@ -155,7 +155,7 @@ class Stack {
   }
 
  private:
-  std::size_t count(RCTViewTag tag, const std::string& name) const {
+  std::size_t count(ViewTag tag, const std::string& name) const {
     const auto& events = runtime_->events();
     return static_cast<std::size_t>(std::count_if(events.begin(), events.end(), [&](const auto& e) {
       return e.tag == tag && e.name == name;
@@ -190,7 +190,7 @@ void timeLoads(benchmark::State& state, const char* name, Load load) {
 void StackSetSrcToOnVideoLoad(benchmark::State& state) {
   Stack stack;
   timeLoads(state, "stack", [&] {
-    const RCTViewTag tag = stack.createView();
+    const ViewTag tag = stack.createView();
     auto elapsed = stack.load(tag, clipPath());
     stack.removeView(tag);
     return elapsed;
@@ -203,7 +203,7 @@ void StackSrcChangedWhilePlaying(benchmark::State& state) {
   Stack stack;
   const std::string other = std::filesystem::path(clipPath()).replace_filename("other.mp4");
   std::filesystem::copy_file(clipPath(), other, std::filesystem::copy_options::overwrite_existing);
-  const RCTViewTag tag = stack.createView();
+  const ViewTag tag = stack.createView();
   bool useOther = false;
   timeLoads(state, "stack (playing element)",
             [&] { return stack.load(tag, (useOther = !useOther) ? other : clipPath()); });

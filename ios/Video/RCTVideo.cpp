@@ -94,7 +94,7 @@ void RCTVideo::setIsBuffering(bool isBuffering) {
 
 void RCTVideo::sendBufferingEvent() {
   if (_onVideoBuffer) {
-    _onVideoBuffer(Value{{"isBuffering", _isBuffering}, {"target", reactTagValue()}});
+    _onVideoBuffer(Value{{"isBuffering", _isBuffering}, {"target", viewTagValue()}});
   }
 }
 
@@ -108,7 +108,7 @@ void RCTVideo::handlePlaybackLikelyToKeepUp(const std::shared_ptr<AVPlayerItem>&
   if (_isBuffering) setIsBuffering(false);
 }
 
-void RCTVideo::handleReadyForDisplay(const RCTReadyForDisplaySource&, const ObservedChange<bool>&) {
+void RCTVideo::handleReadyForDisplay(const ReadyForDisplaySource&, const ObservedChange<bool>&) {
   if (_isBuffering) setIsBuffering(false);
-  if (_onReadyForDisplay) _onReadyForDisplay(Value{{"target", reactTagValue()}});
+  if (_onReadyForDisplay) _onReadyForDisplay(Value{{"target", viewTagValue()}});
 }

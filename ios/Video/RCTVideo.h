@@ -42,7 +42,7 @@ class RCTVideoPlayerViewController;
 // RCTVideoControls.cpp, RCTVideoPresentation.cpp, RCTVideoFullscreen.cpp and
 // RCTVideoAppState.cpp.
 class RCTVideo : public UIView,
-                 public RCTComponentView,
+                 public ElementView,
                  public RCTPlayerObserverHandler,
                  public RCTVideoPlayerViewControllerDelegate {
  public:
@@ -92,15 +92,15 @@ class RCTVideo : public UIView,
   void setSubtitleStyle(const OptionalValue& style);
   void setShowNotificationControls(bool showNotificationControls);
   // Not declared by the manager: the script cannot set it.
-  void setOnClick(RCTDirectEventBlock onClick) { _onClick = std::move(onClick); }
+  void setOnClick(EventCallback onClick) { _onClick = std::move(onClick); }
 
   // --- Event callbacks: getter `onX()` and setter `setOnX()` for every event property ---
-#define RCT_VIDEO_EVENT_ACCESSORS(name, Name)    \
-  const RCTDirectEventBlock& name() const {      \
-    return _##name;                              \
-  }                                              \
-  void set##Name(RCTDirectEventBlock callback) { \
-    _##name = std::move(callback);               \
+#define RCT_VIDEO_EVENT_ACCESSORS(name, Name) \
+  const EventCallback& name() const {         \
+    return _##name;                           \
+  }                                           \
+  void set##Name(EventCallback callback) {    \
+    _##name = std::move(callback);            \
   }
   RCT_VIDEO_EVENTS(RCT_VIDEO_EVENT_ACCESSORS)
 #undef RCT_VIDEO_EVENT_ACCESSORS
@@ -130,10 +130,9 @@ class RCTVideo : public UIView,
   // for wins). A time or tolerance that is not finite, or a negative tolerance, is refused.
   void setSeek(double time, double tolerance);
   // Resolves with the current time of the item in seconds, or rejects when there is none.
-  void getCurrentPlaybackTime(RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock reject);
+  void getCurrentPlaybackTime(PromiseResolve resolve, PromiseReject reject);
   // Exports the current item (RCTVideoSave).
-  void save(const OptionalValue& options, RCTPromiseResolveBlock resolve,
-            RCTPromiseRejectBlock reject);
+  void save(const OptionalValue& options, PromiseResolve resolve, PromiseReject reject);
   // Writes every stored setting to the player and the presentation.
   void applyModifiers();
 
@@ -191,7 +190,7 @@ class RCTVideo : public UIView,
   void handlePictureInPictureExit() override;
   void handleRestoreUserInterfaceForPictureInPictureStop() override;
   void handleTimeUpdate(CMTime time) override;
-  void handleReadyForDisplay(const RCTReadyForDisplaySource& object,
+  void handleReadyForDisplay(const ReadyForDisplaySource& object,
                              const ObservedChange<bool>& change) override;
   void handleTimeMetadataChange(
       const std::vector<std::shared_ptr<AVMetadataItem>>& timedMetadata) override;
@@ -307,8 +306,8 @@ class RCTVideo : public UIView,
   void dismissFullscreenPlayer();
 
   bool _isBuffering = false;
-#define RCT_VIDEO_EVENT_FIELD(name, Name) RCTDirectEventBlock _##name;
+#define RCT_VIDEO_EVENT_FIELD(name, Name) EventCallback _##name;
   RCT_VIDEO_EVENTS(RCT_VIDEO_EVENT_FIELD)
 #undef RCT_VIDEO_EVENT_FIELD
-  RCTDirectEventBlock _onClick;
+  EventCallback _onClick;
 };

@@ -62,5 +62,5 @@ void RCTVideo::audioRouteChanged(const Notification& notification) {
   const auto* reason = notification.userInfoValue<AVAudioSessionRouteChangeReason>(
       AVAudioSessionRouteChangeReasonKey);
   if (!reason || *reason != AVAudioSessionRouteChangeReasonOldDeviceUnavailable) return;
-  if (_onVideoAudioBecomingNoisy) _onVideoAudioBecomingNoisy(Value{{"target", reactTagValue()}});
+  if (_onVideoAudioBecomingNoisy) _onVideoAudioBecomingNoisy(Value{{"target", viewTagValue()}});
 }

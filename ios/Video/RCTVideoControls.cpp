@@ -180,7 +180,7 @@ void RCTVideo::setSeek(double time, double tolerance) {
           self->_onVideoSeek(Value{{"currentTime", floatValue(static_cast<float>(
                                                        CMTimeGetSeconds(item->currentTime())))},
                                    {"seekTime", time},
-                                   {"target", self->reactTagValue()}});
+                                   {"target", self->viewTagValue()}});
         }
       });
   _pendingSeek = false;

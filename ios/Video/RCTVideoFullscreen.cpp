@@ -54,7 +54,7 @@ void RCTVideo::presentFullscreenPlayer() {
   if (!presenter) return;
   _presentingViewController = presenter;
   if (_onVideoFullscreenPlayerWillPresent) {
-    _onVideoFullscreenPlayerWillPresent(Value{{"target", reactTagValue()}});
+    _onVideoFullscreenPlayerWillPresent(Value{{"target", viewTagValue()}});
   }
   if (!_playerViewController) return;
   if (_controls) _playerViewController->removeFromParentViewController();
@@ -67,7 +67,7 @@ void RCTVideo::presentFullscreenPlayer() {
     self->_fullscreenPlayerPresented = true;
     controller->autorotate = self->_fullscreenAutorotate;
     if (self->_onVideoFullscreenPlayerDidPresent) {
-      self->_onVideoFullscreenPlayerDidPresent(Value{{"target", self->reactTagValue()}});
+      self->_onVideoFullscreenPlayerDidPresent(Value{{"target", self->viewTagValue()}});
     }
   });
 }
@@ -95,7 +95,7 @@ void RCTVideo::videoPlayerViewControllerWillDismiss(
   }
   _fullscreenWillDismissSent = true;
   if (_playerObserver) _playerObserver->removePlayerViewControllerObservers();
-  _onVideoFullscreenPlayerWillDismiss(Value{{"target", reactTagValue()}});
+  _onVideoFullscreenPlayerWillDismiss(Value{{"target", viewTagValue()}});
 }
 
 void RCTVideo::videoPlayerViewControllerDidDismiss(
@@ -111,7 +111,7 @@ void RCTVideo::videoPlayerViewControllerDidDismiss(
   if (_controls) removePlayerLayer();
   applyModifiers();
   if (_onVideoFullscreenPlayerDidDismiss) {
-    _onVideoFullscreenPlayerDidDismiss(Value{{"target", reactTagValue()}});
+    _onVideoFullscreenPlayerDidDismiss(Value{{"target", viewTagValue()}});
   }
 }
 
@@ -140,7 +140,7 @@ void RCTVideo::handleViewControllerOverlayViewFrameChange(const std::shared_ptr<
   const CGRect oldFrame = *change.oldValue;
   const CGRect newFrame = *change.newValue;
   if (oldFrame == newFrame) return;
-  const Value target{{"target", reactTagValue()}};
+  const Value target{{"target", viewTagValue()}};
   if (newFrame == window->bounds()) {
     RCTVideoLog::log("Kavri:in fullscreen", __FILE__, __LINE__);
     if (!_fullscreenUncontrolPlayerPresented) {
@@ -156,7 +156,7 @@ void RCTVideo::handleViewControllerOverlayViewFrameChange(const std::shared_ptr<
       if (_onVideoFullscreenPlayerDidDismiss) _onVideoFullscreenPlayerDidDismiss(target);
     }
   }
-  if (auto host = reactViewController()) {
+  if (auto host = hostViewController()) {
     if (auto hostView = host->viewIfLoaded()) {
       hostView->setFrame(window->bounds());
       hostView->setNeedsLayout();

@@ -68,7 +68,7 @@ bool sameTracks(const std::vector<TextTrack>& a, const std::vector<TextTrack>& b
 
 Task<PreparedItem> playerItemPropegateMetadata(std::weak_ptr<RCTVideo> weakView, SourceLoad load,
                                                std::shared_ptr<AVPlayerItem> item) {
-  RCTMetadataEntries entries;
+  MetadataEntries entries;
   if (const auto& metadata = load.source.customMetadata) {
     const std::pair<const std::optional<std::string>*, const AVMetadataIdentifier*> fields[] = {
         {&metadata->title, &AVMetadataCommonIdentifierTitle},
@@ -138,7 +138,7 @@ Task<PreparedItem> preparePlayerItem(std::weak_ptr<RCTVideo> weakView, SourceLoa
                                     {{"uri", source.uri ? Value(*source.uri) : Value(nullptr)},
                                      {"type", source.type ? Value(*source.type) : Value(nullptr)},
                                      {"isNetwork", source.isNetwork}}},
-                                   {"target", view->reactTagValue()}});
+                                   {"target", view->viewTagValue()}});
   }
   const std::string uri = source.uri.value_or("");
   if (uri.starts_with("ph://")) {

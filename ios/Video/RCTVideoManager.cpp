@@ -8,18 +8,18 @@
 #include "platform/core/Dispatch.h"
 
 namespace {
-const RCTRegisterViewManager registration({"RCTVideoManager", "",
-                                           [] { return std::make_shared<RCTVideoManager>(); }});
+const RegisterViewManager registration({"RCTVideoManager", "",
+                                        [] { return std::make_shared<RCTVideoManager>(); }});
 
 // The view tag the script passed. A number no tag can be (not finite, or beyond the
 // range of tags) names no view rather than being cut down to one that might.
-RCTViewTag tagArgument(const RCTConvertedValue& value) {
+ViewTag tagArgument(const ConvertedValue& value) {
   const double tag = std::get<double>(value);
   constexpr double kBeyondTags = 9.2e18;
   if (!std::isfinite(tag) || std::fabs(tag) >= kBeyondTags) {
-    return std::numeric_limits<RCTViewTag>::min();
+    return std::numeric_limits<ViewTag>::min();
   }
-  return static_cast<RCTViewTag>(tag);
+  return static_cast<ViewTag>(tag);
 }
 }  // namespace
 
@@ -28,57 +28,57 @@ std::shared_ptr<UIView> RCTVideoManager::view() {
   return RCTVideo::make();
 }
 
-std::vector<RCTPropDeclaration> RCTVideoManager::propConfig() const {
+std::vector<PropDeclaration> RCTVideoManager::propConfig() const {
   return {
-      RCTMapProp("src", &RCTVideo::setSrc),
-      RCTStringProp("adTagUrl", &RCTVideo::setAdTagUrl),
-      RCTFloatProp("maxBitRate", &RCTVideo::setMaxBitRate),
-      RCTStringProp("resizeMode", &RCTVideo::setResizeMode),
-      RCTBoolProp("repeat", &RCTVideo::setRepeat),
-      RCTBoolProp("automaticallyWaitsToMinimizeStalling",
-                  &RCTVideo::setAutomaticallyWaitsToMinimizeStalling),
-      RCTBoolProp("allowsExternalPlayback", &RCTVideo::setAllowsExternalPlayback),
-      RCTArrayProp("textTracks", &RCTVideo::setTextTracks),
-      RCTMapProp("selectedTextTrack", &RCTVideo::setSelectedTextTrack),
-      RCTMapProp("selectedAudioTrack", &RCTVideo::setSelectedAudioTrack),
-      RCTArrayProp("chapters", &RCTVideo::setChapters),
-      RCTBoolProp("paused", &RCTVideo::setPaused),
-      RCTBoolProp("muted", &RCTVideo::setMuted),
-      RCTBoolProp("controls", &RCTVideo::setControls),
-      RCTStringProp("audioOutput", &RCTVideo::setAudioOutput),
-      RCTFloatProp("volume", &RCTVideo::setVolume),
-      RCTBoolProp("playInBackground", &RCTVideo::setPlayInBackground),
-      RCTBoolProp("preventsDisplaySleepDuringVideoPlayback",
-                  &RCTVideo::setPreventsDisplaySleepDuringVideoPlayback),
-      RCTFloatProp("preferredForwardBufferDuration", &RCTVideo::setPreferredForwardBufferDuration),
-      RCTBoolProp("playWhenInactive", &RCTVideo::setPlayWhenInactive),
-      RCTBoolProp("pictureInPicture", &RCTVideo::setPictureInPicture),
-      RCTStringProp("ignoreSilentSwitch", &RCTVideo::setIgnoreSilentSwitch),
-      RCTStringProp("mixWithOthers", &RCTVideo::setMixWithOthers),
-      RCTFloatProp("rate", &RCTVideo::setRate),
-      RCTBoolProp("fullscreen", &RCTVideo::setFullscreen),
-      RCTBoolProp("fullscreenAutorotate", &RCTVideo::setFullscreenAutorotate),
-      RCTStringProp("fullscreenOrientation", &RCTVideo::setFullscreenOrientation),
-      RCTStringProp("filter", &RCTVideo::setFilter),
-      RCTBoolProp("filterEnabled", &RCTVideo::setFilterEnabled),
-      RCTFloatProp("progressUpdateInterval", &RCTVideo::setProgressUpdateInterval),
-      RCTBoolProp("restoreUserInterfaceForPIPStopCompletionHandler",
-                  &RCTVideo::setRestoreUserInterfaceForPIPStopCompletionHandler),
-      RCTMapProp("subtitleStyle", &RCTVideo::setSubtitleStyle),
-      RCTBoolProp("showNotificationControls", &RCTVideo::setShowNotificationControls),
+      mapProp("src", &RCTVideo::setSrc),
+      stringProp("adTagUrl", &RCTVideo::setAdTagUrl),
+      floatProp("maxBitRate", &RCTVideo::setMaxBitRate),
+      stringProp("resizeMode", &RCTVideo::setResizeMode),
+      boolProp("repeat", &RCTVideo::setRepeat),
+      boolProp("automaticallyWaitsToMinimizeStalling",
+               &RCTVideo::setAutomaticallyWaitsToMinimizeStalling),
+      boolProp("allowsExternalPlayback", &RCTVideo::setAllowsExternalPlayback),
+      arrayProp("textTracks", &RCTVideo::setTextTracks),
+      mapProp("selectedTextTrack", &RCTVideo::setSelectedTextTrack),
+      mapProp("selectedAudioTrack", &RCTVideo::setSelectedAudioTrack),
+      arrayProp("chapters", &RCTVideo::setChapters),
+      boolProp("paused", &RCTVideo::setPaused),
+      boolProp("muted", &RCTVideo::setMuted),
+      boolProp("controls", &RCTVideo::setControls),
+      stringProp("audioOutput", &RCTVideo::setAudioOutput),
+      floatProp("volume", &RCTVideo::setVolume),
+      boolProp("playInBackground", &RCTVideo::setPlayInBackground),
+      boolProp("preventsDisplaySleepDuringVideoPlayback",
+               &RCTVideo::setPreventsDisplaySleepDuringVideoPlayback),
+      floatProp("preferredForwardBufferDuration", &RCTVideo::setPreferredForwardBufferDuration),
+      boolProp("playWhenInactive", &RCTVideo::setPlayWhenInactive),
+      boolProp("pictureInPicture", &RCTVideo::setPictureInPicture),
+      stringProp("ignoreSilentSwitch", &RCTVideo::setIgnoreSilentSwitch),
+      stringProp("mixWithOthers", &RCTVideo::setMixWithOthers),
+      floatProp("rate", &RCTVideo::setRate),
+      boolProp("fullscreen", &RCTVideo::setFullscreen),
+      boolProp("fullscreenAutorotate", &RCTVideo::setFullscreenAutorotate),
+      stringProp("fullscreenOrientation", &RCTVideo::setFullscreenOrientation),
+      stringProp("filter", &RCTVideo::setFilter),
+      boolProp("filterEnabled", &RCTVideo::setFilterEnabled),
+      floatProp("progressUpdateInterval", &RCTVideo::setProgressUpdateInterval),
+      boolProp("restoreUserInterfaceForPIPStopCompletionHandler",
+               &RCTVideo::setRestoreUserInterfaceForPIPStopCompletionHandler),
+      mapProp("subtitleStyle", &RCTVideo::setSubtitleStyle),
+      boolProp("showNotificationControls", &RCTVideo::setShowNotificationControls),
   };
 }
 
-std::vector<RCTEventDeclaration> RCTVideoManager::eventConfig() const {
+std::vector<EventDeclaration> RCTVideoManager::eventConfig() const {
   return {
-#define RCT_VIDEO_EVENT_DECLARATION(name, Name) RCTEventProp(#name, &RCTVideo::set##Name),
+#define RCT_VIDEO_EVENT_DECLARATION(name, Name) eventProp(#name, &RCTVideo::set##Name),
       RCT_VIDEO_EVENTS(RCT_VIDEO_EVENT_DECLARATION)
 #undef RCT_VIDEO_EVENT_DECLARATION
   };
 }
 
-std::vector<RCTMethodDeclaration> RCTVideoManager::methodsToExport() {
-  using T = RCTPropType;
+std::vector<MethodDeclaration> RCTVideoManager::methodsToExport() {
+  using T = PropType;
   std::weak_ptr<RCTVideoManager> weakSelf = weak_from_this();
   // Each method holds the manager weakly: one that is gone runs the action with no view,
   // which for the promise commands still settles the promise.
@@ -113,7 +113,7 @@ std::vector<RCTMethodDeclaration> RCTVideoManager::methodsToExport() {
       {"save",
        {T::Number, T::Map},
        true,
-       [self](const auto& a, RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock reject) {
+       [self](const auto& a, PromiseResolve resolve, PromiseReject reject) {
          const auto options = std::get<OptionalValue>(a[1]);
          if (auto m = self()) {
            m->save(tagArgument(a[0]), options, std::move(resolve), std::move(reject));
@@ -124,7 +124,7 @@ std::vector<RCTMethodDeclaration> RCTVideoManager::methodsToExport() {
       {"getCurrentPosition",
        {T::Number},
        true,
-       [self](const auto& a, RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock reject) {
+       [self](const auto& a, PromiseResolve resolve, PromiseReject reject) {
          if (auto m = self()) {
            m->getCurrentPosition(tagArgument(a[0]), std::move(resolve), std::move(reject));
          } else {
@@ -134,58 +134,58 @@ std::vector<RCTMethodDeclaration> RCTVideoManager::methodsToExport() {
   };
 }
 
-void RCTVideoManager::performOnVideoView(RCTViewTag reactTag, Action action) {
+void RCTVideoManager::performOnVideoView(ViewTag viewTag, Action action) {
   std::weak_ptr<RCTVideoManager> weakSelf = weak_from_this();
-  DispatchQueue::main().async([weakSelf, reactTag, action = std::move(action)] {
+  DispatchQueue::main().async([weakSelf, viewTag, action = std::move(action)] {
     auto self = weakSelf.lock();
-    auto bridge = self ? self->bridge() : nullptr;
-    if (!bridge) {
+    auto runtime = self ? self->runtime() : nullptr;
+    if (!runtime) {
       action(nullptr);
       return;
     }
-    action(std::dynamic_pointer_cast<RCTVideo>(bridge->viewForReactTag(reactTag)));
+    action(std::dynamic_pointer_cast<RCTVideo>(runtime->viewForTag(viewTag)));
   });
 }
 
-void RCTVideoManager::seekCmd(RCTViewTag reactTag, double time, double tolerance) {
-  performOnVideoView(reactTag, [time, tolerance](const std::shared_ptr<RCTVideo>& view) {
+void RCTVideoManager::seekCmd(ViewTag viewTag, double time, double tolerance) {
+  performOnVideoView(viewTag, [time, tolerance](const std::shared_ptr<RCTVideo>& view) {
     if (view) view->setSeek(time, tolerance);
   });
 }
 
-void RCTVideoManager::setPlayerPauseStateCmd(RCTViewTag reactTag, bool paused) {
-  performOnVideoView(reactTag, [paused](const std::shared_ptr<RCTVideo>& view) {
+void RCTVideoManager::setPlayerPauseStateCmd(ViewTag viewTag, bool paused) {
+  performOnVideoView(viewTag, [paused](const std::shared_ptr<RCTVideo>& view) {
     if (view) view->setPaused(paused);
   });
 }
 
-void RCTVideoManager::setVolumeCmd(RCTViewTag reactTag, float volume) {
-  performOnVideoView(reactTag, [volume](const std::shared_ptr<RCTVideo>& view) {
+void RCTVideoManager::setVolumeCmd(ViewTag viewTag, float volume) {
+  performOnVideoView(viewTag, [volume](const std::shared_ptr<RCTVideo>& view) {
     if (!view) return;
     view->_volume = volume;
     view->applyModifiers();
   });
 }
 
-void RCTVideoManager::setFullScreenCmd(RCTViewTag reactTag, bool fullscreen) {
-  performOnVideoView(reactTag, [fullscreen](const std::shared_ptr<RCTVideo>& view) {
+void RCTVideoManager::setFullScreenCmd(ViewTag viewTag, bool fullscreen) {
+  performOnVideoView(viewTag, [fullscreen](const std::shared_ptr<RCTVideo>& view) {
     if (view) view->setFullscreen(fullscreen);
   });
 }
 
-void RCTVideoManager::save(RCTViewTag reactTag, const OptionalValue& options,
-                           RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock reject) {
-  performOnVideoView(reactTag, [options, resolve = std::move(resolve),
-                                reject = std::move(reject)](const std::shared_ptr<RCTVideo>& view) {
+void RCTVideoManager::save(ViewTag viewTag, const OptionalValue& options, PromiseResolve resolve,
+                           PromiseReject reject) {
+  performOnVideoView(viewTag, [options, resolve = std::move(resolve),
+                               reject = std::move(reject)](const std::shared_ptr<RCTVideo>& view) {
     // A tag without a player view saves "no item", which settles the promise.
     RCTVideoSave::save(options, resolve, reject, view ? view->_playerItem : nullptr);
   });
 }
 
-void RCTVideoManager::getCurrentPosition(RCTViewTag reactTag, RCTPromiseResolveBlock resolve,
-                                         RCTPromiseRejectBlock reject) {
-  performOnVideoView(reactTag, [resolve = std::move(resolve),
-                                reject = std::move(reject)](const std::shared_ptr<RCTVideo>& view) {
+void RCTVideoManager::getCurrentPosition(ViewTag viewTag, PromiseResolve resolve,
+                                         PromiseReject reject) {
+  performOnVideoView(viewTag, [resolve = std::move(resolve),
+                               reject = std::move(reject)](const std::shared_ptr<RCTVideo>& view) {
     if (view) {
       view->getCurrentPlaybackTime(resolve, reject);
     } else {

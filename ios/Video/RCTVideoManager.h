@@ -17,31 +17,29 @@ class RCTVideo;
 // item each, run in the order they arrived. A command whose tag names no RCTVideo (or
 // that arrives once the manager or the runtime is gone) changes nothing; its promise, if
 // it has one, is still settled (see save and getCurrentPosition).
-class RCTVideoManager : public RCTViewManager,
-                        public std::enable_shared_from_this<RCTVideoManager> {
+class RCTVideoManager : public ViewManager, public std::enable_shared_from_this<RCTVideoManager> {
  public:
   using Action = std::function<void(const std::shared_ptr<RCTVideo>& view)>;
 
   bool requiresMainQueueSetup() const override { return true; }
   std::shared_ptr<UIView> view() override;
-  std::vector<RCTPropDeclaration> propConfig() const override;
-  std::vector<RCTEventDeclaration> eventConfig() const override;
-  std::vector<RCTMethodDeclaration> methodsToExport() override;
+  std::vector<PropDeclaration> propConfig() const override;
+  std::vector<EventDeclaration> eventConfig() const override;
+  std::vector<MethodDeclaration> methodsToExport() override;
 
   // Commands; any thread. The view tag comes first.
-  void seekCmd(RCTViewTag reactTag, double time, double tolerance);
-  void setPlayerPauseStateCmd(RCTViewTag reactTag, bool paused);
-  void setVolumeCmd(RCTViewTag reactTag, float volume);
-  void setFullScreenCmd(RCTViewTag reactTag, bool fullscreen);
+  void seekCmd(ViewTag viewTag, double time, double tolerance);
+  void setPlayerPauseStateCmd(ViewTag viewTag, bool paused);
+  void setVolumeCmd(ViewTag viewTag, float volume);
+  void setFullScreenCmd(ViewTag viewTag, bool fullscreen);
   // With no player view for the tag: rejects with "ERROR_ASSET_NIL", as for a view that
   // has no item.
-  void save(RCTViewTag reactTag, const OptionalValue& options, RCTPromiseResolveBlock resolve,
-            RCTPromiseRejectBlock reject);
+  void save(ViewTag viewTag, const OptionalValue& options, PromiseResolve resolve,
+            PromiseReject reject);
   // With no player view for the tag: rejects with "PLAYER_NOT_AVAILABLE".
-  void getCurrentPosition(RCTViewTag reactTag, RCTPromiseResolveBlock resolve,
-                          RCTPromiseRejectBlock reject);
+  void getCurrentPosition(ViewTag viewTag, PromiseResolve resolve, PromiseReject reject);
 
   // Queues `action` on the main queue and returns at once; there it runs with the RCTVideo
-  // of `reactTag`, or with null when there is none.
-  void performOnVideoView(RCTViewTag reactTag, Action action);
+  // of `viewTag`, or with null when there is none.
+  void performOnVideoView(ViewTag viewTag, Action action);
 };

@@ -101,7 +101,7 @@ void RCTVideo::usePlayerViewController() {
   if (!_playerViewController) _playerViewController = createPlayerViewController(_player);
   setResizeMode(_resizeMode);
   if (_controls) {
-    if (auto host = reactViewController()) {
+    if (auto host = hostViewController()) {
       host->addChildViewController(_playerViewController);
       addSubview(_playerViewController->view());
       _playerViewController->didMoveToParentViewController(host);

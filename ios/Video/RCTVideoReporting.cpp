@@ -111,7 +111,7 @@ Task<void> readyToPlay(std::weak_ptr<RCTVideo> weakView, std::shared_ptr<AVPlaye
                                 {"orientation", orientationOf(width, height)}}},
           {"audioTracks", Value(audioTracks)},
           {"textTracks", textTracksPayload(view->_textTracks, textTracks)},
-          {"target", view->reactTagValue()}});
+          {"target", view->viewTagValue()}});
     }
   }
   view->_videoLoadStarted = false;
@@ -209,7 +209,7 @@ void RCTVideo::handlePlaybackFailed() {
   // A failed item carries its error; without one there is nothing to report.
   const auto& error = _playerItem->error();
   if (!error) return;
-  _onVideoError(Value{{"error", errorPayload(*error)}, {"target", reactTagValue()}});
+  _onVideoError(Value{{"error", errorPayload(*error)}, {"target", viewTagValue()}});
 }
 
 void RCTVideo::handleTimeUpdate(CMTime) {
@@ -251,7 +251,7 @@ void RCTVideo::sendProgressUpdate(bool didEnd) {
             {"playableDuration", RCTVideoUtils::calculatePlayableDuration(_player, _source)},
             {"atValue", position ? position->value : CMTimeValue{0}},
             {"currentPlaybackTime", currentPlaybackTime},
-            {"target", reactTagValue()},
+            {"target", viewTagValue()},
             {"seekableDuration",
              CMTIME_IS_NUMERIC(seekable) ? Value(CMTimeGetSeconds(seekable)) : Value(0)}});
 }
@@ -259,7 +259,7 @@ void RCTVideo::sendProgressUpdate(bool didEnd) {
 void RCTVideo::handlePlayerItemDidReachEnd(const Notification* notification) {
   assertMainQueue();
   sendProgressUpdate(true);
-  if (_onVideoEnd) _onVideoEnd(Value{{"target", reactTagValue()}});
+  if (_onVideoEnd) _onVideoEnd(Value{{"target", viewTagValue()}});
   const auto item = notification ? notification->objectAs<AVPlayerItem>() : nullptr;
   const CMTime start =
       _source && _source->cropStart ? CMTimeMake(*_source->cropStart, 1000) : kCMTimeZero;
@@ -277,7 +277,7 @@ void RCTVideo::handlePlayerItemDidReachEnd(const Notification* notification) {
 
 void RCTVideo::handlePlaybackStalled(const Notification*) {
   assertMainQueue();
-  if (_onPlaybackStalled) _onPlaybackStalled(Value{{"target", reactTagValue()}});
+  if (_onPlaybackStalled) _onPlaybackStalled(Value{{"target", viewTagValue()}});
   _playbackStalled = true;
 }
 
@@ -287,7 +287,7 @@ void RCTVideo::handleDidFailToFinishPlaying(const Notification* notification) {
   const auto* error =
       notification->userInfoValue<NSErrorPtr>(AVPlayerItemFailedToPlayToEndTimeErrorKey);
   if (!error || !*error) return;
-  _onVideoError(Value{{"error", errorPayload(**error)}, {"target", reactTagValue()}});
+  _onVideoError(Value{{"error", errorPayload(**error)}, {"target", viewTagValue()}});
 }
 
 void RCTVideo::handleAVPlayerAccess(const Notification* notification) {
@@ -298,11 +298,10 @@ void RCTVideo::handleAVPlayerAccess(const Notification* notification) {
   const auto accessLog = item ? item->accessLog() : nullptr;
   if (!accessLog || accessLog->events().empty()) return;
   _onVideoBandwidthUpdate(
-      Value{{"bitrate", accessLog->events().back().observedBitrate}, {"target", reactTagValue()}});
+      Value{{"bitrate", accessLog->events().back().observedBitrate}, {"target", viewTagValue()}});
 }
 
-void RCTVideo::getCurrentPlaybackTime(RCTPromiseResolveBlock resolve,
-                                      RCTPromiseRejectBlock reject) {
+void RCTVideo::getCurrentPlaybackTime(PromiseResolve resolve, PromiseReject reject) {
   assertMainQueue();
   if (!_playerItem) {
     reject("PLAYER_NOT_AVAILABLE", "Player is not initialized.", nullptr);
@@ -311,8 +310,7 @@ void RCTVideo::getCurrentPlaybackTime(RCTPromiseResolveBlock resolve,
   resolve(floatValue(static_cast<float>(CMTimeGetSeconds(_playerItem->currentTime()))));
 }
 
-void RCTVideo::save(const OptionalValue& options, RCTPromiseResolveBlock resolve,
-                    RCTPromiseRejectBlock reject) {
+void RCTVideo::save(const OptionalValue& options, PromiseResolve resolve, PromiseReject reject) {
   RCTVideoSave::save(options, std::move(resolve), std::move(reject), _playerItem);
 }
 
@@ -374,7 +372,7 @@ void RCTVideo::handleTimeMetadataChange(
     metadata.push_back(
         Value{{"value", *value}, {"identifier", identifier ? Value(*identifier) : Value(nullptr)}});
   }
-  _onTimedMetadata(Value{{"target", reactTagValue()}, {"metadata", std::move(metadata)}});
+  _onTimedMetadata(Value{{"target", viewTagValue()}, {"metadata", std::move(metadata)}});
 }
 
 // --- Player-state reports ---
@@ -393,7 +391,7 @@ void RCTVideo::handleTimeControlStatusChange(
   _isPlaying = isPlaying;
   if (_onVideoPlaybackStateChanged) {
     _onVideoPlaybackStateChanged(
-        Value{{"isPlaying", isPlaying}, {"isSeeking", _pendingSeek}, {"target", reactTagValue()}});
+        Value{{"isPlaying", isPlaying}, {"isSeeking", _pendingSeek}, {"target", viewTagValue()}});
   }
 }
 
@@ -404,11 +402,11 @@ void RCTVideo::handlePlaybackRateChange(const std::shared_ptr<AVPlayer>& player,
   if (change.oldValue && player && *change.oldValue == player->rate.get()) return;
   const float rate = _player->rate.get();
   if (_onPlaybackRateChange) {
-    _onPlaybackRateChange(Value{{"playbackRate", floatValue(rate)}, {"target", reactTagValue()}});
+    _onPlaybackRateChange(Value{{"playbackRate", floatValue(rate)}, {"target", viewTagValue()}});
   }
   if (_playbackStalled && rate > 0) {
     if (_onPlaybackResume) {
-      _onPlaybackResume(Value{{"playbackRate", floatValue(rate)}, {"target", reactTagValue()}});
+      _onPlaybackResume(Value{{"playbackRate", floatValue(rate)}, {"target", viewTagValue()}});
     }
     _playbackStalled = false;
   }
@@ -419,8 +417,7 @@ void RCTVideo::handleVolumeChange(const std::shared_ptr<AVPlayer>& player,
   assertMainQueue();
   if (!_player || !_onVolumeChange) return;
   if (change.oldValue && player && *change.oldValue == player->volume.get()) return;
-  _onVolumeChange(
-      Value{{"volume", floatValue(_player->volume.get())}, {"target", reactTagValue()}});
+  _onVolumeChange(Value{{"volume", floatValue(_player->volume.get())}, {"target", viewTagValue()}});
 }
 
 void RCTVideo::handleExternalPlaybackActiveChange(const std::shared_ptr<AVPlayer>&,
@@ -435,6 +432,6 @@ void RCTVideo::handleExternalPlaybackActiveChange(const std::shared_ptr<AVPlayer
   if (_onVideoExternalPlaybackChange) {
     _onVideoExternalPlaybackChange(
         Value{{"isExternalPlaybackActive", _player->isExternalPlaybackActive()},
-              {"target", reactTagValue()}});
+              {"target", viewTagValue()}});
   }
 }

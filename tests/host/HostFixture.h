@@ -24,13 +24,13 @@ class HostFixture : public ::testing::Test {
     std::filesystem::create_directories(bundle / "resources");
     NSBundle::setMainBundlePath(bundle.string());
     UIApplication::sharedApplication().reset();
-    RCTSetLogFunction(
-        [this](RCTLogLevel level, const char*, unsigned, const char*, const std::string& message) {
+    setLogFunction(
+        [this](LogLevel level, const char*, unsigned, const char*, const std::string& message) {
           log.push_back({level, message});
         });
   }
   void TearDown() override {
-    RCTSetLogFunction(nullptr);
+    setLogFunction(nullptr);
     UIApplication::sharedApplication().reset();
     NSBundle::setMainBundlePath("");
     std::filesystem::remove_all(bundle);
@@ -42,7 +42,7 @@ class HostFixture : public ::testing::Test {
   }
 
   struct Line {
-    RCTLogLevel level;
+    LogLevel level;
     std::string message;
   };
   TestLoop loop;

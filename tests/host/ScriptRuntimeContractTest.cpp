@@ -5,42 +5,42 @@
 #include "host/ScriptRuntime.h"
 
 TEST(ScriptRuntimeContract, ValuesConvertToTheirDeclaredTypesOrAreRefused) {
-  using T = RCTPropType;
+  using T = PropType;
   using S = std::optional<std::string>;
   struct Case {
     T type;
     Value value;
-    std::optional<RCTConvertedValue> expected;  // nothing: refused
+    std::optional<ConvertedValue> expected;  // nothing: refused
   };
   const Case cases[] = {
-      {T::Boolean, true, RCTConvertedValue(true)},
+      {T::Boolean, true, ConvertedValue(true)},
       {T::Boolean, 1, std::nullopt},
       {T::Boolean, nullptr, std::nullopt},
-      {T::Float, 0.1, RCTConvertedValue(0.1f)},
-      {T::Float, 3, RCTConvertedValue(3.0f)},
+      {T::Float, 0.1, ConvertedValue(0.1f)},
+      {T::Float, 3, ConvertedValue(3.0f)},
       {T::Float, "3", std::nullopt},
       {T::Float, false, std::nullopt},
-      {T::Number, 12.5, RCTConvertedValue(12.5)},
+      {T::Number, 12.5, ConvertedValue(12.5)},
       {T::Number, nullptr, std::nullopt},
-      {T::String, "cover", RCTConvertedValue(S("cover"))},
-      {T::String, "", RCTConvertedValue(S(""))},
-      {T::String, 5, RCTConvertedValue(S())},
-      {T::String, nullptr, RCTConvertedValue(S())},
-      {T::Map, Value{{"uri", "a"}}, RCTConvertedValue(OptionalValue(Value{{"uri", "a"}}))},
-      {T::Map, Value::array({1}), RCTConvertedValue(OptionalValue())},
-      {T::Array, Value::array({1}), RCTConvertedValue(OptionalValue(Value::array({1})))},
-      {T::Array, Value{{"a", 1}}, RCTConvertedValue(OptionalValue())},
+      {T::String, "cover", ConvertedValue(S("cover"))},
+      {T::String, "", ConvertedValue(S(""))},
+      {T::String, 5, ConvertedValue(S())},
+      {T::String, nullptr, ConvertedValue(S())},
+      {T::Map, Value{{"uri", "a"}}, ConvertedValue(OptionalValue(Value{{"uri", "a"}}))},
+      {T::Map, Value::array({1}), ConvertedValue(OptionalValue())},
+      {T::Array, Value::array({1}), ConvertedValue(OptionalValue(Value::array({1})))},
+      {T::Array, Value{{"a", 1}}, ConvertedValue(OptionalValue())},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(RCTConvertValue(c.type, c.value), c.expected)
-        << RCTPropTypeName(c.type) << " " << c.value.dump();
+    EXPECT_EQ(convertValue(c.type, c.value), c.expected)
+        << propTypeName(c.type) << " " << c.value.dump();
   }
 }
 
 TEST(ScriptRuntimeContract, APromiseSettlesOnlyOnce) {
   std::vector<std::string> outcomes;
   auto [resolve, reject] =
-      RCTMakePromiseBlocks([&](const Value& v) { outcomes.push_back("resolved " + v.dump()); },
+      makePromiseCallbacks([&](const Value& v) { outcomes.push_back("resolved " + v.dump()); },
                            [&](const std::string& code, const std::string&, NSErrorPtr) {
                              outcomes.push_back("rejected " + code);
                            });
@@ -52,7 +52,7 @@ TEST(ScriptRuntimeContract, APromiseSettlesOnlyOnce) {
 
 TEST(ScriptRuntimeContract, ElementAndCommandModuleNamesComeFromTheClassName) {
   struct Case {
-    RCTViewManagerRegistration registration;
+    ViewManagerRegistration registration;
     std::string element;
     std::string commands;
   };
@@ -69,12 +69,12 @@ TEST(ScriptRuntimeContract, ElementAndCommandModuleNamesComeFromTheClassName) {
 
 TEST(ScriptRuntimeContract, TheComponentLogReachesTheInstalledFunctionOnly) {
   std::vector<std::string> lines;
-  RCTSetLogFunction(
-      [&](RCTLogLevel, const char*, unsigned, const char* format, const std::string& argument) {
+  setLogFunction(
+      [&](LogLevel, const char*, unsigned, const char* format, const std::string& argument) {
         lines.push_back(std::string(format) + "|" + argument);
       });
-  RCTRuntimeLog(RCTLogLevel::Info, __FILE__, __LINE__, "%@", "100% done");
-  RCTSetLogFunction(nullptr);
-  RCTRuntimeLog(RCTLogLevel::Info, __FILE__, __LINE__, "%@", "dropped");
+  runtimeLog(LogLevel::Info, __FILE__, __LINE__, "%@", "100% done");
+  setLogFunction(nullptr);
+  runtimeLog(LogLevel::Info, __FILE__, __LINE__, "%@", "dropped");
   EXPECT_EQ(lines, std::vector<std::string>{"%@|100% done"});
 }

@@ -9,54 +9,54 @@ std::shared_ptr<TestRuntime> TestRuntime::make() {
   runtime->host_ = std::make_shared<UIViewController>();
   runtime->window_->setRootViewController(runtime->host_);
   std::weak_ptr<TestRuntime> weak = runtime;
-  RCTSetLogFunction([weak](RCTLogLevel level, const char*, unsigned, const char* format,
-                           const std::string& argument) {
+  setLogFunction([weak](LogLevel level, const char*, unsigned, const char* format,
+                        const std::string& argument) {
     if (auto self = weak.lock()) {
       // Only "%@" reaches this log; any other format is recorded as it stands.
       self->log_.push_back({level, std::string(format) == "%@" ? argument : format});
     }
   });
-  runtime->modules_ = RCTViewManagerModule::makeRegistered(runtime);
+  runtime->modules_ = ViewManagerModule::makeRegistered(runtime);
   return runtime;
 }
 
 TestRuntime::~TestRuntime() {
-  RCTSetLogFunction(nullptr);
+  setLogFunction(nullptr);
 }
 
 void TestRuntime::warn(const std::string& message) {
-  RCTRuntimeLog(RCTLogLevel::Warning, __FILE__, __LINE__, "%@", message);
+  runtimeLog(LogLevel::Warning, __FILE__, __LINE__, "%@", message);
 }
 
-const TestRuntime::ViewEntry* TestRuntime::entry(RCTViewTag tag) const {
+const TestRuntime::ViewEntry* TestRuntime::entry(ViewTag tag) const {
   auto it = views_.find(tag);
   return it == views_.end() ? nullptr : &it->second;
 }
 
-std::shared_ptr<RCTViewManager> TestRuntime::manager(const std::string& element) const {
-  const RCTViewManagerModule* module = RCTViewManagerModule::forElement(modules_, element);
+std::shared_ptr<ViewManager> TestRuntime::manager(const std::string& element) const {
+  const ViewManagerModule* module = ViewManagerModule::forElement(modules_, element);
   return module ? module->manager : nullptr;
 }
 
-RCTViewTag TestRuntime::createView(const std::string& element) {
+ViewTag TestRuntime::createView(const std::string& element) {
   assertMainQueue();
-  const RCTViewManagerModule* module = RCTViewManagerModule::forElement(modules_, element);
+  const ViewManagerModule* module = ViewManagerModule::forElement(modules_, element);
   if (!module) {
     warn("no view manager for element " + element);
     return 0;
   }
   auto view = module->manager->view();
-  const RCTViewTag tag = nextTag_++;
-  if (auto* component = dynamic_cast<RCTComponentView*>(view.get())) {
-    component->setReactTag(tag);
-    component->setBridge(weak_from_this());
+  const ViewTag tag = nextTag_++;
+  if (auto* component = dynamic_cast<ElementView*>(view.get())) {
+    component->setViewTag(tag);
+    component->setRuntime(weak_from_this());
   }
   host_->view()->addSubview(view);
   views_[tag] = ViewEntry{view, module};
   return tag;
 }
 
-void TestRuntime::removeView(RCTViewTag tag) {
+void TestRuntime::removeView(ViewTag tag) {
   auto it = views_.find(tag);
   if (it == views_.end()) return;
   auto view = it->second.view;
@@ -64,7 +64,7 @@ void TestRuntime::removeView(RCTViewTag tag) {
   views_.erase(tag);
 }
 
-bool TestRuntime::setProperty(RCTViewTag tag, const std::string& name, const Value& value) {
+bool TestRuntime::setProperty(ViewTag tag, const std::string& name, const Value& value) {
   assertMainQueue();
   const ViewEntry* e = entry(tag);
   if (!e) {
@@ -73,9 +73,9 @@ bool TestRuntime::setProperty(RCTViewTag tag, const std::string& name, const Val
   }
   for (const auto& prop : e->module->props) {
     if (prop.name != name) continue;
-    auto converted = RCTConvertValue(prop.type, value);
+    auto converted = convertValue(prop.type, value);
     if (!converted) {
-      warn("refused " + value.dump() + " for " + name + ": not a " + RCTPropTypeName(prop.type));
+      warn("refused " + value.dump() + " for " + name + ": not a " + propTypeName(prop.type));
       return false;
     }
     prop.setter(*e->view, *converted);
@@ -85,7 +85,7 @@ bool TestRuntime::setProperty(RCTViewTag tag, const std::string& name, const Val
   return false;
 }
 
-bool TestRuntime::listen(RCTViewTag tag, const std::string& event) {
+bool TestRuntime::listen(ViewTag tag, const std::string& event) {
   const ViewEntry* e = entry(tag);
   if (!e) return false;
   for (const auto& declaration : e->module->events) {
@@ -100,13 +100,13 @@ bool TestRuntime::listen(RCTViewTag tag, const std::string& event) {
   return false;
 }
 
-void TestRuntime::listenToAll(RCTViewTag tag) {
+void TestRuntime::listenToAll(ViewTag tag) {
   const ViewEntry* e = entry(tag);
   if (!e) return;
   for (const auto& declaration : e->module->events) listen(tag, declaration.name);
 }
 
-void TestRuntime::stopListening(RCTViewTag tag, const std::string& event) {
+void TestRuntime::stopListening(ViewTag tag, const std::string& event) {
   const ViewEntry* e = entry(tag);
   if (!e) return;
   for (const auto& declaration : e->module->events) {
@@ -116,8 +116,8 @@ void TestRuntime::stopListening(RCTViewTag tag, const std::string& event) {
 
 std::optional<std::size_t> TestRuntime::sendCommand(const std::string& method, Value arguments,
                                                     const std::string& element) {
-  const RCTViewManagerModule* module = RCTViewManagerModule::forElement(modules_, element);
-  const RCTMethodDeclaration* declaration = nullptr;
+  const ViewManagerModule* module = ViewManagerModule::forElement(modules_, element);
+  const MethodDeclaration* declaration = nullptr;
   if (module) {
     for (const auto& m : module->methods) {
       if (m.name == method) declaration = &m;
@@ -129,8 +129,8 @@ std::optional<std::size_t> TestRuntime::sendCommand(const std::string& method, V
   }
 
   std::optional<std::size_t> index;
-  RCTPromiseResolveBlock resolve;
-  RCTPromiseRejectBlock reject;
+  PromiseResolve resolve;
+  PromiseReject reject;
   if (declaration->isPromise) {
     index = promises_.size();
     PromiseOutcome outcome;
@@ -142,7 +142,7 @@ std::optional<std::size_t> TestRuntime::sendCommand(const std::string& method, V
     auto count = [weak, i] {
       if (auto self = weak.lock()) ++self->promises_[i].calls;
     };
-    auto guarded = RCTMakePromiseBlocks(
+    auto guarded = makePromiseCallbacks(
         [weak, i](const Value& result) {
           if (auto self = weak.lock()) {
             self->promises_[i].state = PromiseState::Resolved;
@@ -174,16 +174,16 @@ std::optional<std::size_t> TestRuntime::sendCommand(const std::string& method, V
   auto types = declaration->arguments;
   DispatchQueue::global().async(
       [weak, method, types, invoke, arguments = std::move(arguments), resolve, reject] {
-        std::vector<RCTConvertedValue> converted;
+        std::vector<ConvertedValue> converted;
         std::string problem;
         if (!arguments.is_array() || arguments.size() != types.size()) {
           problem = method + " takes " + std::to_string(types.size()) + " arguments";
         } else {
           for (std::size_t i = 0; i < types.size() && problem.empty(); ++i) {
-            auto value = RCTConvertValue(types[i], arguments[i]);
+            auto value = convertValue(types[i], arguments[i]);
             if (!value) {
               problem = "argument " + std::to_string(i) + " of " + method + " is not a " +
-                        RCTPropTypeName(types[i]);
+                        propTypeName(types[i]);
             } else {
               converted.push_back(std::move(*value));
             }
@@ -201,7 +201,7 @@ std::optional<std::size_t> TestRuntime::sendCommand(const std::string& method, V
   return index;
 }
 
-std::shared_ptr<UIView> TestRuntime::viewForReactTag(RCTViewTag tag) const {
+std::shared_ptr<UIView> TestRuntime::viewForTag(ViewTag tag) const {
   assertMainQueue();
   const ViewEntry* e = entry(tag);
   return e ? e->view : nullptr;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/RCTViewManagerModule.h"
 #include "host/ScriptRuntime.h"
+#include "host/ViewManagerModule.h"
 #include "platform/UIKit/UIViewController.h"
 #include "platform/UIKit/UIWindow.h"
 #include "platform/core/Value.h"
@@ -22,16 +22,16 @@
 // then the component's main-queue work item, so they take effect on loop.runUntilIdle().
 //
 //   auto runtime = TestRuntime::make();
-//   RCTViewTag tag = runtime->createView();             // an "RCTVideo"
+//   ViewTag tag = runtime->createView();             // an "RCTVideo"
 //   runtime->listen(tag, "onVideoBuffer");
 //   runtime->setProperty(tag, "volume", 0.5);
 //   runtime->sendCommand("getCurrentPosition", {tag});  loop.runUntilIdle();
 //   runtime->events(); runtime->promises();
-class TestRuntime : public RCTBridge, public std::enable_shared_from_this<TestRuntime> {
+class TestRuntime : public ScriptRuntime, public std::enable_shared_from_this<TestRuntime> {
  public:
   struct Event {
     std::string name;
-    RCTViewTag tag;
+    ViewTag tag;
     Value body;
     bool operator==(const Event&) const = default;
   };
@@ -46,7 +46,7 @@ class TestRuntime : public RCTBridge, public std::enable_shared_from_this<TestRu
     int calls = 0;  // every call of resolve or reject, settling or not
   };
   struct LogLine {
-    RCTLogLevel level;
+    LogLevel level;
     std::string message;
   };
 
@@ -56,24 +56,24 @@ class TestRuntime : public RCTBridge, public std::enable_shared_from_this<TestRu
   ~TestRuntime() override;
 
   // A new element of `element` on the host screen; answers its view tag (1, 2, ...).
-  RCTViewTag createView(const std::string& element = "RCTVideo");
+  ViewTag createView(const std::string& element = "RCTVideo");
   // The element leaves the screen: removeFromSuperview, then the runtime forgets the tag.
   // The view dies when nothing else holds it.
-  void removeView(RCTViewTag tag);
-  std::shared_ptr<UIView> view(RCTViewTag tag) const { return viewForReactTag(tag); }
+  void removeView(ViewTag tag);
+  std::shared_ptr<UIView> view(ViewTag tag) const { return viewForTag(tag); }
   template <class V>
-  std::shared_ptr<V> viewAs(RCTViewTag tag) const {
+  std::shared_ptr<V> viewAs(ViewTag tag) const {
     return std::dynamic_pointer_cast<V>(view(tag));
   }
 
   // Converts `value` to the property's declared type and calls its setter. Answers false
   // (and logs a warning) for an unknown property or a value that does not convert.
-  bool setProperty(RCTViewTag tag, const std::string& name, const Value& value);
+  bool setProperty(ViewTag tag, const std::string& name, const Value& value);
   // Installs a recording callback for the event property; false when it is not declared.
-  bool listen(RCTViewTag tag, const std::string& event);
-  void listenToAll(RCTViewTag tag);
+  bool listen(ViewTag tag, const std::string& event);
+  void listenToAll(ViewTag tag);
   // Removes the callback (the property becomes absent again).
-  void stopListening(RCTViewTag tag, const std::string& event);
+  void stopListening(ViewTag tag, const std::string& event);
 
   // Calls an exported method of the command module of `element` with the script's
   // arguments (the view tag first). Answers the index of its entry in promises() for a
@@ -86,26 +86,26 @@ class TestRuntime : public RCTBridge, public std::enable_shared_from_this<TestRu
   const std::vector<PromiseOutcome>& promises() const { return promises_; }
   const std::vector<LogLine>& log() const { return log_; }
 
-  std::shared_ptr<RCTViewManager> manager(const std::string& element = "RCTVideo") const;
+  std::shared_ptr<ViewManager> manager(const std::string& element = "RCTVideo") const;
   const std::shared_ptr<UIViewController>& hostViewController() const { return host_; }
   const std::shared_ptr<UIWindow>& window() const { return window_; }
 
-  // RCTBridge
-  std::shared_ptr<UIView> viewForReactTag(RCTViewTag tag) const override;
+  // ScriptRuntime
+  std::shared_ptr<UIView> viewForTag(ViewTag tag) const override;
   std::shared_ptr<UIViewController> hostViewControllerForView(const UIView& view) const override;
 
  private:
   struct ViewEntry {
     std::shared_ptr<UIView> view;
-    const RCTViewManagerModule* module;
+    const ViewManagerModule* module;
   };
   TestRuntime() = default;
   void warn(const std::string& message);
-  const ViewEntry* entry(RCTViewTag tag) const;
+  const ViewEntry* entry(ViewTag tag) const;
 
-  RCTViewManagerModule::List modules_;
-  std::map<RCTViewTag, ViewEntry> views_;
-  RCTViewTag nextTag_ = 1;
+  ViewManagerModule::List modules_;
+  std::map<ViewTag, ViewEntry> views_;
+  ViewTag nextTag_ = 1;
   std::shared_ptr<UIWindow> window_;
   std::shared_ptr<UIViewController> host_;
   std::vector<Event> events_;

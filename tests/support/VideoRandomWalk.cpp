@@ -187,8 +187,8 @@ void VideoRandomWalk::addCatalog() {
   engine_->add(kAudioOnly, SimMedia().duration(5).audio("en").withoutSelectionGroups());
 }
 
-RCTViewTag VideoRandomWalk::createView() {
-  const RCTViewTag tag = runtime_->createView();
+ViewTag VideoRandomWalk::createView() {
+  const ViewTag tag = runtime_->createView();
   // Most elements listen to everything; some to nothing, so that absent callbacks are walked.
   if (pick(4) != 0) runtime_->listenToAll(tag);
   tags_.push_back(tag);
@@ -196,10 +196,10 @@ RCTViewTag VideoRandomWalk::createView() {
   return tag;
 }
 
-RCTViewTag VideoRandomWalk::anyTag() {
+ViewTag VideoRandomWalk::anyTag() {
   if (tags_.empty() || pick(16) == 0) {
     // A tag that names nothing: never made, or made and removed.
-    return pick(2) == 0 ? RCTViewTag(1000 + pick(8)) : RCTViewTag(1 + pick(8));
+    return pick(2) == 0 ? ViewTag(1000 + pick(8)) : ViewTag(1 + pick(8));
   }
   return pickFrom(tags_);
 }
@@ -261,7 +261,7 @@ Value VideoRandomWalk::sourceValue() {
 }
 
 void VideoRandomWalk::setSomeProperty() {
-  const RCTViewTag tag = anyTag();
+  const ViewTag tag = anyTag();
   if (pick(8) == 0) {
     lastAction_ = "set src of " + std::to_string(tag);
     const Value source = sourceValue();
@@ -451,12 +451,12 @@ std::optional<std::string> VideoRandomWalk::step() {
 }
 
 void VideoRandomWalk::startWithSource(const Value& source) {
-  const RCTViewTag tag = createView();
+  const ViewTag tag = createView();
   lastAction_ = "set src of " + std::to_string(tag) + " to " + describe(source);
   runtime_->setProperty(tag, "src", source);
 }
 
-void VideoRandomWalk::removeView(RCTViewTag tag) {
+void VideoRandomWalk::removeView(ViewTag tag) {
   auto recorded = runtime_->takeEvents();
   unchecked_.insert(unchecked_.end(), recorded.begin(), recorded.end());
   runtime_->removeView(tag);

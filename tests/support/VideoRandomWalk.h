@@ -77,9 +77,9 @@ class VideoRandomWalk {
   }
 
   void addCatalog();
-  RCTViewTag createView();
+  ViewTag createView();
   // A tag of a live element, now and then one that names nothing.
-  RCTViewTag anyTag();
+  ViewTag anyTag();
   std::shared_ptr<RCTVideo> anyView();
   Value anyValue();
   Value sourceValue();
@@ -89,7 +89,7 @@ class VideoRandomWalk {
   void advanceClock();
   void remember(const std::shared_ptr<RCTVideo>& view);
   // The element leaves the screen for good.
-  void removeView(RCTViewTag tag);
+  void removeView(ViewTag tag);
   std::optional<std::string> checkStep();
   std::optional<std::string> checkRoundEnd();
 
@@ -98,9 +98,9 @@ class VideoRandomWalk {
   TemporaryHome home_;
   std::shared_ptr<SimulatedEngine> engine_;
   std::shared_ptr<TestRuntime> runtime_;
-  std::vector<RCTViewTag> tags_;
+  std::vector<ViewTag> tags_;
   // The elements the script let go: none of them may send another event.
-  std::set<RCTViewTag> removedTags_;
+  std::set<ViewTag> removedTags_;
   // Events recorded but not yet checked against removedTags_.
   std::vector<TestRuntime::Event> unchecked_;
   std::vector<std::weak_ptr<RCTVideo>> views_;

@@ -21,7 +21,7 @@ enum AVPlayerItemStatus : int;
 enum AVPlayerTimeControlStatus : int;
 
 // The object whose readiness for display changed: the bare layer or the controls controller.
-using RCTReadyForDisplaySource =
+using ReadyForDisplaySource =
     std::variant<std::shared_ptr<AVPlayerLayer>, std::shared_ptr<AVPlayerViewController>>;
 
 // Everything the player observer reports to the player view. Each method has exactly one
@@ -41,7 +41,7 @@ class RCTPlayerObserverHandler : public RCTPlayerObserverNotificationHandler {
   // The periodic time observer, with the player's current time.
   virtual void handleTimeUpdate(CMTime time) = 0;
   // The layer's or the controller's readyForDisplay (new value).
-  virtual void handleReadyForDisplay(const RCTReadyForDisplaySource& object,
+  virtual void handleReadyForDisplay(const ReadyForDisplaySource& object,
                                      const ObservedChange<bool>& change) = 0;
   // The metadata output, once per timed metadata group, with the group's items.
   virtual void handleTimeMetadataChange(

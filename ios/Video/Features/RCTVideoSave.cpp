@@ -7,9 +7,8 @@
 #include "platform/Foundation/NSUUID.h"
 #include "platform/core/RunLoop.h"
 
-void RCTVideoSave::save(const OptionalValue& /*options*/, RCTPromiseResolveBlock resolve,
-                        RCTPromiseRejectBlock reject,
-                        const std::shared_ptr<AVPlayerItem>& playerItem) {
+void RCTVideoSave::save(const OptionalValue& /*options*/, PromiseResolve resolve,
+                        PromiseReject reject, const std::shared_ptr<AVPlayerItem>& playerItem) {
   assertMainQueue();
   if (!playerItem || !playerItem->asset()) {
     reject("ERROR_ASSET_NIL", "Asset is nil", nullptr);

@@ -23,8 +23,8 @@ class RCTVideoSave {
   // `options` is not read. Entered on the main queue; returns at once; the promise is
   // settled on the main queue, after the export (the quick rejections before it starts
   // are settled before returning).
-  static void save(const OptionalValue& options, RCTPromiseResolveBlock resolve,
-                   RCTPromiseRejectBlock reject, const std::shared_ptr<AVPlayerItem>& playerItem);
+  static void save(const OptionalValue& options, PromiseResolve resolve, PromiseReject reject,
+                   const std::shared_ptr<AVPlayerItem>& playerItem);
 
   // The path of the application's caches directory.
   static std::optional<std::string> cacheDirectoryPath();

@@ -84,7 +84,7 @@ bool insertWholeTrack(AVMutableComposition& composition,
 
 }  // namespace
 
-std::optional<RCTPreparedAsset> RCTVideoUtils::prepareAsset(const VideoSource& source) {
+std::optional<PreparedAsset> RCTVideoUtils::prepareAsset(const VideoSource& source) {
   if (!source.uri || source.uri->empty()) return std::nullopt;
   const std::string& uri = *source.uri;
   std::optional<NSURL> url;
@@ -95,7 +95,7 @@ std::optional<RCTPreparedAsset> RCTVideoUtils::prepareAsset(const VideoSource& s
     url = NSURL::fileURLWithPath(
         NSBundle::mainBundle().pathForResource(uri, source.type.value_or("")).value_or(""));
   }
-  RCTPreparedAsset prepared;
+  PreparedAsset prepared;
   if (source.isNetwork) {
     if (source.requestHeaders) {
       auto headers = sendableHeaders(*source.requestHeaders);

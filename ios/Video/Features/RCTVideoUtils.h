@@ -26,13 +26,13 @@ class UIWindow;
 
 // An asset made for a source, with the options it was made with (empty unless the source
 // is a network source).
-struct RCTPreparedAsset {
+struct PreparedAsset {
   std::shared_ptr<AVURLAsset> asset;
   AVURLAssetOptions assetOptions;
 };
 
 // Metadata for an item: identifier and value pairs, in the order they were built.
-using RCTMetadataEntries = std::vector<std::pair<AVMetadataIdentifier, std::any>>;
+using MetadataEntries = std::vector<std::pair<AVMetadataIdentifier, std::any>>;
 
 // Stateless operations that turn a source into something playable, compose sideloaded
 // subtitle files, describe the player's tracks and time ranges, and build metadata items.
@@ -46,7 +46,7 @@ class RCTVideoUtils {
   // or asset uri is not a URL. A network source's options carry its request headers (only
   // those whose name is a header token and whose value is text without CR, LF or NUL) and
   // the stored cookies that match its URL.
-  static std::optional<RCTPreparedAsset> prepareAsset(const VideoSource& source);
+  static std::optional<PreparedAsset> prepareAsset(const VideoSource& source);
   // The asset of the photo-library video "ph://<local identifier>"; null when the library
   // has none.
   static Task<std::shared_ptr<AVAsset>> preparePHAsset(std::string uri);
@@ -81,7 +81,7 @@ class RCTVideoUtils {
   static std::shared_ptr<AVMetadataItem> createMetadataItem(const AVMetadataIdentifier& identifier,
                                                             const std::any& value);
   static std::vector<std::shared_ptr<AVMetadataItem>> createMetadataItems(
-      const RCTMetadataEntries& entries);
+      const MetadataEntries& entries);
   // The PNG encoding of the image at `imageUri`; absent when it is not a URL, cannot be
   // fetched (a console line says why) or is not an image. Decoding runs off the main queue.
   static Task<std::optional<NSData>> createImageMetadataItem(std::string imageUri);

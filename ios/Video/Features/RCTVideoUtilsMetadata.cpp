@@ -24,7 +24,7 @@ std::shared_ptr<AVMetadataItem> RCTVideoUtils::createMetadataItem(
 }
 
 std::vector<std::shared_ptr<AVMetadataItem>> RCTVideoUtils::createMetadataItems(
-    const RCTMetadataEntries& entries) {
+    const MetadataEntries& entries) {
   std::vector<std::shared_ptr<AVMetadataItem>> items;
   for (const auto& [identifier, value] : entries)
     items.push_back(createMetadataItem(identifier, value));

@@ -20,12 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto engine = SimulatedEngine::install();
   {
     auto runtime = TestRuntime::make();
-    const RCTViewTag tag = runtime->createView();
+    const ViewTag tag = runtime->createView();
     runtime->listenToAll(tag);
     for (const auto& [name, value] : input.items()) {
-      for (auto type : {RCTPropType::Boolean, RCTPropType::Float, RCTPropType::Number,
-                        RCTPropType::String, RCTPropType::Map, RCTPropType::Array}) {
-        (void)RCTConvertValue(type, value);
+      for (auto type : {PropType::Boolean, PropType::Float, PropType::Number, PropType::String,
+                        PropType::Map, PropType::Array}) {
+        (void)convertValue(type, value);
       }
       if (!runtime->setProperty(tag, name, value) && value.is_array()) {
         Value arguments = value;

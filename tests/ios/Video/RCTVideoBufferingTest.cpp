@@ -38,7 +38,7 @@ struct Case {
   bool bufferingAfter;
 };
 
-std::string describe(const TestRuntime::Event& e, RCTViewTag tag) {
+std::string describe(const TestRuntime::Event& e, ViewTag tag) {
   EXPECT_EQ(e.body["target"], tag) << e.name;
   EXPECT_EQ(e.tag, tag);
   if (e.name == "onVideoBuffer") {
@@ -75,7 +75,7 @@ TEST(RCTVideoBuffering, HandlersAssignOnlyOnChangeAndReadinessAlwaysReports) {
     SCOPED_TRACE(c.name);
     TestLoop loop;
     auto runtime = TestRuntime::make();
-    const RCTViewTag tag = runtime->createView();
+    const ViewTag tag = runtime->createView();
     runtime->listenToAll(tag);
     auto view = runtime->viewAs<RCTVideo>(tag);
     for (Report r : c.reports) deliver(*view, r);
@@ -89,7 +89,7 @@ TEST(RCTVideoBuffering, HandlersAssignOnlyOnChangeAndReadinessAlwaysReports) {
 TEST(RCTVideoBuffering, EveryAssignmentSendsEvenAnEqualValue) {
   TestLoop loop;
   auto runtime = TestRuntime::make();
-  const RCTViewTag tag = runtime->createView();
+  const ViewTag tag = runtime->createView();
   runtime->listen(tag, "onVideoBuffer");
   auto view = runtime->viewAs<RCTVideo>(tag);
   view->setIsBuffering(false);
@@ -103,7 +103,7 @@ TEST(RCTVideoBuffering, EveryAssignmentSendsEvenAnEqualValue) {
 TEST(RCTVideoBuffering, RemovingOneCallbackStopsOnlyThatEvent) {
   TestLoop loop;
   auto runtime = TestRuntime::make();
-  const RCTViewTag tag = runtime->createView();
+  const ViewTag tag = runtime->createView();
   runtime->listenToAll(tag);
   runtime->stopListening(tag, "onVideoBuffer");
   auto view = runtime->viewAs<RCTVideo>(tag);

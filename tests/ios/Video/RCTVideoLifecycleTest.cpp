@@ -112,7 +112,7 @@ TEST_F(RCTVideoLifecycleTest, ViewsHaveDistinctInstanceIdsAndAreListedInCreation
 }
 
 TEST_F(RCTVideoLifecycleTest, TeardownUnsubscribesButKeepsTheViewListedUntilDestroyed) {
-  const RCTViewTag tag = runtime->createView();
+  const ViewTag tag = runtime->createView();
   std::shared_ptr<RCTVideo> view = runtime->viewAs<RCTVideo>(tag);
   auto& center = NotificationCenter::defaultCenter();
   const void* identity = dynamic_cast<const void*>(view.get());
@@ -134,7 +134,7 @@ TEST_F(RCTVideoLifecycleTest, TeardownUnsubscribesButKeepsTheViewListedUntilDest
 }
 
 TEST_F(RCTVideoLifecycleTest, DestructionWithoutTeardownUnsubscribesAndUnlists) {
-  const RCTViewTag tag = runtime->createView();
+  const ViewTag tag = runtime->createView();
   const RCTVideo* address = runtime->viewAs<RCTVideo>(tag).get();
   const auto registrations = NotificationCenter::defaultCenter().registrationCount();
   runtime.reset();  // the host screen and the registry go, and with them the view
@@ -146,7 +146,7 @@ TEST_F(RCTVideoLifecycleTest, PluginsHearOfEveryRemovalOncePerRegistration) {
   auto plugin = std::make_shared<RecordingPlugin>();
   KavriManager::shared().registerPlugin(plugin);
   KavriManager::shared().registerPlugin(plugin);
-  const RCTViewTag tag = runtime->createView();
+  const ViewTag tag = runtime->createView();
   const std::string id = runtime->viewAs<RCTVideo>(tag)->instanceId;
   runtime->removeView(tag);
   // Other tests' views may also report to this plugin later: only this view counts here.

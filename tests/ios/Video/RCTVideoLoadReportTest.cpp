@@ -132,7 +132,7 @@ TEST_F(RCTVideoLoadReportTest, ZeroDurationFallsBackToTheSeekableRange) {
 // --- Progress ---
 
 Value progress(double currentTime, Value playable, std::int64_t atValue, std::int64_t date,
-               RCTViewTag tag, Value seekable) {
+               ViewTag tag, Value seekable) {
   return Value{{"currentTime", currentTime},
                {"playableDuration", std::move(playable)},
                {"atValue", atValue},

@@ -40,7 +40,7 @@ class RCTVideoLoadingTest : public SimEngineFixture {
     map.update(extra);
     return map;
   }
-  static Value loadStart(const std::string& uri, RCTViewTag tag) {
+  static Value loadStart(const std::string& uri, ViewTag tag) {
     return Value{{"src", {{"uri", uri}, {"type", nullptr}, {"isNetwork", true}}}, {"target", tag}};
   }
   std::string installedURL() const {
@@ -53,7 +53,7 @@ class RCTVideoLoadingTest : public SimEngineFixture {
 
   TemporaryHome home;
   std::shared_ptr<TestRuntime> runtime = TestRuntime::make();
-  RCTViewTag tag = runtime->createView();
+  ViewTag tag = runtime->createView();
 };
 
 TEST_F(RCTVideoLoadingTest, LoadInstallsItemInANewPlayerAndAnnouncesIt) {

@@ -9,21 +9,21 @@
 
 namespace {
 
-using T = RCTPropType;
+using T = PropType;
 using State = TestRuntime::PromiseState;
 
 class RCTVideoManagerTest : public SimEngineFixture {
  protected:
   std::shared_ptr<TestRuntime> runtime = TestRuntime::make();
-  RCTViewTag tag = runtime->createView();
+  ViewTag tag = runtime->createView();
   std::shared_ptr<RCTVideo> view = runtime->viewAs<RCTVideo>(tag);
 };
 
 }  // namespace
 
 TEST(RCTVideoManagerRegistration, IsRegisteredAsTheVideoElementAndCommandModule) {
-  const RCTViewManagerRegistration* found = nullptr;
-  for (const auto& r : RCTRegisteredViewManagers()) {
+  const ViewManagerRegistration* found = nullptr;
+  for (const auto& r : registeredViewManagers()) {
     if (r.className == "RCTVideoManager") found = &r;
   }
   ASSERT_NE(found, nullptr);
@@ -187,11 +187,11 @@ TEST_F(RCTVideoManagerTest, ValuesOfTheWrongKindAreRefusedWithAWarning) {
   EXPECT_EQ(view->_rate, 1.0f);
   EXPECT_FALSE(view->_muted);
   ASSERT_EQ(runtime->log().size(), std::size(refused));
-  for (const auto& line : runtime->log()) EXPECT_EQ(line.level, RCTLogLevel::Warning);
+  for (const auto& line : runtime->log()) EXPECT_EQ(line.level, LogLevel::Warning);
 }
 
 TEST_F(RCTVideoManagerTest, CommandsReachTheirViewOnTheMainQueueInTheOrderSent) {
-  const RCTViewTag other = runtime->createView();
+  const ViewTag other = runtime->createView();
   auto otherView = runtime->viewAs<RCTVideo>(other);
   runtime->sendCommand("setVolumeCmd", {tag, 0.25});
   runtime->sendCommand("setPlayerPauseStateCmd", {other, true});
@@ -214,7 +214,7 @@ TEST_F(RCTVideoManagerTest, CommandsReachTheirViewOnTheMainQueueInTheOrderSent) 
 }
 
 TEST_F(RCTVideoManagerTest, UnknownTagChangesNothingAndSettlesThePromiseCommands) {
-  const RCTViewTag unknown = 999;
+  const ViewTag unknown = 999;
   runtime->sendCommand("setVolumeCmd", {unknown, 0.5});
   runtime->sendCommand("setPlayerPauseStateCmd", {unknown, true});
   runtime->sendCommand("seekCmd", {unknown, 3, 0});

@@ -50,7 +50,7 @@ class VideoViewFixture : public SimEngineFixture {
   }
 
   std::shared_ptr<TestRuntime> runtime = TestRuntime::make();
-  RCTViewTag tag = runtime->createView();
+  ViewTag tag = runtime->createView();
   std::shared_ptr<RCTVideo> view = runtime->viewAs<RCTVideo>(tag);
   std::shared_ptr<AVAudioSession> session = AVAudioSession::sharedInstance();
 };

@@ -10,7 +10,7 @@
 namespace {
 
 struct LoggedCall {
-  RCTLogLevel level;
+  LogLevel level;
   std::string file;
   unsigned line;
   std::string format;
@@ -22,12 +22,12 @@ struct LoggedCall {
 class RCTVideoLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RCTSetLogFunction([this](RCTLogLevel level, const char* file, unsigned line, const char* format,
-                             const std::string& argument) {
+    setLogFunction([this](LogLevel level, const char* file, unsigned line, const char* format,
+                          const std::string& argument) {
       calls.push_back({level, file, line, format, argument});
     });
   }
-  void TearDown() override { RCTSetLogFunction(nullptr); }
+  void TearDown() override { setLogFunction(nullptr); }
 
   std::vector<LoggedCall> calls;
 };
@@ -36,12 +36,12 @@ TEST_F(RCTVideoLogTest, EachOperationMakesOneCallAtItsLevel) {
   using Operation = void (*)(const std::string&, const std::string&, unsigned);
   struct Case {
     Operation operation;
-    RCTLogLevel level;
+    LogLevel level;
   };
   const std::vector<Case> cases = {
-      {&RCTVideoLog::trace, RCTLogLevel::Trace}, {&RCTVideoLog::info, RCTLogLevel::Info},
-      {&RCTVideoLog::log, RCTLogLevel::Info},    {&RCTVideoLog::warn, RCTLogLevel::Warning},
-      {&RCTVideoLog::error, RCTLogLevel::Error},
+      {&RCTVideoLog::trace, LogLevel::Trace}, {&RCTVideoLog::info, LogLevel::Info},
+      {&RCTVideoLog::log, LogLevel::Info},    {&RCTVideoLog::warn, LogLevel::Warning},
+      {&RCTVideoLog::error, LogLevel::Error},
   };
   std::vector<LoggedCall> expected;
   unsigned line = 10;
@@ -68,11 +68,11 @@ TEST_F(RCTVideoLogTest, MacrosPassTheCallersFileAndLine) {
   RCTVideoLogWarn("w");
   RCTVideoLogError(std::string("e"));
   const std::vector<LoggedCall> expected = {
-      {RCTLogLevel::Trace, __FILE__, first, "%@", "t"},
-      {RCTLogLevel::Info, __FILE__, first + 1, "%@", "i"},
-      {RCTLogLevel::Info, __FILE__, first + 2, "%@", "l"},
-      {RCTLogLevel::Warning, __FILE__, first + 3, "%@", "w"},
-      {RCTLogLevel::Error, __FILE__, first + 4, "%@", "e"},
+      {LogLevel::Trace, __FILE__, first, "%@", "t"},
+      {LogLevel::Info, __FILE__, first + 1, "%@", "i"},
+      {LogLevel::Info, __FILE__, first + 2, "%@", "l"},
+      {LogLevel::Warning, __FILE__, first + 3, "%@", "w"},
+      {LogLevel::Error, __FILE__, first + 4, "%@", "e"},
   };
   EXPECT_EQ(calls, expected);
 }

@@ -39,7 +39,7 @@ class RecordingObserverHandler : public RCTPlayerObserverHandler {
   void handleTimeUpdate(CMTime time) override {
     calls.push_back("time " + std::to_string(CMTimeGetSeconds(time)));
   }
-  void handleReadyForDisplay(const RCTReadyForDisplaySource& object,
+  void handleReadyForDisplay(const ReadyForDisplaySource& object,
                              const ObservedChange<bool>& change) override {
     const void* shown = std::visit([](const auto& o) -> const void* { return o.get(); }, object);
     record("readyForDisplay", shown, describe(change));

@@ -46,7 +46,7 @@ class RealEngineComponentTest : public RealPlaybackFixture {
 
   TemporaryHome home;
   std::shared_ptr<TestRuntime> runtime = TestRuntime::make();
-  RCTViewTag tag = runtime->createView();
+  ViewTag tag = runtime->createView();
 };
 
 TEST_F(RealEngineComponentTest, AClipPlayedToItsEndReportsOnVideoEnd) {

@@ -7,19 +7,19 @@
 // How the application writes one line of the runtime log: "[level] message". Only the
 // format "%@" is expanded with its argument; any other format is written as it stands,
 // never interpreted.
-inline std::string RCTLogLine(RCTLogLevel level, const char* format, const std::string& argument) {
+inline std::string LogLine(LogLevel level, const char* format, const std::string& argument) {
   const char* name = "log";
   switch (level) {
-    case RCTLogLevel::Trace:
+    case LogLevel::Trace:
       name = "trace";
       break;
-    case RCTLogLevel::Info:
+    case LogLevel::Info:
       name = "info";
       break;
-    case RCTLogLevel::Warning:
+    case LogLevel::Warning:
       name = "warning";
       break;
-    case RCTLogLevel::Error:
+    case LogLevel::Error:
       name = "error";
       break;
   }

@@ -1,4 +1,4 @@
-#include "runtime/RCTDuktapeEngine.h"
+#include "runtime/DuktapeEngine.h"
 
 #include <duktape.h>
 
@@ -9,9 +9,9 @@
 #include <mutex>
 
 #include "platform/core/Dispatch.h"
-#include "runtime/RCTLogLine.h"
-#include "runtime/RCTScriptPrelude.h"
-#include "runtime/RCTScriptRuntime.h"
+#include "runtime/BundleRuntime.h"
+#include "runtime/LogLine.h"
+#include "runtime/ScriptPrelude.h"
 
 // Duktape reports script errors by longjmp. Natives therefore finish every piece of C++
 // work (and destroy its objects) before they throw: they leave the message on the value
@@ -25,10 +25,10 @@ std::string dumpValue(const Value& value) {
   return value.dump(-1, ' ', false, kDumpReplacing);
 }
 
-void defaultConsole(RCTConsoleLevel level, const std::string& text) {
+void defaultConsole(ConsoleLevel level, const std::string& text) {
   static std::mutex mutex;
   std::lock_guard lock(mutex);
-  FILE* stream = level == RCTConsoleLevel::Log ? stdout : stderr;
+  FILE* stream = level == ConsoleLevel::Log ? stdout : stderr;
   std::fputs(text.c_str(), stream);
   std::fputc('\n', stream);
   std::fflush(stream);
@@ -52,10 +52,10 @@ std::string describeError(duk_context* ctx, duk_idx_t index) {
   return text;
 }
 
-RCTDuktapeEngine& engineOf(duk_context* ctx) {
+DuktapeEngine& engineOf(duk_context* ctx) {
   duk_push_global_stash(ctx);
   duk_get_prop_string(ctx, -1, "engine");
-  auto* engine = static_cast<RCTDuktapeEngine*>(duk_get_pointer(ctx, -1));
+  auto* engine = static_cast<DuktapeEngine*>(duk_get_pointer(ctx, -1));
   duk_pop_2(ctx);
   return *engine;
 }
@@ -67,13 +67,13 @@ std::string stringArg(duk_context* ctx, duk_idx_t index) {
 
 // The view tag at `index`; a number no tag can be (not finite, or beyond the range of
 // tags) names no view rather than being cut down to one that might.
-RCTViewTag tagArg(duk_context* ctx, duk_idx_t index) {
+ViewTag tagArg(duk_context* ctx, duk_idx_t index) {
   const double tag = duk_get_number(ctx, index);
   constexpr double kBeyondTags = 9.2e18;
   if (!std::isfinite(tag) || std::fabs(tag) >= kBeyondTags) {
-    return std::numeric_limits<RCTViewTag>::min();
+    return std::numeric_limits<ViewTag>::min();
   }
-  return static_cast<RCTViewTag>(tag);
+  return static_cast<ViewTag>(tag);
 }
 
 // Parses the {"v": value} text the prelude sends; absent when it does not parse.
@@ -91,7 +91,7 @@ std::optional<Value> decodeWrapped(const std::string& text) {
 
 // The functions of the hidden global `__native`. Each one answers DUK_RET_* or throws the
 // TypeError whose message it left on the stack (see the note at the top).
-struct RCTDuktapeNatives {
+struct DuktapeNatives {
   static duk_ret_t throwLeft(duk_context* ctx, const std::optional<std::string>& error) {
     if (!error) return 0;
     duk_push_error_object(ctx, DUK_ERR_TYPE_ERROR, "%s", error->c_str());
@@ -101,9 +101,9 @@ struct RCTDuktapeNatives {
   static duk_ret_t print(duk_context* ctx) {
     {
       const std::string name = stringArg(ctx, 0);
-      const RCTConsoleLevel consoleLevel = name == "warn"    ? RCTConsoleLevel::Warn
-                                           : name == "error" ? RCTConsoleLevel::Error
-                                                             : RCTConsoleLevel::Log;
+      const ConsoleLevel consoleLevel = name == "warn"    ? ConsoleLevel::Warn
+                                        : name == "error" ? ConsoleLevel::Error
+                                                          : ConsoleLevel::Log;
       engineOf(ctx).write(consoleLevel, stringArg(ctx, 1));
     }
     return 0;
@@ -120,7 +120,7 @@ struct RCTDuktapeNatives {
     {
       auto runtime = engineOf(ctx).runtime();
       const std::string element = stringArg(ctx, 0);
-      std::optional<RCTViewTag> made;
+      std::optional<ViewTag> made;
       if (runtime) made = runtime->createView(element, tagArg(ctx, 1));
       if (made) {
         tag = double(*made);
@@ -156,13 +156,13 @@ struct RCTDuktapeNatives {
   static duk_ret_t listen(duk_context* ctx) {
     bool failed = false;
     {
-      RCTDuktapeEngine& engine = engineOf(ctx);
+      DuktapeEngine& engine = engineOf(ctx);
       auto runtime = engine.runtime();
       const auto tag = tagArg(ctx, 0);
       const std::string name = stringArg(ctx, 1);
-      RCTDirectEventBlock callback;
+      EventCallback callback;
       if (duk_get_boolean(ctx, 2)) {
-        std::weak_ptr<RCTDuktapeEngine*> token = engine.token_;
+        std::weak_ptr<DuktapeEngine*> token = engine.token_;
         callback = [token, tag, name](const Value& body) {
           assertMainQueue();
           if (auto self = token.lock()) (*self)->queueEvent(tag, name, body);
@@ -202,7 +202,7 @@ struct RCTDuktapeNatives {
   static duk_ret_t call(duk_context* ctx) {
     bool failed = false;
     {
-      RCTDuktapeEngine& engine = engineOf(ctx);
+      DuktapeEngine& engine = engineOf(ctx);
       failed = throwLeft(ctx, engine.runtime() ? startCommand(engine, stringArg(ctx, 0),
                                                               stringArg(ctx, 1), stringArg(ctx, 2),
                                                               std::int64_t(duk_get_number(ctx, 3)))
@@ -212,12 +212,12 @@ struct RCTDuktapeNatives {
     return 0;
   }
 
-  static std::optional<std::string> startCommand(RCTDuktapeEngine& engine,
-                                                 const std::string& module, const std::string& name,
+  static std::optional<std::string> startCommand(DuktapeEngine& engine, const std::string& module,
+                                                 const std::string& name,
                                                  const std::string& argumentsJSON,
                                                  std::int64_t promiseId) {
     const std::string fullName = module + "." + name;
-    const RCTMethodDeclaration* method = nullptr;
+    const MethodDeclaration* method = nullptr;
     for (const auto& m : engine.runtime()->methods(module)) {
       if (m.name == name) method = &m;
     }
@@ -229,28 +229,28 @@ struct RCTDuktapeNatives {
       return fullName + " takes " + std::to_string(method->arguments.size()) +
              " arguments (the view tag first), not " + std::to_string(arguments->size());
     }
-    std::vector<RCTConvertedValue> converted;
+    std::vector<ConvertedValue> converted;
     for (std::size_t i = 0; i < method->arguments.size(); ++i) {
-      auto value = RCTConvertValue(method->arguments[i], (*arguments)[i]);
+      auto value = convertValue(method->arguments[i], (*arguments)[i]);
       if (!value) {
         return "argument " + std::to_string(i + 1) + " of " + fullName + " must be a " +
-               RCTPropTypeName(method->arguments[i]) + ", not " + dumpValue((*arguments)[i]);
+               propTypeName(method->arguments[i]) + ", not " + dumpValue((*arguments)[i]);
       }
       converted.push_back(std::move(*value));
     }
 
-    RCTPromiseResolveBlock resolve;
-    RCTPromiseRejectBlock reject;
+    PromiseResolve resolve;
+    PromiseReject reject;
     if (method->isPromise && promiseId > 0) {
       ++engine.unansweredCommands_;
-      std::weak_ptr<RCTDuktapeEngine*> token = engine.token_;
+      std::weak_ptr<DuktapeEngine*> token = engine.token_;
       // The component may answer on any thread: the answer moves to the main queue.
       auto answer = [token, promiseId](bool ok, std::string payload) {
         DispatchQueue::main().async([token, promiseId, ok, payload = std::move(payload)] {
           if (auto self = token.lock()) (*self)->settleCommand(promiseId, ok, payload);
         });
       };
-      std::tie(resolve, reject) = RCTMakePromiseBlocks(
+      std::tie(resolve, reject) = makePromiseCallbacks(
           [answer](const Value& result) { answer(true, dumpValue(result)); },
           [answer](const std::string& code, const std::string& message, NSErrorPtr) {
             answer(false, dumpValue(Value{{"code", code}, {"message", message}}));
@@ -271,10 +271,10 @@ struct RCTDuktapeNatives {
   static void install(duk_context* ctx) {
     static const duk_function_list_entry functions[] = {{"print", print, 2},
                                                         {"setTimer", setTimer, 2},
-                                                        {"createView", createView, 2},
+                                                        {"createElement", createView, 2},
                                                         {"setProperty", setProperty, 3},
                                                         {"listen", listen, 3},
-                                                        {"removeView", removeView, 1},
+                                                        {"removeElement", removeView, 1},
                                                         {"modules", modules, 0},
                                                         {"call", call, 4},
                                                         {"exit", exit, 1},
@@ -285,47 +285,47 @@ struct RCTDuktapeNatives {
   }
 };
 
-RCTDuktapeEngine::RCTDuktapeEngine(RCTConsoleWriter console, std::function<void(int)> finish)
-    : console_(console ? std::move(console) : RCTConsoleWriter(defaultConsole)),
+DuktapeEngine::DuktapeEngine(ConsoleWriter console, std::function<void(int)> finish)
+    : console_(console ? std::move(console) : ConsoleWriter(defaultConsole)),
       finish_(std::move(finish)),
-      token_(std::make_shared<RCTDuktapeEngine*>(this)) {
+      token_(std::make_shared<DuktapeEngine*>(this)) {
   ctx_ = duk_create_heap(nullptr, nullptr, nullptr, nullptr, fatal);
   if (!ctx_) fatal(nullptr, "cannot create the heap");
   duk_push_global_stash(ctx_);
   duk_push_pointer(ctx_, this);
   duk_put_prop_string(ctx_, -2, "engine");
   duk_pop(ctx_);
-  RCTDuktapeNatives::install(ctx_);
+  DuktapeNatives::install(ctx_);
 
   duk_push_string(ctx_, "prelude.js");
-  if (duk_pcompile_string_filename(ctx_, 0, RCTScriptPrelude()) != 0 ||
+  if (duk_pcompile_string_filename(ctx_, 0, ScriptPrelude()) != 0 ||
       duk_pcall(ctx_, 0) != DUK_EXEC_SUCCESS) {
     fatal(nullptr, describeError(ctx_, -1).c_str());
   }
   duk_pop(ctx_);
 
-  if (RCTGetLogFunction()) return;  // someone (a test) already captures the log
+  if (logFunction()) return;  // someone (a test) already captures the log
   installedLog_ = true;
-  RCTSetLogFunction([console = console_](RCTLogLevel level, const char*, unsigned,
-                                         const char* format, const std::string& argument) {
-    const RCTConsoleLevel consoleLevel = level == RCTLogLevel::Error     ? RCTConsoleLevel::Error
-                                         : level == RCTLogLevel::Warning ? RCTConsoleLevel::Warn
-                                                                         : RCTConsoleLevel::Log;
-    console(consoleLevel, RCTLogLine(level, format, argument));
+  setLogFunction([console = console_](LogLevel level, const char*, unsigned, const char* format,
+                                      const std::string& argument) {
+    const ConsoleLevel consoleLevel = level == LogLevel::Error     ? ConsoleLevel::Error
+                                      : level == LogLevel::Warning ? ConsoleLevel::Warn
+                                                                   : ConsoleLevel::Log;
+    console(consoleLevel, LogLine(level, format, argument));
   });
 }
 
-RCTDuktapeEngine::~RCTDuktapeEngine() {
-  if (installedLog_) RCTSetLogFunction(nullptr);
+DuktapeEngine::~DuktapeEngine() {
+  if (installedLog_) setLogFunction(nullptr);
   token_.reset();
   duk_destroy_heap(ctx_);
 }
 
-void RCTDuktapeEngine::write(RCTConsoleLevel level, const std::string& text) const {
+void DuktapeEngine::write(ConsoleLevel level, const std::string& text) const {
   console_(level, text);
 }
 
-bool RCTDuktapeEngine::evaluate(const std::string& source, const std::string& sourceURL) {
+bool DuktapeEngine::evaluate(const std::string& source, const std::string& sourceURL) {
   assertMainQueue();
   if (!modulesInstalled_) {
     modulesInstalled_ = true;
@@ -343,24 +343,24 @@ bool RCTDuktapeEngine::evaluate(const std::string& source, const std::string& so
   return drainJobs();
 }
 
-void RCTDuktapeEngine::runApplication(const std::string& moduleName,
-                                      const std::string& initialPropsJSON, long long rootTag) {
+void DuktapeEngine::runApplication(const std::string& moduleName,
+                                   const std::string& initialPropsJSON, long long rootViewTag) {
   assertMainQueue();
   started_ = true;
   enter("runApplication", [&](duk_context* ctx) {
     duk_push_string(ctx, moduleName.c_str());
     duk_push_string(ctx, initialPropsJSON.c_str());
-    duk_push_number(ctx, double(rootTag));
+    duk_push_number(ctx, double(rootViewTag));
     return 3;
   });
   checkFinished();
 }
 
-void RCTDuktapeEngine::bundleNotLoaded() {
+void DuktapeEngine::bundleNotLoaded() {
   finish(1);
 }
 
-bool RCTDuktapeEngine::enter(const char* function, const std::function<int(duk_context*)>& push) {
+bool DuktapeEngine::enter(const char* function, const std::function<int(duk_context*)>& push) {
   if (exitStatus_) return false;
   duk_get_global_string(ctx_, "__kavri");
   duk_get_prop_string(ctx_, -1, function);
@@ -374,7 +374,7 @@ bool RCTDuktapeEngine::enter(const char* function, const std::function<int(duk_c
   return drainJobs();
 }
 
-bool RCTDuktapeEngine::drainJobs() {
+bool DuktapeEngine::drainJobs() {
   duk_get_global_string(ctx_, "__kavri");
   duk_get_prop_string(ctx_, -1, "drainJobs");
   if (duk_pcall(ctx_, 0) != DUK_EXEC_SUCCESS) {
@@ -393,18 +393,18 @@ bool RCTDuktapeEngine::drainJobs() {
   return ok;
 }
 
-void RCTDuktapeEngine::uncaught(const std::string& prefix) {
-  write(RCTConsoleLevel::Error, prefix + describeError(ctx_, -1));
+void DuktapeEngine::uncaught(const std::string& prefix) {
+  write(ConsoleLevel::Error, prefix + describeError(ctx_, -1));
   finish(1);
 }
 
-void RCTDuktapeEngine::finish(int status) {
+void DuktapeEngine::finish(int status) {
   if (exitStatus_) return;
   exitStatus_ = status;
   if (finish_) finish_(status);
 }
 
-bool RCTDuktapeEngine::hasWork() {
+bool DuktapeEngine::hasWork() {
   auto runtime = runtime_.lock();
   if (runtime && runtime->viewCount() > 0) return true;
   if (unansweredCommands_ > 0 || !events_.empty()) return true;
@@ -415,12 +415,12 @@ bool RCTDuktapeEngine::hasWork() {
   return timers;
 }
 
-void RCTDuktapeEngine::checkFinished() {
+void DuktapeEngine::checkFinished() {
   if (started_ && !exitStatus_ && !hasWork()) finish(0);
 }
 
-void RCTDuktapeEngine::armTimer(double id, double delayMs) {
-  std::weak_ptr<RCTDuktapeEngine*> token = token_;
+void DuktapeEngine::armTimer(double id, double delayMs) {
+  std::weak_ptr<DuktapeEngine*> token = token_;
   DispatchQueue::main().asyncAfter(secondsToDuration(delayMs / 1000.0), [token, id] {
     auto self = token.lock();
     if (!self) return;
@@ -432,18 +432,18 @@ void RCTDuktapeEngine::armTimer(double id, double delayMs) {
   });
 }
 
-void RCTDuktapeEngine::queueEvent(RCTViewTag tag, const std::string& name, const Value& body) {
+void DuktapeEngine::queueEvent(ViewTag tag, const std::string& name, const Value& body) {
   if (exitStatus_) return;
   events_.push_back(QueuedEvent{tag, name, dumpValue(body)});
   if (deliveryPosted_) return;
   deliveryPosted_ = true;
-  std::weak_ptr<RCTDuktapeEngine*> token = token_;
+  std::weak_ptr<DuktapeEngine*> token = token_;
   DispatchQueue::main().async([token] {
     if (auto self = token.lock()) (*self)->deliverEvents();
   });
 }
 
-void RCTDuktapeEngine::deliverEvents() {
+void DuktapeEngine::deliverEvents() {
   deliveryPosted_ = false;
   while (!events_.empty() && !exitStatus_) {
     const QueuedEvent event = std::move(events_.front());
@@ -459,7 +459,7 @@ void RCTDuktapeEngine::deliverEvents() {
   checkFinished();
 }
 
-void RCTDuktapeEngine::settleCommand(std::int64_t id, bool ok, const std::string& payload) {
+void DuktapeEngine::settleCommand(std::int64_t id, bool ok, const std::string& payload) {
   --unansweredCommands_;
   enter("settleCommand", [&](duk_context* ctx) {
     duk_push_number(ctx, double(id));

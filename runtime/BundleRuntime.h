@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "host/RCTViewManagerModule.h"
 #include "host/ScriptRuntime.h"
+#include "host/ViewManagerModule.h"
 #include "platform/Foundation/NSURL.h"
 #include "platform/UIKit/UIApplicationActivity.h"
-#include "runtime/RCTBridgeDelegate.h"
-#include "runtime/RCTScriptEngine.h"
+#include "runtime/ScriptEngine.h"
+#include "runtime/ScriptRuntimeDelegate.h"
 
 class UIViewController;
 
@@ -19,30 +19,30 @@ class UIViewController;
 // manager class, loads the script bundle that its delegate names, creates views with view
 // tags for the script and answers the component's questions (views by tag, host view
 // controller). Made with std::make_shared; main queue only.
-class RCTScriptRuntime : public RCTBridge, public std::enable_shared_from_this<RCTScriptRuntime> {
+class BundleRuntime : public ScriptRuntime, public std::enable_shared_from_this<BundleRuntime> {
  public:
   // Asks `delegate` for the bundle location at once; the delegate is held weakly.
-  static std::shared_ptr<RCTScriptRuntime> make(const std::shared_ptr<RCTBridgeDelegate>& delegate,
-                                                std::unique_ptr<RCTScriptEngine> engine = nullptr);
-  ~RCTScriptRuntime() override;
+  static std::shared_ptr<BundleRuntime> make(const std::shared_ptr<ScriptRuntimeDelegate>& delegate,
+                                             std::unique_ptr<ScriptEngine> engine = nullptr);
+  ~BundleRuntime() override;
 
   const std::optional<NSURL>& bundleURL() const { return bundleURL_; }
   // Reads the bundle and hands it to the engine. Answers whether it ran; without a bundle
   // or an engine it logs why and answers false.
   bool loadBundle();
   bool hasEngine() const { return engine_ != nullptr; }
-  RCTScriptEngine* engine() const { return engine_.get(); }
+  ScriptEngine* engine() const { return engine_.get(); }
 
   // Registers a root view and its view controller: views created under it answer that
   // controller as their host. Answers the root view's tag.
-  RCTViewTag registerRootView(const std::shared_ptr<UIView>& rootView,
-                              const std::shared_ptr<UIViewController>& controller);
-  // A new view of `element` under the root view `rootTag`; answers its tag, or nothing when
+  ViewTag registerRootView(const std::shared_ptr<UIView>& rootView,
+                           const std::shared_ptr<UIViewController>& controller);
+  // A new view of `element` under the root view `rootViewTag`; answers its tag, or nothing when
   // no manager makes that element or the root is unknown.
-  std::optional<RCTViewTag> createView(const std::string& element, RCTViewTag rootTag);
+  std::optional<ViewTag> createView(const std::string& element, ViewTag rootViewTag);
   // Removes the view from the screen and forgets its tag.
-  void removeView(RCTViewTag tag);
-  std::shared_ptr<RCTViewManager> managerForElement(const std::string& element) const;
+  void removeView(ViewTag tag);
+  std::shared_ptr<ViewManager> managerForElement(const std::string& element) const;
   // Views created and not yet removed.
   std::size_t viewCount() const { return views_.size(); }
 
@@ -50,22 +50,21 @@ class RCTScriptRuntime : public RCTBridge, public std::enable_shared_from_this<R
   // calls its setter. Answers why it did not: no such view or property, or a value that
   // does not convert (a boolean or number of another kind; strings, maps and lists of
   // another kind are delivered as absent).
-  std::optional<std::string> setProperty(RCTViewTag tag, const std::string& name,
-                                         const Value& value);
+  std::optional<std::string> setProperty(ViewTag tag, const std::string& name, const Value& value);
   // Installs the callback of the event property `name` (an empty one removes it). Answers
   // why it did not: no such view or event property.
-  std::optional<std::string> setEventCallback(RCTViewTag tag, const std::string& name,
-                                              RCTDirectEventBlock callback);
+  std::optional<std::string> setEventCallback(ViewTag tag, const std::string& name,
+                                              EventCallback callback);
   // The command modules ("VideoManager", ...) in registration order.
   std::vector<std::string> commandModules() const;
   // The exported methods of a command module; empty for an unknown one.
-  const std::vector<RCTMethodDeclaration>& methods(const std::string& module) const;
+  const std::vector<MethodDeclaration>& methods(const std::string& module) const;
 
-  std::shared_ptr<UIView> viewForReactTag(RCTViewTag tag) const override;
+  std::shared_ptr<UIView> viewForTag(ViewTag tag) const override;
   std::shared_ptr<UIViewController> hostViewControllerForView(const UIView& view) const override;
 
  private:
-  RCTScriptRuntime() = default;
+  BundleRuntime() = default;
   struct Root {
     std::weak_ptr<UIView> view;
     std::weak_ptr<UIViewController> controller;
@@ -73,18 +72,18 @@ class RCTScriptRuntime : public RCTBridge, public std::enable_shared_from_this<R
 
   struct ViewEntry {
     std::shared_ptr<UIView> view;
-    const RCTViewManagerModule* module;
+    const ViewManagerModule* module;
     // A view on screen keeps the application running until the script removes it.
     std::shared_ptr<UIApplicationActivity> activity = std::make_shared<UIApplicationActivity>();
   };
 
-  std::weak_ptr<RCTBridgeDelegate> delegate_;
-  std::unique_ptr<RCTScriptEngine> engine_;
+  std::weak_ptr<ScriptRuntimeDelegate> delegate_;
+  std::unique_ptr<ScriptEngine> engine_;
   std::optional<NSURL> bundleURL_;
-  RCTViewManagerModule::List modules_;
-  std::map<RCTViewTag, ViewEntry> views_;
-  std::map<RCTViewTag, Root> roots_;
+  ViewManagerModule::List modules_;
+  std::map<ViewTag, ViewEntry> views_;
+  std::map<ViewTag, Root> roots_;
   // Root tags are 1, 11, 21, ... as the script expects; other views take the rest.
-  RCTViewTag nextRootTag_ = 1;
-  RCTViewTag nextTag_ = 2;
+  ViewTag nextRootTag_ = 1;
+  ViewTag nextTag_ = 2;
 };

@@ -4,12 +4,12 @@
 
 #include "platform/Foundation/NSURL.h"
 
-class RCTBridge;
+class ScriptRuntime;
 
 // What the runtime instance asks of the one that starts it.
-class RCTBridgeDelegate {
+class ScriptRuntimeDelegate {
  public:
-  virtual ~RCTBridgeDelegate() = default;
+  virtual ~ScriptRuntimeDelegate() = default;
   // Where the script bundle is; absent when there is none.
-  virtual std::optional<NSURL> sourceURLForBridge(RCTBridge& bridge) = 0;
+  virtual std::optional<NSURL> bundleURLForRuntime(ScriptRuntime& runtime) = 0;
 };

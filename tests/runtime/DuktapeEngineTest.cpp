@@ -1,4 +1,4 @@
-#include "runtime/RCTDuktapeEngine.h"
+#include "runtime/DuktapeEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +7,13 @@
 
 #include "platform/UIKit/UIViewController.h"
 #include "platform/core/TestLoop.h"
-#include "runtime/RCTScriptRuntime.h"
+#include "runtime/BundleRuntime.h"
 
 namespace {
 
-class NoBundle : public RCTBridgeDelegate {
+class NoBundle : public ScriptRuntimeDelegate {
  public:
-  std::optional<NSURL> sourceURLForBridge(RCTBridge&) override { return std::nullopt; }
+  std::optional<NSURL> bundleURLForRuntime(ScriptRuntime&) override { return std::nullopt; }
 };
 
 // A runtime with the JavaScript engine on the virtual clock. The console and the finish
@@ -23,27 +23,25 @@ class NoBundle : public RCTBridgeDelegate {
 class Harness {
  public:
   Harness() {
-    auto engine = std::make_unique<RCTDuktapeEngine>(
-        [this](RCTConsoleLevel level, const std::string& text) {
-          const char* prefix = level == RCTConsoleLevel::Log    ? ""
-                               : level == RCTConsoleLevel::Warn ? "W: "
-                                                                : "E: ";
+    auto engine = std::make_unique<DuktapeEngine>(
+        [this](ConsoleLevel level, const std::string& text) {
+          const char* prefix = level == ConsoleLevel::Log    ? ""
+                               : level == ConsoleLevel::Warn ? "W: "
+                                                             : "E: ";
           console.push_back(prefix + text);
         },
         [this](int status) { finished.push_back(status); });
     this->engine = engine.get();
-    runtime = RCTScriptRuntime::make(delegate, std::move(engine));
-    rootTag = runtime->registerRootView(controller->view(), controller);
+    runtime = BundleRuntime::make(delegate, std::move(engine));
+    rootViewTag = runtime->registerRootView(controller->view(), controller);
     console.clear();  // the runtime's note that it has no bundle (none is needed here)
   }
 
   void run(const std::string& body) {
     const std::string source =
-        "AppRegistry.registerComponent('Test', function () {\n"
-        "  return function (props, rootTag) {\n" +
-        body + "\n  };\n});\n";
+        "Kavri.registerApp('Test', function (props, rootViewTag) {\n" + body + "\n});\n";
     if (!engine->evaluate(source, "test.js")) return;
-    engine->runApplication("Test", "{}", rootTag);
+    engine->runApplication("Test", "{}", rootViewTag);
     loop.runUntilIdle();
     while (!engine->exitStatus()) {
       const auto next = loop.nextJobTime();
@@ -55,9 +53,9 @@ class Harness {
   TestLoop loop;
   std::shared_ptr<NoBundle> delegate = std::make_shared<NoBundle>();
   std::shared_ptr<UIViewController> controller = std::make_shared<UIViewController>();
-  std::shared_ptr<RCTScriptRuntime> runtime;
-  RCTDuktapeEngine* engine = nullptr;
-  RCTViewTag rootTag = 0;
+  std::shared_ptr<BundleRuntime> runtime;
+  DuktapeEngine* engine = nullptr;
+  ViewTag rootViewTag = 0;
   std::vector<std::string> console;
   std::vector<int> finished;
 };
@@ -133,14 +131,14 @@ TEST_F(DuktapeEngineTest, AValueThatDoesNotConvertIsAnErrorNamingTheProperty) {
       {"volume", "0.5", "accepted"},
       {"src", "'not a map'", "accepted"},  // delivered as absent, as maps of another kind are
   };
-  std::string body = "var video = UIManager.createView('RCTVideo', rootTag);\n";
+  std::string body = "var video = Kavri.createElement('RCTVideo', rootViewTag);\n";
   std::vector<std::string> expected;
   for (const auto& c : cases) {
-    body += std::string("try { UIManager.setProperty(video, '") + c.property + "', " + c.value +
+    body += std::string("try { Kavri.setProperty(video, '") + c.property + "', " + c.value +
             "); console.log('accepted'); } catch (e) { console.log(e.name + ': ' + e.message); }\n";
     expected.push_back(c.expected);
   }
-  body += "UIManager.setProperty(video, 'paused', {});\n";  // uncaught: the application ends
+  body += "Kavri.setProperty(video, 'paused', {});\n";  // uncaught: the application ends
   run(body);
   ASSERT_EQ(console.size(), expected.size() + 1);
   EXPECT_EQ(std::vector<std::string>(console.begin(), console.end() - 1), expected);
@@ -180,7 +178,7 @@ TEST(DuktapeEngine, AnUncaughtErrorPrintsItsStackAndFinishesWithOne) {
 
 TEST_F(DuktapeEngineTest, ExitEndsTheApplicationWithItsStatusAndNothingRunsAfter) {
   run(R"JS(
-    setTimeout(function () { console.log("before"); Application.exit(3); console.log("same job"); }, 5);
+    setTimeout(function () { console.log("before"); Kavri.exit(3); console.log("same job"); }, 5);
     setTimeout(function () { console.log("after"); }, 6);
   )JS");
   EXPECT_EQ(console, (std::vector<std::string>{"before", "same job"}));
@@ -189,8 +187,8 @@ TEST_F(DuktapeEngineTest, ExitEndsTheApplicationWithItsStatusAndNothingRunsAfter
 
 TEST_F(DuktapeEngineTest, PromiseCommandsSettleAndBadArgumentsThrow) {
   run(R"JS(
-    var video = UIManager.createView("RCTVideo", rootTag);
-    var VideoManager = NativeModules.VideoManager;
+    var video = Kavri.createElement("RCTVideo", rootViewTag);
+    var VideoManager = Kavri.VideoManager;
     try { VideoManager.seekCmd(video, "soon", 0); } catch (e) { console.log(e.message); }
     try { VideoManager.seekCmd(video); } catch (e) { console.log(e.message); }
     VideoManager.getCurrentPosition(video + 100).then(null, function (e) {
@@ -198,7 +196,7 @@ TEST_F(DuktapeEngineTest, PromiseCommandsSettleAndBadArgumentsThrow) {
       return VideoManager.save(video, {});
     }).then(null, function (e) {
       console.log("save: " + e.code);
-      UIManager.removeView(video);
+      Kavri.removeElement(video);
     });
   )JS");
   EXPECT_EQ(console, (std::vector<std::string>{
@@ -212,8 +210,8 @@ TEST_F(DuktapeEngineTest, PromiseCommandsSettleAndBadArgumentsThrow) {
 
 TEST_F(DuktapeEngineTest, TheComponentLogReachesTheConsoleWithItsLevel) {
   // The fixture's engine installed the log function (no test had one).
-  RCTRuntimeLog(RCTLogLevel::Warning, __FILE__, __LINE__, "%@", "Kavri:careful");
-  RCTRuntimeLog(RCTLogLevel::Info, __FILE__, __LINE__, "%@", "100% fine");
+  runtimeLog(LogLevel::Warning, __FILE__, __LINE__, "%@", "Kavri:careful");
+  runtimeLog(LogLevel::Info, __FILE__, __LINE__, "%@", "100% fine");
   EXPECT_EQ(console, (std::vector<std::string>{"W: [warning] Kavri:careful", "[info] 100% fine"}));
 }
 
@@ -224,13 +222,13 @@ TEST_F(DuktapeEngineTest, TheComponentLogReachesTheConsoleWithItsLevel) {
 TEST_F(DuktapeEngineTest, TagsBeyondTheRangeOfTagsNameNoView) {
   run("var tags = [Infinity, -Infinity, NaN, 1e300, -9.3e18];\n"
       "for (var i = 0; i < tags.length; i++) {\n"
-      "  try { UIManager.setProperty(tags[i], 'paused', true); console.log('accepted'); }\n"
+      "  try { Kavri.setProperty(tags[i], 'paused', true); console.log('accepted'); }\n"
       "  catch (e) { console.log(e.name); }\n"
-      "  try { UIManager.createView('RCTVideo', tags[i]); console.log('made'); }\n"
+      "  try { Kavri.createElement('RCTVideo', tags[i]); console.log('made'); }\n"
       "  catch (e) { console.log(e.name); }\n"
-      "  UIManager.removeView(tags[i]);\n"
+      "  Kavri.removeElement(tags[i]);\n"
       "}\n"
-      "Application.exit(0);");
+      "Kavri.exit(0);");
   std::vector<std::string> errors;
   for (const auto& line : console) {
     if (!line.starts_with("W: ")) errors.push_back(line);  // the runtime's own warnings

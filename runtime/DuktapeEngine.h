@@ -8,16 +8,16 @@
 #include <string>
 
 #include "host/ScriptRuntime.h"
-#include "runtime/RCTScriptEngine.h"
+#include "runtime/ScriptEngine.h"
 
 struct duk_hthread;
 
-enum class RCTConsoleLevel { Log, Warn, Error };
+enum class ConsoleLevel { Log, Warn, Error };
 // Where the script's console lines (and the runtime log) go; one call per line.
-using RCTConsoleWriter = std::function<void(RCTConsoleLevel level, const std::string& text)>;
+using ConsoleWriter = std::function<void(ConsoleLevel level, const std::string& text)>;
 
 // The JavaScript engine of the application's runtime (Duktape). It gives the script the
-// prelude (Promise, timers, console, AppRegistry, UIManager, NativeModules, Application),
+// prelude (Promise, timers, console and the script API, the global `Kavri`),
 // evaluates the bundle and starts the registered module.
 //
 // Main queue only. Every entry into the script (evaluation, the start of the module, a
@@ -28,24 +28,24 @@ using RCTConsoleWriter = std::function<void(RCTConsoleLevel level, const std::st
 // called on the runtime's own queue; their answers come back through the main queue.
 //
 // The application finishes once (the `finish` callback gets its status): the script calls
-// Application.exit(status); an uncaught error or unhandled rejection prints its message
+// Kavri.exit(status); an uncaught error or unhandled rejection prints its message
 // and stack and gives 1; after the module has started, nothing is left to wait for (no
 // view, no timer, no unanswered command, no undelivered event) gives 0. After that the
 // script is never entered again.
-class RCTDuktapeEngine final : public RCTScriptEngine {
+class DuktapeEngine final : public ScriptEngine {
  public:
   // An empty `console` writes log lines to stdout and warnings and errors to stderr. Unless
   // a log function is installed already, the engine installs one that writes the runtime
   // log (the component's included) to the console as "[level] message" lines.
-  explicit RCTDuktapeEngine(RCTConsoleWriter console = {}, std::function<void(int)> finish = {});
-  ~RCTDuktapeEngine() override;
-  RCTDuktapeEngine(const RCTDuktapeEngine&) = delete;
-  RCTDuktapeEngine& operator=(const RCTDuktapeEngine&) = delete;
+  explicit DuktapeEngine(ConsoleWriter console = {}, std::function<void(int)> finish = {});
+  ~DuktapeEngine() override;
+  DuktapeEngine(const DuktapeEngine&) = delete;
+  DuktapeEngine& operator=(const DuktapeEngine&) = delete;
 
-  void setRuntime(std::weak_ptr<RCTScriptRuntime> runtime) override { runtime_ = runtime; }
+  void setRuntime(std::weak_ptr<BundleRuntime> runtime) override { runtime_ = runtime; }
   bool evaluate(const std::string& source, const std::string& sourceURL) override;
   void runApplication(const std::string& moduleName, const std::string& initialPropsJSON,
-                      long long rootTag) override;
+                      long long rootViewTag) override;
   void bundleNotLoaded() override;
 
   // The status the application finished with; absent while it runs.
@@ -55,11 +55,11 @@ class RCTDuktapeEngine final : public RCTScriptEngine {
 
  private:
   struct QueuedEvent {
-    RCTViewTag tag;
+    ViewTag tag;
     std::string name;
     std::string payload;
   };
-  friend struct RCTDuktapeNatives;
+  friend struct DuktapeNatives;
 
   // Calls __kavri[function] with the arguments `push` pushes (answering their count), then
   // the promise jobs; false after an uncaught error.
@@ -68,21 +68,21 @@ class RCTDuktapeEngine final : public RCTScriptEngine {
   void uncaught(const std::string& prefix);
   void finish(int status);
   void checkFinished();
-  void write(RCTConsoleLevel level, const std::string& text) const;
+  void write(ConsoleLevel level, const std::string& text) const;
 
   // For the natives.
   void armTimer(double id, double delayMs);
-  void queueEvent(RCTViewTag tag, const std::string& name, const Value& body);
+  void queueEvent(ViewTag tag, const std::string& name, const Value& body);
   void deliverEvents();
   void settleCommand(std::int64_t id, bool ok, const std::string& payload);
-  std::shared_ptr<RCTScriptRuntime> runtime() const { return runtime_.lock(); }
+  std::shared_ptr<BundleRuntime> runtime() const { return runtime_.lock(); }
 
   duk_hthread* ctx_ = nullptr;
-  RCTConsoleWriter console_;
+  ConsoleWriter console_;
   std::function<void(int)> finish_;
-  std::weak_ptr<RCTScriptRuntime> runtime_;
+  std::weak_ptr<BundleRuntime> runtime_;
   // Posted closures hold this weakly and do nothing once the engine is gone.
-  std::shared_ptr<RCTDuktapeEngine*> token_;
+  std::shared_ptr<DuktapeEngine*> token_;
   std::deque<QueuedEvent> events_;
   bool deliveryPosted_ = false;
   int unansweredCommands_ = 0;

@@ -6,20 +6,20 @@
 #include "platform/UIKit/UIView.h"
 #include "platform/core/Value.h"
 
-class RCTScriptRuntime;
+class BundleRuntime;
 
 // The view in which the runtime shows one module of the script: the script's screen.
-class RCTRootView : public UIView {
+class RootView : public UIView {
  public:
-  RCTRootView(std::shared_ptr<RCTScriptRuntime> runtime, std::string moduleName,
-              Value initialProperties, const CGRect& frame);
+  RootView(std::shared_ptr<BundleRuntime> runtime, std::string moduleName, Value initialProperties,
+           const CGRect& frame);
 
   const std::string& moduleName() const { return moduleName_; }
   const Value& initialProperties() const { return initialProperties_; }
-  const std::shared_ptr<RCTScriptRuntime>& runtime() const { return runtime_; }
+  const std::shared_ptr<BundleRuntime>& runtime() const { return runtime_; }
 
  private:
-  std::shared_ptr<RCTScriptRuntime> runtime_;
+  std::shared_ptr<BundleRuntime> runtime_;
   std::string moduleName_;
   Value initialProperties_;
 };

@@ -1,7 +1,7 @@
-#include "runtime/RCTScriptPrelude.h"
+#include "runtime/ScriptPrelude.h"
 
 // ES5 only: the engine has no arrow functions, classes, let or for-of.
-const char* RCTScriptPrelude() {
+const char* ScriptPrelude() {
   return R"JS(
 (function (global) {
   "use strict";
@@ -252,12 +252,13 @@ const char* RCTScriptPrelude() {
   };
 
   // --- The runtime: registered modules, views, properties, events, commands -------------
-  var components = {};
-  global.AppRegistry = {
-    registerComponent: function (name, provider) {
-      if (typeof provider !== "function") throw new TypeError("registerComponent needs a function");
-      components[name] = provider;
-    }
+  var apps = {};
+  var Kavri = {};
+  global.Kavri = Kavri;
+  // The application's start function, called with (initialProps, rootViewTag).
+  Kavri.registerApp = function (name, start) {
+    if (typeof start !== "function") throw new TypeError("registerApp needs a function");
+    apps[name] = start;
   };
 
   // listeners[tag][event] is the function that hears that event of that view.
@@ -268,35 +269,33 @@ const char* RCTScriptPrelude() {
   function encode(value) {
     return JSON.stringify({ v: value });
   }
-  global.UIManager = {
-    createView: function (element, rootTag) {
-      return native.createView(String(element), Number(rootTag));
-    },
-    setProperty: function (tag, name, value) {
-      checkTag(tag);
-      native.setProperty(tag, String(name), encode(value));
-    },
-    setProperties: function (tag, props) {
-      for (var name in props) {
-        if (props.hasOwnProperty(name)) this.setProperty(tag, name, props[name]);
-      }
-    },
-    addListener: function (tag, event, listener) {
-      checkTag(tag);
-      if (typeof listener !== "function") throw new TypeError("a listener of " + event + " must be a function");
-      native.listen(tag, String(event), true);
-      (listeners[tag] = listeners[tag] || {})[event] = listener;
-    },
-    removeListener: function (tag, event) {
-      checkTag(tag);
-      native.listen(tag, String(event), false);
-      if (listeners[tag]) delete listeners[tag][event];
-    },
-    removeView: function (tag) {
-      checkTag(tag);
-      delete listeners[tag];
-      native.removeView(tag);
+  Kavri.createElement = function (element, rootViewTag) {
+    return native.createElement(String(element), Number(rootViewTag));
+  };
+  Kavri.setProperty = function (tag, name, value) {
+    checkTag(tag);
+    native.setProperty(tag, String(name), encode(value));
+  };
+  Kavri.setProperties = function (tag, props) {
+    for (var name in props) {
+      if (props.hasOwnProperty(name)) Kavri.setProperty(tag, name, props[name]);
     }
+  };
+  Kavri.addListener = function (tag, event, listener) {
+    checkTag(tag);
+    if (typeof listener !== "function") throw new TypeError("a listener of " + event + " must be a function");
+    native.listen(tag, String(event), true);
+    (listeners[tag] = listeners[tag] || {})[event] = listener;
+  };
+  Kavri.removeListener = function (tag, event) {
+    checkTag(tag);
+    native.listen(tag, String(event), false);
+    if (listeners[tag]) delete listeners[tag][event];
+  };
+  Kavri.removeElement = function (tag) {
+    checkTag(tag);
+    delete listeners[tag];
+    native.removeElement(tag);
   };
   function dispatchEvent(tag, event, payload) {
     var listener = listeners[tag] && listeners[tag][event];
@@ -339,8 +338,8 @@ const char* RCTScriptPrelude() {
       return promise;
     };
   }
-  // Filled once the runtime instance is known, before the bundle runs.
-  var modules = {};
+  // The command modules (Kavri.VideoManager, ...), installed once the runtime instance is
+  // known, before the bundle runs.
   function installModules() {
     var declared = JSON.parse(native.modules());
     Object.keys(declared).forEach(function (module) {
@@ -348,16 +347,13 @@ const char* RCTScriptPrelude() {
       declared[module].forEach(function (method) {
         methods[method.name] = makeMethod(module, method.name, method.promise);
       });
-      modules[module] = methods;
+      Kavri[module] = methods;
     });
   }
-  global.NativeModules = modules;
 
-  global.Application = {
-    // Ends the application with `status` (0 when absent) once the current script returns.
-    exit: function (status) {
-      native.exit(status === undefined ? 0 : Number(status) | 0);
-    }
+  // Ends the application with `status` (0 when absent) once the current script returns.
+  Kavri.exit = function (status) {
+    native.exit(status === undefined ? 0 : Number(status) | 0);
   };
 
   global.__kavri = {
@@ -367,14 +363,10 @@ const char* RCTScriptPrelude() {
     dispatchEvent: dispatchEvent,
     settleCommand: settleCommand,
     pendingTimers: function () { return timerCount; },
-    runApplication: function (name, props, rootTag) {
-      var provider = components[name];
-      if (!provider) throw new Error("No module registered as \"" + name + "\"");
-      var component = provider();
-      if (typeof component !== "function") {
-        throw new TypeError("The module \"" + name + "\" did not give a function");
-      }
-      component(JSON.parse(props), rootTag);
+    runApplication: function (name, props, rootViewTag) {
+      var start = apps[name];
+      if (!start) throw new Error("No application registered as \"" + name + "\"");
+      start(JSON.parse(props), rootViewTag);
     }
   };
 })(this);

@@ -1,4 +1,4 @@
-#include "runtime/RCTScriptRuntime.h"
+#include "runtime/BundleRuntime.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 
 namespace {
 
-class FixedBundle : public RCTBridgeDelegate {
+class FixedBundle : public ScriptRuntimeDelegate {
  public:
   explicit FixedBundle(std::optional<NSURL> url) : url_(std::move(url)) {}
-  std::optional<NSURL> sourceURLForBridge(RCTBridge&) override {
+  std::optional<NSURL> bundleURLForRuntime(ScriptRuntime&) override {
     ++asked;
     return url_;
   }
@@ -23,16 +23,16 @@ class FixedBundle : public RCTBridgeDelegate {
 
 }  // namespace
 
-TEST(RCTScriptRuntime, MakesTaggedVideoViewsUnderARootAndReportsTheirHost) {
+TEST(BundleRuntime, MakesTaggedVideoViewsUnderARootAndReportsTheirHost) {
   TestLoop loop;
   auto delegate =
       std::make_shared<FixedBundle>(NSURL::fileURLWithPath("/nonexistent/main.jsbundle"));
-  auto runtime = RCTScriptRuntime::make(delegate);
+  auto runtime = BundleRuntime::make(delegate);
   EXPECT_EQ(delegate->asked, 1);
   EXPECT_FALSE(runtime->loadBundle());  // unreadable: logged, nothing runs
 
   auto controller = std::make_shared<UIViewController>();
-  const RCTViewTag root = runtime->registerRootView(controller->view(), controller);
+  const ViewTag root = runtime->registerRootView(controller->view(), controller);
   const auto first = runtime->createView("RCTVideo", root);
   const auto second = runtime->createView("RCTVideo", root);
   ASSERT_TRUE(first && second);
@@ -40,14 +40,14 @@ TEST(RCTScriptRuntime, MakesTaggedVideoViewsUnderARootAndReportsTheirHost) {
   EXPECT_EQ(runtime->createView("NoSuchElement", root), std::nullopt);
   EXPECT_EQ(runtime->createView("RCTVideo", root + 1), std::nullopt);
 
-  auto video = std::dynamic_pointer_cast<RCTVideo>(runtime->viewForReactTag(*first));
+  auto video = std::dynamic_pointer_cast<RCTVideo>(runtime->viewForTag(*first));
   ASSERT_NE(video, nullptr);
-  EXPECT_EQ(video->reactTag(), *first);
+  EXPECT_EQ(video->viewTag(), *first);
   EXPECT_EQ(video->superview(), controller->view());
-  EXPECT_EQ(video->reactViewController(), controller);
+  EXPECT_EQ(video->hostViewController(), controller);
 
   runtime->removeView(*first);
-  EXPECT_EQ(runtime->viewForReactTag(*first), nullptr);
+  EXPECT_EQ(runtime->viewForTag(*first), nullptr);
   EXPECT_EQ(video->superview(), nullptr);
-  EXPECT_EQ(video->reactViewController(), nullptr);
+  EXPECT_EQ(video->hostViewController(), nullptr);
 }

@@ -10,8 +10,8 @@
 #include "platform/UIKit/UIResponder.h"
 #include "platform/UIKit/UIWindow.h"
 #include "platform/core/Value.h"
-#include "runtime/RCTBridgeDelegate.h"
-#include "runtime/RCTScriptRuntime.h"
+#include "runtime/BundleRuntime.h"
+#include "runtime/ScriptRuntimeDelegate.h"
 
 // The application delegate of an application whose screens are a script. A subclass
 // sets moduleName and initialProps, answers the bundle location, then calls this base's
@@ -20,17 +20,17 @@
 // background); puts it, as the view of a plain view controller, in a window the size of
 // the main screen, kept in `window` and made key and visible; loads the bundle; logs that
 // the module started. Main queue only. Made with std::make_shared.
-class RCTAppDelegate : public UIResponder,
-                       public UIApplicationDelegate,
-                       public RCTBridgeDelegate,
-                       public std::enable_shared_from_this<RCTAppDelegate> {
+class ScriptAppDelegate : public UIResponder,
+                          public UIApplicationDelegate,
+                          public ScriptRuntimeDelegate,
+                          public std::enable_shared_from_this<ScriptAppDelegate> {
  public:
   bool applicationDidFinishLaunchingWithOptions(
       UIApplication& application, const UIApplicationLaunchOptions& launchOptions) override;
 
   std::shared_ptr<UIWindow> window() const override { return window_; }
   void setWindow(std::shared_ptr<UIWindow> window) { window_ = std::move(window); }
-  const std::shared_ptr<RCTScriptRuntime>& bridge() const { return bridge_; }
+  const std::shared_ptr<BundleRuntime>& runtime() const { return runtime_; }
   const std::string& moduleName() const { return moduleName_; }
   void setModuleName(std::string name) { moduleName_ = std::move(name); }
   // Absent until set; the base passes an absent map on as an empty one.
@@ -39,11 +39,11 @@ class RCTAppDelegate : public UIResponder,
 
  protected:
   // The engine that runs the bundle; none by default.
-  virtual std::unique_ptr<RCTScriptEngine> makeScriptEngine() { return nullptr; }
+  virtual std::unique_ptr<ScriptEngine> makeScriptEngine() { return nullptr; }
 
  private:
   std::shared_ptr<UIWindow> window_;
-  std::shared_ptr<RCTScriptRuntime> bridge_;
+  std::shared_ptr<BundleRuntime> runtime_;
   std::string moduleName_;
   OptionalValue initialProps_;
 };

@@ -1,0 +1,156 @@
+#include "runtime/BundleRuntime.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/UIKit/UIViewController.h"
+#include "platform/core/RunLoop.h"
+
+namespace {
+void runtimeLog(LogLevel level, const std::string& message) {
+  runtimeLog(level, __FILE__, __LINE__, "%@", message);
+}
+}  // namespace
+
+std::shared_ptr<BundleRuntime> BundleRuntime::make(
+    const std::shared_ptr<ScriptRuntimeDelegate>& delegate, std::unique_ptr<ScriptEngine> engine) {
+  assertMainQueue();
+  auto runtime = std::shared_ptr<BundleRuntime>(new BundleRuntime());
+  runtime->delegate_ = delegate;
+  runtime->engine_ = std::move(engine);
+  runtime->modules_ = ViewManagerModule::makeRegistered(runtime);
+  if (runtime->engine_) runtime->engine_->setRuntime(runtime);
+  if (delegate) runtime->bundleURL_ = delegate->bundleURLForRuntime(*runtime);
+  if (!runtime->bundleURL_) runtimeLog(LogLevel::Error, "No script bundle: nothing to run.");
+  return runtime;
+}
+
+BundleRuntime::~BundleRuntime() = default;
+
+bool BundleRuntime::loadBundle() {
+  assertMainQueue();
+  if (!bundleURL_) return false;
+  const std::string path = bundleURL_->isFileURL() ? bundleURL_->path() : std::string();
+  std::ifstream file(path, std::ios::binary);
+  if (path.empty() || !file) {
+    runtimeLog(LogLevel::Error, "Could not read the script bundle " + bundleURL_->absoluteString());
+    return false;
+  }
+  std::ostringstream source;
+  source << file.rdbuf();
+  const std::string text = source.str();
+  if (!engine_) {
+    runtimeLog(LogLevel::Warning, "Read the script bundle " + bundleURL_->absoluteString() + " (" +
+                                      std::to_string(text.size()) +
+                                      " bytes); no script engine is built in to run it.");
+    return false;
+  }
+  return engine_->evaluate(text, bundleURL_->absoluteString());
+}
+
+ViewTag BundleRuntime::registerRootView(const std::shared_ptr<UIView>& rootView,
+                                        const std::shared_ptr<UIViewController>& controller) {
+  assertMainQueue();
+  const ViewTag tag = nextRootTag_;
+  nextRootTag_ += 10;
+  roots_[tag] = Root{rootView, controller};
+  return tag;
+}
+
+std::shared_ptr<ViewManager> BundleRuntime::managerForElement(const std::string& element) const {
+  const ViewManagerModule* module = ViewManagerModule::forElement(modules_, element);
+  return module ? module->manager : nullptr;
+}
+
+std::optional<std::string> BundleRuntime::setProperty(ViewTag tag, const std::string& name,
+                                                      const Value& value) {
+  assertMainQueue();
+  auto it = views_.find(tag);
+  if (it == views_.end()) return "no view with tag " + std::to_string(tag);
+  const ViewManagerModule& module = *it->second.module;
+  for (const auto& prop : module.props) {
+    if (prop.name != name) continue;
+    auto converted = convertValue(prop.type, value);
+    if (!converted) {
+      return "property \"" + name + "\" of " + module.registration.elementName() + " takes a " +
+             propTypeName(prop.type) + ", not " +
+             value.dump(-1, ' ', false, Value::error_handler_t::replace);
+    }
+    prop.setter(*it->second.view, *converted);
+    return std::nullopt;
+  }
+  return module.registration.elementName() + " has no property \"" + name + "\"";
+}
+
+std::optional<std::string> BundleRuntime::setEventCallback(ViewTag tag, const std::string& name,
+                                                           EventCallback callback) {
+  assertMainQueue();
+  auto it = views_.find(tag);
+  if (it == views_.end()) return "no view with tag " + std::to_string(tag);
+  const ViewManagerModule& module = *it->second.module;
+  for (const auto& event : module.events) {
+    if (event.name != name) continue;
+    event.setter(*it->second.view, std::move(callback));
+    return std::nullopt;
+  }
+  return module.registration.elementName() + " has no event \"" + name + "\"";
+}
+
+std::vector<std::string> BundleRuntime::commandModules() const {
+  std::vector<std::string> names;
+  for (const auto& module : modules_) names.push_back(module->registration.commandModuleName());
+  return names;
+}
+
+const std::vector<MethodDeclaration>& BundleRuntime::methods(const std::string& moduleName) const {
+  static const std::vector<MethodDeclaration> none;
+  for (const auto& module : modules_) {
+    if (module->registration.commandModuleName() == moduleName) return module->methods;
+  }
+  return none;
+}
+
+std::optional<ViewTag> BundleRuntime::createView(const std::string& element, ViewTag rootViewTag) {
+  assertMainQueue();
+  const ViewManagerModule* module = ViewManagerModule::forElement(modules_, element);
+  auto root = roots_.count(rootViewTag) ? roots_.at(rootViewTag).view.lock() : nullptr;
+  if (!module || !root) {
+    runtimeLog(LogLevel::Warning,
+               "Cannot create " + element + " under root " + std::to_string(rootViewTag));
+    return std::nullopt;
+  }
+  auto view = module->manager->view();
+  ViewTag tag = nextTag_++;
+  if (tag % 10 == 1) tag = nextTag_++;  // root tags end in 1
+  if (auto* component = dynamic_cast<ElementView*>(view.get())) {
+    component->setViewTag(tag);
+    component->setRuntime(weak_from_this());
+  }
+  root->addSubview(view);
+  views_[tag] = ViewEntry{view, module};
+  return tag;
+}
+
+void BundleRuntime::removeView(ViewTag tag) {
+  assertMainQueue();
+  auto it = views_.find(tag);
+  if (it == views_.end()) return;
+  auto view = it->second.view;
+  views_.erase(it);
+  view->removeFromSuperview();
+}
+
+std::shared_ptr<UIView> BundleRuntime::viewForTag(ViewTag tag) const {
+  assertMainQueue();
+  auto it = views_.find(tag);
+  return it == views_.end() ? nullptr : it->second.view;
+}
+
+std::shared_ptr<UIViewController> BundleRuntime::hostViewControllerForView(
+    const UIView& view) const {
+  for (const auto& [tag, root] : roots_) {
+    auto rootView = root.view.lock();
+    if (rootView && view.isDescendantOfView(rootView.get())) return root.controller.lock();
+  }
+  return nullptr;
+}
