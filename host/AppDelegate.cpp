@@ -7,7 +7,7 @@
 #include "platform/UIKit/UIApplicationMain.h"
 #include "platform/engine/sim/SimCatalog.h"
 #include "platform/engine/sim/SimulatedEngine.h"
-#include "runtime/DuktapeEngine.h"
+#include "runtime/JscEngine.h"
 
 UIKIT_REGISTER_APPLICATION_DELEGATE(AppDelegate);
 
@@ -26,7 +26,7 @@ std::optional<NSURL> AppDelegate::bundleURLForRuntime(ScriptRuntime&) {
 }
 
 std::unique_ptr<ScriptEngine> AppDelegate::makeScriptEngine() {
-  return std::make_unique<DuktapeEngine>(ConsoleWriter(), UIApplicationTerminate);
+  return std::make_unique<JscEngine>(ConsoleWriter(), UIApplicationTerminate);
 }
 
 bool AppDelegate::installMediaEngine() {

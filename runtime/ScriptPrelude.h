@@ -1,7 +1,7 @@
 #pragma once
 
-// The JavaScript that the engine evaluates before the bundle: Promise, timers, console and
-// the script's side of the runtime (the global `Kavri`).
-// It reaches the native side only through the hidden global `__native`, and leaves the
-// entry points the engine calls in the hidden global `__kavri`.
+// The JavaScript that the engine evaluates before the bundle: timers, console and the
+// script's side of the runtime (the global `Kavri`). Its source is one function
+// expression; the engine calls it with the object of native functions and keeps the
+// object of entry points it answers. Neither is reachable from the script.
 const char* ScriptPrelude();

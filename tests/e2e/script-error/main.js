@@ -1,6 +1,5 @@
 // A script error ends the application with status 1 after printing its message and stack.
-"use strict";
-Kavri.registerApp("KavriApp", function (props, rootViewTag) {
+Kavri.registerApp("KavriApp", (props, rootViewTag) => {
   Kavri.createElement("RCTVideo", rootViewTag);
   setTimeout(function tick() {
     console.log("about to fail");

@@ -1,0 +1,634 @@
+#include "runtime/JscEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/core/Dispatch.h"
+#include "runtime/BundleRuntime.h"
+#include "runtime/JsString.h"
+#include "runtime/LogLine.h"
+#include "runtime/ScriptPrelude.h"
+
+// The C API has no public way to hear of a promise rejected without a handler. The engine
+// tracks them itself (the language's host rejection tracker) and, once its promise jobs
+// have all run, calls the function given here for each rejected promise that still has no
+// handler, with (promise, reason). The function is exported by the library (and by the
+// device's engine) without a public declaration; the build checks that it links.
+extern "C" JS_EXPORT void JSGlobalContextSetUnhandledRejectionCallback(JSGlobalContextRef context,
+                                                                       JSObjectRef function,
+                                                                       JSValueRef* exception);
+
+namespace {
+
+constexpr auto kDumpReplacing = Value::error_handler_t::replace;
+
+std::string dumpValue(const Value& value) {
+  return value.dump(-1, ' ', false, kDumpReplacing);
+}
+
+void defaultConsole(ConsoleLevel level, const std::string& text) {
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  FILE* stream = level == ConsoleLevel::Log ? stdout : stderr;
+  std::fputs(text.c_str(), stream);
+  std::fputc('\n', stream);
+  std::fflush(stream);
+}
+
+[[noreturn]] void fatal(const std::string& message) {
+  std::fprintf(stderr, "kavri-app: script engine failure: %s\n", message.c_str());
+  std::abort();
+}
+
+// Natives find their engine through the global context they run in.
+std::unordered_map<JSGlobalContextRef, JscEngine*>& engines() {
+  static std::unordered_map<JSGlobalContextRef, JscEngine*> map;
+  return map;
+}
+
+JSValueRef argument(JSContextRef context, std::size_t count, const JSValueRef arguments[],
+                    std::size_t index) {
+  return index < count ? arguments[index] : JSValueMakeUndefined(context);
+}
+
+std::string stringOf(JSContextRef context, JSValueRef value) {
+  JSValueRef ignored = nullptr;
+  JSStringRef text = JSValueToStringCopy(context, value, &ignored);
+  return text ? JsString::adopt(text).utf8() : std::string();
+}
+
+JSValueRef makeString(JSContextRef context, const std::string& text) {
+  const JsString string(text);
+  return JSValueMakeString(context, string.get());
+}
+
+// The value of a JSON text the native side made (event payloads, command answers).
+JSValueRef fromJSON(JSContextRef context, const std::string& json) {
+  const JsString text(json);
+  JSValueRef value = JSValueMakeFromJSONString(context, text.get());
+  return value ? value : JSValueMakeNull(context);
+}
+
+// A script value as the runtime's Value, through its JSON form: `undefined` and functions
+// become null, numbers that are not finite become null. Absent when the script's own
+// conversion (toJSON, a cycle) threw; `exception` then holds the error.
+std::optional<Value> toValue(JSContextRef context, JSValueRef value, JSValueRef* exception) {
+  JSStringRef json = JSValueCreateJSONString(context, value, 0, exception);
+  if (*exception) return std::nullopt;
+  if (!json) return Value(nullptr);
+  const std::string text = JsString::adopt(json).utf8();
+  Value parsed = Value::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded()) return std::nullopt;
+  return parsed;
+}
+
+// The view tag a script value names; a number no tag can be (not finite, or beyond the
+// range of tags) names no view rather than being cut down to one that might.
+ViewTag tagOf(JSContextRef context, JSValueRef value) {
+  JSValueRef ignored = nullptr;
+  const double tag = JSValueToNumber(context, value, &ignored);
+  constexpr double kBeyondTags = 9.2e18;
+  if (!std::isfinite(tag) || std::fabs(tag) >= kBeyondTags) {
+    return std::numeric_limits<ViewTag>::min();
+  }
+  return static_cast<ViewTag>(tag);
+}
+
+JSObjectRef property(JSContextRef context, JSObjectRef object, const char* name) {
+  const JsString key(name);
+  JSValueRef value = JSObjectGetProperty(context, object, key.get(), nullptr);
+  return value && JSValueIsObject(context, value) ? JSValueToObject(context, value, nullptr)
+                                                  : nullptr;
+}
+
+void setProperty(JSContextRef context, JSObjectRef object, const char* name, JSValueRef value) {
+  const JsString key(name);
+  JSObjectSetProperty(context, object, key.get(), value, kJSPropertyAttributeNone, nullptr);
+}
+
+}  // namespace
+
+// The functions of the object the prelude is called with, and the function every entry
+// runs inside. Each answers a value, or leaves an error in `exception`.
+struct JscNatives {
+  using Callback = JSObjectCallAsFunctionCallback;
+
+  static JscEngine* engineOf(JSContextRef context) {
+    auto it = engines().find(JSContextGetGlobalContext(context));
+    if (it == engines().end()) return nullptr;
+    // After an uncaught error the promise jobs already queued still run; what they ask
+    // of the native side is ignored.
+    return it->second->silenced_ ? nullptr : it->second;
+  }
+
+  static JSValueRef throwTypeError(JSContextRef context, JscEngine& engine,
+                                   const std::string& message, JSValueRef* exception) {
+    JSValueRef text = makeString(context, message);
+    JSValueRef error = JSObjectCallAsConstructor(context, engine.typeError_, 1, &text, exception);
+    if (!*exception) *exception = error;
+    return JSValueMakeUndefined(context);
+  }
+
+  static JSValueRef print(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
+                          const JSValueRef arguments[], JSValueRef*) {
+    if (auto* engine = engineOf(context)) {
+      const std::string level = stringOf(context, argument(context, count, arguments, 0));
+      engine->write(level == "warn"    ? ConsoleLevel::Warn
+                    : level == "error" ? ConsoleLevel::Error
+                                       : ConsoleLevel::Log,
+                    stringOf(context, argument(context, count, arguments, 1)));
+    }
+    return JSValueMakeUndefined(context);
+  }
+
+  static JSValueRef setTimer(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
+                             const JSValueRef arguments[], JSValueRef* exception) {
+    if (auto* engine = engineOf(context)) {
+      const double id = JSValueToNumber(context, argument(context, count, arguments, 0), exception);
+      const double delay =
+          JSValueToNumber(context, argument(context, count, arguments, 1), exception);
+      if (!*exception) engine->armTimer(id, delay);
+    }
+    return JSValueMakeUndefined(context);
+  }
+
+  static JSValueRef createElement(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
+                                  const JSValueRef arguments[], JSValueRef* exception) {
+    auto* engine = engineOf(context);
+    auto runtime = engine ? engine->runtime() : nullptr;
+    if (!runtime) return JSValueMakeUndefined(context);
+    const std::string element = stringOf(context, argument(context, count, arguments, 0));
+    JSValueRef root = argument(context, count, arguments, 1);
+    if (auto made = runtime->createView(element, tagOf(context, root))) {
+      return JSValueMakeNumber(context, double(*made));
+    }
+    JSValueRef ignored = nullptr;
+    const double rootNumber = JSValueToNumber(context, root, &ignored);
+    return throwTypeError(
+        context, *engine,
+        "cannot create a view of " + element + " under root " + dumpValue(Value(rootNumber)),
+        exception);
+  }
+
+  static JSValueRef setProperty(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
+                                const JSValueRef arguments[], JSValueRef* exception) {
+    auto* engine = engineOf(context);
+    if (!engine) return JSValueMakeUndefined(context);
+    const ViewTag tag = tagOf(context, argument(context, count, arguments, 0));
+    const std::string name = stringOf(context, argument(context, count, arguments, 1));
+    const auto value = toValue(context, argument(context, count, arguments, 2), exception);
+    if (*exception) return JSValueMakeUndefined(context);
+    std::optional<std::string> error;
+    if (!value) {
+      error = "the value of property \"" + name + "\" cannot be read";
+    } else if (auto runtime = engine->runtime()) {
+      error = runtime->setProperty(tag, name, *value);
+    }
+    if (error) return throwTypeError(context, *engine, *error, exception);
+    return JSValueMakeUndefined(context);
+  }
+
+  // listen(tag, event, listener or null)
+  static JSValueRef listen(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
+                           const JSValueRef arguments[], JSValueRef* exception) {
+    auto* engine = engineOf(context);
+    auto runtime = engine ? engine->runtime() : nullptr;
+    if (!runtime) return JSValueMakeUndefined(context);
+    const ViewTag tag = tagOf(context, argument(context, count, arguments, 0));
+    const std::string name = stringOf(context, argument(context, count, arguments, 1));
+    JSValueRef listenerValue = argument(context, count, arguments, 2);
+    JSObjectRef listener = JSValueIsObject(context, listenerValue)
+                               ? JSValueToObject(context, listenerValue, nullptr)
+                               : nullptr;
+    EventCallback callback;
+    if (listener) {
+      std::weak_ptr<JscEngine*> token = engine->token_;
+      callback = [token, tag, name](const Value& body) {
+        assertMainQueue();
+        if (auto self = token.lock()) (*self)->queueEvent(tag, name, body);
+      };
+    }
+    if (auto error = runtime->setEventCallback(tag, name, callback)) {
+      return throwTypeError(context, *engine, *error, exception);
+    }
+    engine->listen(tag, name, listener);
+    return JSValueMakeUndefined(context);
+  }
+
+  static JSValueRef removeElement(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
+                                  const JSValueRef arguments[], JSValueRef*) {
+    if (auto* engine = engineOf(context)) {
+      const ViewTag tag = tagOf(context, argument(context, count, arguments, 0));
+      engine->forgetListeners(tag);
+      if (auto runtime = engine->runtime()) runtime->removeView(tag);
+    }
+    return JSValueMakeUndefined(context);
+  }
+
+  // The command modules: {"VideoManager": [{"name": "seekCmd", "promise": false}, ...]}.
+  static JSValueRef modules(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t,
+                            const JSValueRef[], JSValueRef*) {
+    Value modules = Value::object();
+    auto* engine = engineOf(context);
+    if (auto runtime = engine ? engine->runtime() : nullptr) {
+      for (const auto& module : runtime->commandModules()) {
+        Value methods = Value::array();
+        for (const auto& method : runtime->methods(module)) {
+          methods.push_back({{"name", method.name}, {"promise", method.isPromise}});
+        }
+        modules[module] = methods;
+      }
+    }
+    return fromJSON(context, dumpValue(modules));
+  }
+
+  // call(module, method, arguments): undefined, or the command's promise.
+  static JSValueRef call(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
+                         const JSValueRef arguments[], JSValueRef* exception) {
+    auto* engine = engineOf(context);
+    auto runtime = engine ? engine->runtime() : nullptr;
+    if (!runtime) return JSValueMakeUndefined(context);
+    const std::string module = stringOf(context, argument(context, count, arguments, 0));
+    const std::string name = stringOf(context, argument(context, count, arguments, 1));
+    const std::string fullName = module + "." + name;
+    const MethodDeclaration* method = nullptr;
+    for (const auto& m : runtime->methods(module)) {
+      if (m.name == name) method = &m;
+    }
+    if (!method) return throwTypeError(context, *engine, fullName + " is not a command", exception);
+    const auto values = toValue(context, argument(context, count, arguments, 2), exception);
+    if (*exception) return JSValueMakeUndefined(context);
+    if (!values || !values->is_array()) {
+      return throwTypeError(context, *engine, "the arguments of " + fullName + " cannot be read",
+                            exception);
+    }
+    if (values->size() != method->arguments.size()) {
+      return throwTypeError(context, *engine,
+                            fullName + " takes " + std::to_string(method->arguments.size()) +
+                                " arguments (the view tag first), not " +
+                                std::to_string(values->size()),
+                            exception);
+    }
+    std::vector<ConvertedValue> converted;
+    for (std::size_t i = 0; i < method->arguments.size(); ++i) {
+      auto value = convertValue(method->arguments[i], (*values)[i]);
+      if (!value) {
+        return throwTypeError(context, *engine,
+                              "argument " + std::to_string(i + 1) + " of " + fullName +
+                                  " must be a " + propTypeName(method->arguments[i]) + ", not " +
+                                  dumpValue((*values)[i]),
+                              exception);
+      }
+      converted.push_back(std::move(*value));
+    }
+
+    JSValueRef answer = JSValueMakeUndefined(context);
+    PromiseResolve resolve;
+    PromiseReject reject;
+    if (method->isPromise) {
+      JSObjectRef resolveFunction = nullptr;
+      JSObjectRef rejectFunction = nullptr;
+      JSObjectRef promise =
+          JSObjectMakeDeferredPromise(context, &resolveFunction, &rejectFunction, exception);
+      if (!promise) return JSValueMakeUndefined(context);
+      answer = promise;
+      const std::int64_t id = engine->keepCommand(resolveFunction, rejectFunction);
+      std::weak_ptr<JscEngine*> token = engine->token_;
+      // The component may answer on any thread: the answer moves to the main queue.
+      auto settle = [token, id](bool ok, std::string payload) {
+        DispatchQueue::main().async([token, id, ok, payload = std::move(payload)] {
+          if (auto self = token.lock()) (*self)->settleCommand(id, ok, payload);
+        });
+      };
+      std::tie(resolve, reject) = makePromiseCallbacks(
+          [settle](const Value& result) { settle(true, dumpValue(result)); },
+          [settle](const std::string& code, const std::string& message, NSErrorPtr) {
+            settle(false, dumpValue(Value{{"code", code}, {"message", message}}));
+          });
+    }
+    // The runtime's own queue, as the contract has it; the component moves to the main
+    // queue itself.
+    engine->commandQueue_.async([invoke = method->invoke, converted = std::move(converted), resolve,
+                                 reject] { invoke(converted, resolve, reject); });
+    return answer;
+  }
+
+  static JSValueRef exit(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
+                         const JSValueRef arguments[], JSValueRef* exception) {
+    if (auto* engine = engineOf(context)) {
+      const double status =
+          JSValueToNumber(context, argument(context, count, arguments, 0), exception);
+      // The prelude hands an int32 (status | 0).
+      if (!*exception)
+        engine->finish(std::isfinite(status) ? int(std::clamp(status, -1e9, 1e9)) : 1);
+    }
+    return JSValueMakeUndefined(context);
+  }
+
+  // The engine's report of a promise rejected with no handler: (promise, reason).
+  static JSValueRef unhandledRejection(JSContextRef context, JSObjectRef, JSObjectRef,
+                                       std::size_t count, const JSValueRef arguments[],
+                                       JSValueRef*) {
+    auto it = engines().find(JSContextGetGlobalContext(context));
+    if (it != engines().end()) {
+      it->second->uncaught("Uncaught (in promise) ", argument(context, count, arguments, 1));
+    }
+    return JSValueMakeUndefined(context);
+  }
+
+  // The function every entry runs inside (see JscEngine::enter).
+  static JSValueRef runWork(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t,
+                            const JSValueRef[], JSValueRef*) {
+    auto it = engines().find(JSContextGetGlobalContext(context));
+    if (it == engines().end() || !it->second->work_) return JSValueMakeUndefined(context);
+    JscEngine& engine = *it->second;
+    JSValueRef exception = nullptr;
+    (*engine.work_)(context, &exception);
+    if (exception) engine.uncaught("Uncaught ", exception);
+    return JSValueMakeUndefined(context);
+  }
+
+  static JSObjectRef makeNatives(JSContextRef context) {
+    const std::pair<const char*, Callback> functions[] = {
+        {"print", print},
+        {"setTimer", setTimer},
+        {"createElement", createElement},
+        {"setProperty", setProperty},
+        {"listen", listen},
+        {"removeElement", removeElement},
+        {"modules", modules},
+        {"call", call},
+        {"exit", exit},
+    };
+    JSObjectRef natives = JSObjectMake(context, nullptr, nullptr);
+    for (const auto& [name, callback] : functions) {
+      const JsString key(name);
+      ::setProperty(context, natives, name,
+                    JSObjectMakeFunctionWithCallback(context, key.get(), callback));
+    }
+    return natives;
+  }
+};
+
+JscEngine::JscEngine(ConsoleWriter console, std::function<void(int)> finish)
+    : console_(console ? std::move(console) : ConsoleWriter(defaultConsole)),
+      finish_(std::move(finish)),
+      token_(std::make_shared<JscEngine*>(this)) {
+  context_ = JSGlobalContextCreate(nullptr);
+  if (!context_) fatal("cannot create a context");
+  engines()[context_] = this;
+  JSObjectRef global = JSContextGetGlobalObject(context_);
+  typeError_ = property(context_, global, "TypeError");
+  JSValueProtect(context_, typeError_);
+  enterFunction_ = JSObjectMakeFunctionWithCallback(context_, nullptr, JscNatives::runWork);
+  JSValueProtect(context_, enterFunction_);
+  JSValueRef exception = nullptr;
+  JSGlobalContextSetUnhandledRejectionCallback(
+      context_, JSObjectMakeFunctionWithCallback(context_, nullptr, JscNatives::unhandledRejection),
+      &exception);
+  if (exception) fatal("cannot hear of unhandled rejections");
+
+  const JsString prelude(ScriptPrelude());
+  const JsString preludeURL("prelude.js");
+  JSValueRef made =
+      JSEvaluateScript(context_, prelude.get(), nullptr, preludeURL.get(), 1, &exception);
+  JSObjectRef start =
+      made && JSValueIsObject(context_, made) ? JSValueToObject(context_, made, nullptr) : nullptr;
+  JSValueRef natives = start ? JscNatives::makeNatives(context_) : nullptr;
+  JSValueRef answered =
+      start ? JSObjectCallAsFunction(context_, start, nullptr, 1, &natives, &exception) : nullptr;
+  if (exception || !answered || !JSValueIsObject(context_, answered)) {
+    fatal("the prelude did not run: " +
+          (exception ? stringOf(context_, exception) : std::string("no entry points")));
+  }
+  entries_ = JSValueToObject(context_, answered, nullptr);
+  JSValueProtect(context_, entries_);
+
+  if (logFunction()) return;  // someone (a test) already captures the log
+  installedLog_ = true;
+  setLogFunction([console = console_](LogLevel level, const char*, unsigned, const char* format,
+                                      const std::string& argument) {
+    const ConsoleLevel consoleLevel = level == LogLevel::Error     ? ConsoleLevel::Error
+                                      : level == LogLevel::Warning ? ConsoleLevel::Warn
+                                                                   : ConsoleLevel::Log;
+    console(consoleLevel, LogLine(level, format, argument));
+  });
+}
+
+JscEngine::~JscEngine() {
+  if (installedLog_) setLogFunction(nullptr);
+  token_.reset();
+  for (const auto& [key, listener] : listeners_) JSValueUnprotect(context_, listener);
+  for (const auto& [id, command] : commands_) {
+    JSValueUnprotect(context_, command.resolve);
+    JSValueUnprotect(context_, command.reject);
+  }
+  JSValueUnprotect(context_, entries_);
+  JSValueUnprotect(context_, enterFunction_);
+  JSValueUnprotect(context_, typeError_);
+  engines().erase(context_);
+  JSGlobalContextRelease(context_);
+}
+
+void JscEngine::write(ConsoleLevel level, const std::string& text) const {
+  console_(level, text);
+}
+
+bool JscEngine::evaluate(const std::string& source, const std::string& sourceURL) {
+  assertMainQueue();
+  if (!modulesInstalled_) {
+    modulesInstalled_ = true;
+    if (!enterPrelude("installModules", {})) return false;
+  }
+  return enter([&](JSContextRef context, JSValueRef* exception) {
+    const JsString script(source);
+    const JsString url(sourceURL);
+    JSEvaluateScript(context, script.get(), nullptr, url.get(), 1, exception);
+  });
+}
+
+void JscEngine::runApplication(const std::string& moduleName, const std::string& initialPropsJSON,
+                               long long rootViewTag) {
+  assertMainQueue();
+  started_ = true;
+  enter([&](JSContextRef context, JSValueRef* exception) {
+    const JSValueRef arguments[] = {makeString(context, moduleName),
+                                    fromJSON(context, initialPropsJSON),
+                                    JSValueMakeNumber(context, double(rootViewTag))};
+    JSObjectCallAsFunction(context, entry("runApplication"), nullptr, 3, arguments, exception);
+  });
+  checkFinished();
+}
+
+void JscEngine::bundleNotLoaded() {
+  finish(1);
+}
+
+bool JscEngine::enter(const Work& work) {
+  if (exitStatus_) return false;
+  const int uncaughtBefore = uncaughtCount_;
+  // Inside this call the work's own calls into the engine are nested: an error it throws
+  // comes back before any promise job has run, and is reported first. The jobs run when
+  // this outermost call returns, then the engine reports the rejections left unhandled.
+  work_ = &work;
+  JSValueRef ignored = nullptr;
+  JSObjectCallAsFunction(context_, enterFunction_, nullptr, 0, nullptr, &ignored);
+  work_ = nullptr;
+  return uncaughtCount_ == uncaughtBefore;
+}
+
+bool JscEngine::enterPrelude(const char* name, std::initializer_list<JSValueRef> arguments) {
+  return enter([&](JSContextRef context, JSValueRef* exception) {
+    JSObjectCallAsFunction(context, entry(name), nullptr, arguments.size(), arguments.begin(),
+                           exception);
+  });
+}
+
+JSObjectRef JscEngine::entry(const char* name) const {
+  JSObjectRef function = property(context_, entries_, name);
+  if (!function) fatal(std::string("the prelude has no entry point ") + name);
+  return function;
+}
+
+std::string JscEngine::describe(JSValueRef value) {
+  JSValueRef exception = nullptr;
+  JSValueRef text =
+      JSObjectCallAsFunction(context_, entry("describe"), nullptr, 1, &value, &exception);
+  if (!exception && text && JSValueIsString(context_, text)) return stringOf(context_, text);
+  return stringOf(context_, value);
+}
+
+void JscEngine::uncaught(const std::string& prefix, JSValueRef value) {
+  ++uncaughtCount_;
+  if (silenced_) return;
+  write(ConsoleLevel::Error, prefix + describe(value));
+  silenced_ = true;
+  events_.clear();
+  finish(1);
+}
+
+void JscEngine::finish(int status) {
+  if (exitStatus_) return;
+  exitStatus_ = status;
+  if (finish_) finish_(status);
+}
+
+bool JscEngine::hasWork() {
+  auto runtime = runtime_.lock();
+  if (runtime && runtime->viewCount() > 0) return true;
+  if (!commands_.empty() || !events_.empty()) return true;
+  JSValueRef exception = nullptr;
+  JSValueRef timers =
+      JSObjectCallAsFunction(context_, entry("pendingTimers"), nullptr, 0, nullptr, &exception);
+  return !exception && timers && JSValueToNumber(context_, timers, nullptr) > 0;
+}
+
+void JscEngine::checkFinished() {
+  if (started_ && !exitStatus_ && !hasWork()) finish(0);
+}
+
+void JscEngine::armTimer(double id, double delayMs) {
+  std::weak_ptr<JscEngine*> token = token_;
+  DispatchQueue::main().asyncAfter(secondsToDuration(delayMs / 1000.0), [token, id] {
+    auto self = token.lock();
+    if (!self) return;
+    JscEngine& engine = **self;
+    engine.enterPrelude("fireTimer", {JSValueMakeNumber(engine.context_, id)});
+    engine.checkFinished();
+  });
+}
+
+void JscEngine::listen(ViewTag tag, const std::string& name, JSObjectRef listener) {
+  const auto key = std::make_pair(tag, name);
+  auto it = listeners_.find(key);
+  if (it != listeners_.end()) {
+    JSValueUnprotect(context_, it->second);
+    listeners_.erase(it);
+  }
+  if (!listener) return;
+  JSValueProtect(context_, listener);
+  listeners_.emplace(key, listener);
+}
+
+void JscEngine::forgetListeners(ViewTag tag) {
+  auto it = listeners_.lower_bound({tag, std::string()});
+  while (it != listeners_.end() && it->first.first == tag) {
+    JSValueUnprotect(context_, it->second);
+    it = listeners_.erase(it);
+  }
+}
+
+void JscEngine::queueEvent(ViewTag tag, const std::string& name, const Value& body) {
+  if (exitStatus_) return;
+  events_.push_back(QueuedEvent{tag, name, dumpValue(body)});
+  if (deliveryPosted_) return;
+  deliveryPosted_ = true;
+  std::weak_ptr<JscEngine*> token = token_;
+  DispatchQueue::main().async([token] {
+    if (auto self = token.lock()) (*self)->deliverEvents();
+  });
+}
+
+void JscEngine::deliverEvents() {
+  deliveryPosted_ = false;
+  while (!events_.empty() && !exitStatus_) {
+    const QueuedEvent event = std::move(events_.front());
+    events_.pop_front();
+    // The listener of the moment: one removed since the event was emitted hears nothing.
+    auto it = listeners_.find({event.tag, event.name});
+    if (it == listeners_.end()) continue;
+    JSObjectRef listener = it->second;
+    // Kept alive through the call even if the listener removes itself.
+    JSValueProtect(context_, listener);
+    enter([&](JSContextRef context, JSValueRef* exception) {
+      JSValueRef payload = fromJSON(context, event.payload);
+      JSObjectCallAsFunction(context, listener, nullptr, 1, &payload, exception);
+    });
+    JSValueUnprotect(context_, listener);
+  }
+  if (exitStatus_) events_.clear();
+  checkFinished();
+}
+
+std::int64_t JscEngine::keepCommand(JSObjectRef resolve, JSObjectRef reject) {
+  JSValueProtect(context_, resolve);
+  JSValueProtect(context_, reject);
+  const std::int64_t id = nextCommandId_++;
+  commands_.emplace(id, PendingCommand{resolve, reject});
+  return id;
+}
+
+void JscEngine::settleCommand(std::int64_t id, bool ok, const std::string& payload) {
+  auto it = commands_.find(id);
+  if (it == commands_.end()) return;
+  const PendingCommand command = it->second;
+  commands_.erase(it);
+  enter([&](JSContextRef context, JSValueRef* exception) {
+    if (ok) {
+      JSValueRef value = fromJSON(context, payload);
+      JSObjectCallAsFunction(context, command.resolve, nullptr, 1, &value, exception);
+      return;
+    }
+    // A rejection is an Error with the component's code.
+    const Value answer = Value::parse(payload, nullptr, /*allow_exceptions=*/false);
+    const std::string message = answer.is_object() && answer.value("message", Value()).is_string()
+                                    ? answer["message"].get<std::string>()
+                                    : std::string();
+    JSValueRef text = makeString(context, message);
+    JSObjectRef error = JSObjectMakeError(context, 1, &text, exception);
+    if (*exception) return;
+    if (answer.is_object() && answer.contains("code")) {
+      ::setProperty(context, error, "code", fromJSON(context, dumpValue(answer["code"])));
+    }
+    JSValueRef reason = error;
+    JSObjectCallAsFunction(context, command.reject, nullptr, 1, &reason, exception);
+  });
+  JSValueUnprotect(context_, command.resolve);
+  JSValueUnprotect(context_, command.reject);
+  checkFinished();
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <JavaScriptCore/JavaScript.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "host/ScriptRuntime.h"
+#include "runtime/CommandQueue.h"
+#include "runtime/ConsoleWriter.h"
+#include "runtime/ScriptEngine.h"
+
+// The JavaScript engine of the application's runtime (JavaScriptCore, through its C API).
+// It gives the script the prelude (timers, console and the script API, the global
+// `Kavri`), evaluates the bundle and starts the registered module. Promise, its jobs and
+// `async` functions are the engine's own.
+//
+// Main queue only. Every entry into the script (evaluation, the start of the module, a
+// timer, the delivery of an event, the answer of a command) is one outermost call into
+// the engine, which runs the promise jobs it caused before it returns. Events are queued
+// as the component emits them and delivered by one main-queue job in emission order, so a
+// handler that causes more events hears them after it returns. Commands are converted at
+// once (a bad argument throws in the script) and called in the order sent on the
+// runtime's own queue; their answers come back through the main queue.
+//
+// The application finishes once (the `finish` callback gets its status): the script calls
+// Kavri.exit(status); an uncaught error or a rejection without a handler once the promise
+// jobs have run prints its message and stack and gives 1; after the module has started,
+// nothing is left to wait for (no view, no timer, no unanswered command, no undelivered
+// event) gives 0. After that the script is never entered again, and after an uncaught
+// error the promise jobs still queued run without reaching the runtime or the console.
+class JscEngine final : public ScriptEngine {
+ public:
+  // An empty `console` writes log lines to stdout and warnings and errors to stderr. Unless
+  // a log function is installed already, the engine installs one that writes the runtime
+  // log (the component's included) to the console as "[level] message" lines.
+  explicit JscEngine(ConsoleWriter console = {}, std::function<void(int)> finish = {});
+  ~JscEngine() override;
+  JscEngine(const JscEngine&) = delete;
+  JscEngine& operator=(const JscEngine&) = delete;
+
+  void setRuntime(std::weak_ptr<BundleRuntime> runtime) override { runtime_ = runtime; }
+  bool evaluate(const std::string& source, const std::string& sourceURL) override;
+  void runApplication(const std::string& moduleName, const std::string& initialPropsJSON,
+                      long long rootViewTag) override;
+  void bundleNotLoaded() override;
+
+  // The status the application finished with; absent while it runs.
+  const std::optional<int>& exitStatus() const { return exitStatus_; }
+  // Whether the script still waits for something (see above).
+  bool hasWork();
+  // Script values the native side keeps alive (listeners, callbacks of unanswered
+  // commands); each one is protected from the collector until it is dropped.
+  std::size_t keptValues() const { return listeners_.size() + 2 * commands_.size(); }
+
+ private:
+  friend struct JscNatives;
+  struct QueuedEvent {
+    ViewTag tag;
+    std::string name;
+    std::string payload;
+  };
+  // The two functions that settle the promise of an unanswered command.
+  struct PendingCommand {
+    JSObjectRef resolve;
+    JSObjectRef reject;
+  };
+  using Work = std::function<void(JSContextRef context, JSValueRef* exception)>;
+
+  // Runs `work` inside one outermost call into the engine: an error it throws is reported
+  // at once, then the promise jobs run. False when the script has finished already, or
+  // when this entry ended in an uncaught error or unhandled rejection.
+  bool enter(const Work& work);
+  // Calls the prelude's entry point `name` with `arguments`.
+  bool enterPrelude(const char* name, std::initializer_list<JSValueRef> arguments);
+  JSObjectRef entry(const char* name) const;
+  void uncaught(const std::string& prefix, JSValueRef value);
+  std::string describe(JSValueRef value);
+  void finish(int status);
+  void checkFinished();
+  void write(ConsoleLevel level, const std::string& text) const;
+
+  // For the natives.
+  void armTimer(double id, double delayMs);
+  void listen(ViewTag tag, const std::string& name, JSObjectRef listener);
+  void forgetListeners(ViewTag tag);
+  void queueEvent(ViewTag tag, const std::string& name, const Value& body);
+  void deliverEvents();
+  std::int64_t keepCommand(JSObjectRef resolve, JSObjectRef reject);
+  void settleCommand(std::int64_t id, bool ok, const std::string& payload);
+  std::shared_ptr<BundleRuntime> runtime() const { return runtime_.lock(); }
+
+  JSGlobalContextRef context_ = nullptr;
+  // The prelude's entry points, the function every entry runs inside, the engine's own
+  // TypeError (the script may replace the global one).
+  JSObjectRef entries_ = nullptr;
+  JSObjectRef enterFunction_ = nullptr;
+  JSObjectRef typeError_ = nullptr;
+  const Work* work_ = nullptr;
+
+  ConsoleWriter console_;
+  std::function<void(int)> finish_;
+  std::weak_ptr<BundleRuntime> runtime_;
+  CommandQueue commandQueue_;
+  // Posted closures hold this weakly and do nothing once the engine is gone.
+  std::shared_ptr<JscEngine*> token_;
+  std::map<std::pair<ViewTag, std::string>, JSObjectRef> listeners_;
+  std::map<std::int64_t, PendingCommand> commands_;
+  std::int64_t nextCommandId_ = 1;
+  std::deque<QueuedEvent> events_;
+  bool deliveryPosted_ = false;
+  bool started_ = false;
+  bool installedLog_ = false;
+  bool modulesInstalled_ = false;
+  // Set by the first uncaught error: nothing the script does reaches the runtime after it.
+  bool silenced_ = false;
+  int uncaughtCount_ = 0;
+  std::optional<int> exitStatus_;
+};

@@ -1,0 +1,416 @@
+#include "runtime/JscEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/UIKit/UIViewController.h"
+#include "platform/core/TestLoop.h"
+#include "platform/engine/sim/SimulatedEngine.h"
+#include "runtime/BundleRuntime.h"
+
+namespace {
+
+class NoBundle : public ScriptRuntimeDelegate {
+ public:
+  std::optional<NSURL> bundleURLForRuntime(ScriptRuntime&) override { return std::nullopt; }
+};
+
+// A runtime with the JavaScript engine on the virtual clock. The console and the finish
+// status are recorded; run() evaluates a script that registers the module "Test", starts
+// it and drives the clock until the application finishes or nothing is left to run.
+// One at a time: it owns the test loop.
+class Harness {
+ public:
+  Harness() {
+    auto engine = std::make_unique<JscEngine>(
+        [this](ConsoleLevel level, const std::string& text) {
+          const char* prefix = level == ConsoleLevel::Log    ? ""
+                               : level == ConsoleLevel::Warn ? "W: "
+                                                             : "E: ";
+          console.push_back(prefix + text);
+        },
+        [this](int status) { finished.push_back(status); });
+    this->engine = engine.get();
+    runtime = BundleRuntime::make(delegate, std::move(engine));
+    rootViewTag = runtime->registerRootView(controller->view(), controller);
+    console.clear();  // the runtime's note that it has no bundle (none is needed here)
+  }
+
+  // The body runs in the start function: `props` and `rootViewTag` are its arguments.
+  void run(const std::string& body) {
+    const std::string source =
+        "Kavri.registerApp('Test', (props, rootViewTag) => {\n" + body + "\n});\n";
+    if (!engine->evaluate(source, "test.js")) return;
+    engine->runApplication("Test", "{}", rootViewTag);
+    loop.runUntilIdle();
+    while (!engine->exitStatus()) {
+      const auto next = loop.nextJobTime();
+      if (!next) break;
+      loop.advance(*next - loop.now());
+    }
+  }
+
+  TestLoop loop;
+  std::shared_ptr<NoBundle> delegate = std::make_shared<NoBundle>();
+  std::shared_ptr<UIViewController> controller = std::make_shared<UIViewController>();
+  std::shared_ptr<BundleRuntime> runtime;
+  JscEngine* engine = nullptr;
+  ViewTag rootViewTag = 0;
+  std::vector<std::string> console;
+  std::vector<int> finished;
+};
+
+class JscEngineTest : public testing::Test, public Harness {};
+
+TEST_F(JscEngineTest, PromiseJobsRunBeforeControlReturnsToTheRunLoop) {
+  run(R"JS(
+    const log = [];
+    const later = (value) => new Promise((resolve) => setTimeout(resolve, 5, value));
+    const steps = async () => {
+      log.push("async start");
+      log.push(`awaited ${await Promise.resolve(1)}`);
+      log.push(`awaited ${await later(2)}`);
+      try {
+        await Promise.reject(new Error("x"));
+      } catch ({ message }) {
+        log.push(`caught ${message}`);
+      }
+      return "done";
+    };
+    steps().then((result) => log.push(result)).finally(() => log.push("finally"));
+    Promise.resolve().then(() => log.push("job"));
+    log.push("sync end");
+    // Due at the same moment as the timer the second await waits on, and posted after it:
+    // every job that one caused has run before this one fires.
+    Promise.resolve().then(() => setTimeout(() => console.log(log.join(", ")), 5));
+  )JS");
+  EXPECT_EQ(console, std::vector<std::string>{"async start, sync end, awaited 1, job, awaited 2, "
+                                              "caught x, done, finally"});
+  EXPECT_EQ(finished, std::vector<int>{0});
+}
+
+TEST_F(JscEngineTest, TimersFireInTimeOrderOnTheVirtualClock) {
+  run(R"JS(
+    let fired = 0;
+    setTimeout(() => console.log("30"), 30);
+    setTimeout((a, b) => console.log(`10 first ${a}${b}`), 10, "x", "y");
+    setTimeout(() => console.log("10 second"), 10);
+    const cancelled = setTimeout(() => console.log("never"), 15);
+    clearTimeout(cancelled);
+    const interval = setInterval(() => {
+      fired++;
+      console.log(`interval ${fired}`);
+      if (fired === 3) clearInterval(interval);
+    }, 20);
+    setTimeout(() => console.log("0"));
+  )JS");
+  EXPECT_EQ(console, (std::vector<std::string>{"0", "10 first xy", "10 second", "interval 1", "30",
+                                               "interval 2", "interval 3"}));
+  EXPECT_EQ(loop.elapsed(), std::chrono::milliseconds(60));
+  EXPECT_EQ(finished, std::vector<int>{0});
+}
+
+TEST_F(JscEngineTest, AValueThatDoesNotConvertIsAnErrorNamingTheProperty) {
+  struct Case {
+    const char* property;
+    const char* value;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"volume", "'loud'",
+       "TypeError: property \"volume\" of RCTVideo takes a float, not \"loud\""},
+      {"paused", "1", "TypeError: property \"paused\" of RCTVideo takes a boolean, not 1"},
+      {"rate", "undefined", "TypeError: property \"rate\" of RCTVideo takes a float, not null"},
+      {"rate", "NaN", "TypeError: property \"rate\" of RCTVideo takes a float, not null"},
+      {"paused", "() => true",
+       "TypeError: property \"paused\" of RCTVideo takes a boolean, not null"},
+      {"colour", "'red'", "TypeError: RCTVideo has no property \"colour\""},
+      // The script's own conversion fails: its error reaches it unchanged.
+      {"src", "(() => { const o = {}; o.self = o; return o; })()", "TypeError: "},
+      {"src", "{ toJSON() { throw new RangeError('no JSON'); } }", "RangeError: no JSON"},
+      {"volume", "0.5", "accepted"},
+      {"src", "'not a map'", "accepted"},  // delivered as absent, as maps of another kind are
+      {"src", "{ uri: 'a.mp4', toJSON() { return { uri: 'b.mp4' }; } }", "accepted"},
+  };
+  std::string body = "const video = Kavri.createElement('RCTVideo', rootViewTag);\n";
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    body += std::string("try { Kavri.setProperty(video, '") + c.property + "', " + c.value +
+            "); console.log('accepted'); } catch (e) { console.log(`${e.name}: ${e.message}`); "
+            "}\n";
+    expected.push_back(c.expected);
+  }
+  body += "Kavri.setProperty(video, 'paused', {});\n";  // uncaught: the application ends
+  run(body);
+  ASSERT_EQ(console.size(), expected.size() + 1);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(cases[i].value);
+    if (std::string(expected[i]) == "TypeError: ") {
+      EXPECT_TRUE(console[i].starts_with(expected[i])) << console[i];
+    } else {
+      EXPECT_EQ(console[i], expected[i]);
+    }
+  }
+  EXPECT_TRUE(console.back().starts_with(
+      "E: Uncaught TypeError: property \"paused\" of RCTVideo takes a boolean, not {}"))
+      << console.back();
+  EXPECT_EQ(finished, std::vector<int>{1});
+}
+
+// Every way an error escapes the script ends the application with 1 after one error line
+// and the stack, which names the bundle's file and line. Nothing runs after it.
+TEST(JscEngine, AnUncaughtErrorOrUnhandledRejectionPrintsItsStackAndFinishesWithOne) {
+  struct Case {
+    const char* name;
+    const char* body;
+    const char* firstLine;
+    const char* frame;  // a line of the stack, or "" when the value has none
+  };
+  const Case cases[] = {
+      {"in a timer", "setTimeout(function boom() { throw new Error('boom'); }, 5);",
+       "E: Uncaught Error: boom", "    boom@test.js:3:"},
+      {"in the start function", "null.property = 1;",
+       "E: Uncaught TypeError: null is not an object", "    @test.js:3:"},
+      {"a rejection nobody handles", "Promise.reject(new RangeError('nobody'));",
+       "E: Uncaught (in promise) RangeError: nobody", "    @test.js:3:"},
+      {"an async function that throws, called without a handler",
+       "const load = async () => { await null; throw new Error('async'); };\nload();",
+       "E: Uncaught (in promise) Error: async", "    load@test.js:3:"},
+      {"a rejection that loses its handler in a chain",
+       "Promise.resolve().then(() => { throw new Error('in then'); }).then(() => {});",
+       "E: Uncaught (in promise) Error: in then", "@test.js:3:"},
+      {"a command's rejection nobody handles", "Kavri.VideoManager.getCurrentPosition(12345);",
+       "E: Uncaught (in promise) Error: Player is not initialized.", ""},
+      {"a thrown string", "throw 'plain';", "E: Uncaught plain", ""},
+      {"a rejection with a plain value", "new Promise((resolve, reject) => reject(42));",
+       "E: Uncaught (in promise) 42", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness fresh;
+    fresh.run(std::string(c.body) +
+              "\nPromise.resolve().then(() => console.log('job of the same entry'));"
+              "\nsetTimeout(() => console.log('later'), 50);");
+    ASSERT_FALSE(fresh.console.empty());
+    // A job of the failing entry may have printed first (the engine runs the jobs before it
+    // reports a rejection); nothing prints after the report.
+    const std::string& report = fresh.console.back();
+    EXPECT_TRUE(report.starts_with(c.firstLine)) << report;
+    if (*c.frame) {
+      EXPECT_NE(report.find(std::string("\n") + c.frame), std::string::npos) << report;
+    }
+    EXPECT_EQ(report.find("[native code]"), std::string::npos) << report;
+    EXPECT_EQ(fresh.finished, std::vector<int>{1});
+    EXPECT_EQ(fresh.engine->exitStatus(), 1);
+  }
+}
+
+TEST(JscEngine, AnErrorIsReportedBeforeTheJobsOfItsEntryWhichReachNothing) {
+  Harness harness;
+  harness.run(R"JS(
+    const video = Kavri.createElement("RCTVideo", rootViewTag);
+    setTimeout(() => {
+      Promise.resolve().then(() => {
+        console.log("job after the error");
+        Kavri.removeElement(video);
+      });
+      throw new Error("first");
+    }, 5);
+  )JS");
+  ASSERT_EQ(harness.console.size(), 1u);
+  EXPECT_TRUE(harness.console[0].starts_with("E: Uncaught Error: first")) << harness.console[0];
+  EXPECT_EQ(harness.runtime->viewCount(), 1u);  // the job's removal did not reach the runtime
+  EXPECT_EQ(harness.finished, std::vector<int>{1});
+}
+
+TEST(JscEngine, ASyntaxErrorNamesTheFileAndLine) {
+  Harness syntax;
+  EXPECT_FALSE(syntax.engine->evaluate("const a = 1;\nlet = ;", "broken.js"));
+  ASSERT_EQ(syntax.console.size(), 1u);
+  EXPECT_TRUE(syntax.console[0].starts_with("E: Uncaught SyntaxError")) << syntax.console[0];
+  EXPECT_NE(syntax.console[0].find("broken.js:2"), std::string::npos) << syntax.console[0];
+  EXPECT_EQ(syntax.finished, std::vector<int>{1});
+}
+
+TEST_F(JscEngineTest, ARejectionHandledWhileTheJobsRunIsNotReported) {
+  run(R"JS(
+    const failing = Promise.reject(new Error("handled late"));
+    Promise.resolve().then(() => null).then(() => {
+      failing.catch((e) => console.log(`caught ${e.message}`));
+    });
+    (async () => {
+      try {
+        await Kavri.VideoManager.getCurrentPosition(12345);
+      } catch (e) {
+        console.log(`awaited ${e.code}`);
+      }
+    })();
+  )JS");
+  EXPECT_EQ(console,
+            (std::vector<std::string>{"caught handled late", "awaited PLAYER_NOT_AVAILABLE"}));
+  EXPECT_EQ(finished, std::vector<int>{0});
+}
+
+TEST_F(JscEngineTest, ExitEndsTheApplicationWithItsStatusAndNothingRunsAfter) {
+  run(R"JS(
+    setTimeout(() => { console.log("before"); Kavri.exit(3); console.log("same job"); }, 5);
+    setTimeout(() => console.log("after"), 6);
+  )JS");
+  EXPECT_EQ(console, (std::vector<std::string>{"before", "same job"}));
+  EXPECT_EQ(finished, std::vector<int>{3});
+}
+
+TEST_F(JscEngineTest, PromiseCommandsSettleAndBadArgumentsThrow) {
+  run(R"JS(
+    const video = Kavri.createElement("RCTVideo", rootViewTag);
+    const { VideoManager } = Kavri;
+    for (const bad of [() => VideoManager.seekCmd(video, "soon", 0),
+                       () => VideoManager.seekCmd(video),
+                       () => VideoManager.save(video, {}, 1)]) {
+      try { bad(); } catch (e) { console.log(`${e.name}: ${e.message}`); }
+    }
+    (async () => {
+      try {
+        await VideoManager.getCurrentPosition(video + 100);
+      } catch (e) {
+        console.log(`position: ${e.code} / ${e.message} / ${e instanceof Error}`);
+      }
+      try {
+        await VideoManager.save(video, {});
+      } catch ({ code }) {
+        console.log(`save: ${code}`);
+      }
+      Kavri.removeElement(video);
+    })();
+  )JS");
+  EXPECT_EQ(console,
+            (std::vector<std::string>{
+                "TypeError: argument 2 of VideoManager.seekCmd must be a number, not \"soon\"",
+                "TypeError: VideoManager.seekCmd takes 3 arguments (the view tag first), not 1",
+                "TypeError: VideoManager.save takes 2 arguments (the view tag first), not 3",
+                "position: PLAYER_NOT_AVAILABLE / Player is not initialized. / true",
+                "save: ERROR_ASSET_NIL"}));
+  EXPECT_EQ(runtime->viewCount(), 0u);
+  EXPECT_EQ(engine->keptValues(), 0u);
+  EXPECT_EQ(finished, std::vector<int>{0});  // the last view gone, nothing left to wait for
+}
+
+TEST_F(JscEngineTest, CommandsReachTheComponentInTheOrderSent) {
+  // Each answer is given on the main queue by the component when it runs the command, so
+  // the order of the answers is the order in which the commands reached it.
+  run(R"JS(
+    const { VideoManager } = Kavri;
+    const video = Kavri.createElement("RCTVideo", rootViewTag);
+    const answered = [];
+    const sent = [];
+    for (let i = 0; i < 8; i++) {
+      const command = i % 2 ? VideoManager.save(video, { i }) :
+                              VideoManager.getCurrentPosition(video + 1000 + i);
+      if (i === 3) VideoManager.setVolumeCmd(video, 0.5);  // no answer: keeps its place
+      sent.push(i);
+      command.catch(() => answered.push(i));
+    }
+    setTimeout(() => {
+      console.log(`${sent.join(" ")} / ${answered.join(" ")}`);
+      Kavri.removeElement(video);
+    }, 1);
+  )JS");
+  EXPECT_EQ(console, std::vector<std::string>{"0 1 2 3 4 5 6 7 / 0 1 2 3 4 5 6 7"});
+  EXPECT_EQ(finished, std::vector<int>{0});
+}
+
+TEST_F(JscEngineTest, ListenersAreKeptWhileSetAndDroppedWithTheirElement) {
+  run(R"JS(
+    const first = Kavri.createElement("RCTVideo", rootViewTag);
+    const second = Kavri.createElement("RCTVideo", rootViewTag);
+    Kavri.addListener(first, "onVideoLoad", () => {});
+    Kavri.addListener(first, "onVideoLoad", () => {});  // replaces the first one
+    Kavri.addListener(first, "onVideoError", () => {});
+    Kavri.addListener(second, "onVideoEnd", () => {});
+    try { Kavri.addListener(second, "onNothing", () => {}); } catch (e) { console.log(e.message); }
+    Kavri.VideoManager.getCurrentPosition(first);
+    console.log(`${JSON.stringify(Object.keys(Kavri.VideoManager))}`);
+    Kavri.exit(0);
+  )JS");
+  EXPECT_EQ(console.size(), 2u);
+  EXPECT_EQ(console.at(0), "RCTVideo has no event \"onNothing\"");
+  EXPECT_EQ(engine->keptValues(), 5u);  // three listeners, one unanswered command's pair
+}
+
+// The harness with the simulated engine and one clip it knows.
+class JscEngineWithMediaTest : public testing::Test, public Harness {
+ protected:
+  JscEngineWithMediaTest() {
+    media->add("https://media.example/clip.mp4",
+               SimMedia().duration(10).video(640, 360).audio("en"));
+  }
+  ~JscEngineWithMediaTest() override { MediaEngine::setCurrent(nullptr); }
+
+  std::shared_ptr<SimulatedEngine> media = SimulatedEngine::install();
+};
+
+// A handler calls into the component (properties, commands, listeners, elements): what
+// those calls cause is heard after the handler returns, in the order the component
+// emitted it, and a listener removed meanwhile hears nothing more.
+TEST_F(JscEngineWithMediaTest, AHandlerCallsIntoTheComponentAndHearsWhatThatCausesAfterItReturns) {
+  run(R"JS(
+    const { VideoManager } = Kavri;
+    const video = Kavri.createElement("RCTVideo", rootViewTag);
+    const on = (event, listener) => Kavri.addListener(video, event, listener);
+    on("onVideoLoad", async ({ duration }) => {
+      console.log(`load ${duration}`);
+      Kavri.setProperty(video, "rate", 2);
+      console.log("rate set");
+      VideoManager.seekCmd(video, 5, 0);
+      console.log("seek sent");
+      const position = await VideoManager.getCurrentPosition(video);
+      console.log(`position ${position}`);
+    });
+    on("onPlaybackRateChange", ({ playbackRate }) => console.log(`rate ${playbackRate}`));
+    on("onVideoSeek", ({ seekTime }) => {
+      console.log(`seeked ${seekTime}`);
+      Kavri.removeListener(video, "onPlaybackRateChange");
+      Kavri.setProperty(video, "paused", true);
+      setTimeout(() => {
+        Kavri.removeElement(video);
+        console.log("removed");
+      }, 100);
+    });
+    Kavri.setProperty(video, "src", { uri: "https://media.example/clip.mp4", isNetwork: true });
+  )JS");
+  EXPECT_EQ(console, (std::vector<std::string>{}));
+  EXPECT_EQ(runtime->viewCount(), 0u);
+  EXPECT_EQ(engine->keptValues(), 0u);
+  EXPECT_EQ(finished, std::vector<int>{0});
+}
+
+}  // namespace
+
+// A view tag no tag can be (infinite, NaN, beyond the range of tags) names no view: the
+// call is refused like any unknown tag, never cut down to a tag.
+TEST_F(JscEngineTest, TagsBeyondTheRangeOfTagsNameNoView) {
+  run(R"JS(
+    for (const tag of [Infinity, -Infinity, NaN, 1e300, -9.3e18]) {
+      try { Kavri.setProperty(tag, 'paused', true); console.log('accepted'); }
+      catch (e) { console.log(e.name); }
+      try { Kavri.createElement('RCTVideo', tag); console.log('made'); }
+      catch (e) { console.log(e.name); }
+      Kavri.removeElement(tag);
+    }
+    Kavri.exit(0);
+  )JS");
+  std::vector<std::string> errors;
+  for (const auto& line : console) {
+    if (!line.starts_with("W: ")) errors.push_back(line);  // the runtime's own warnings
+  }
+  EXPECT_EQ(errors, std::vector<std::string>(10, "TypeError"));
+}
+
+TEST_F(JscEngineTest, TheComponentLogReachesTheConsoleWithItsLevel) {
+  // The fixture's engine installed the log function (no test had one).
+  runtimeLog(LogLevel::Warning, __FILE__, __LINE__, "%@", "Kavri:careful");
+  runtimeLog(LogLevel::Info, __FILE__, __LINE__, "%@", "100% fine");
+  EXPECT_EQ(console, (std::vector<std::string>{"W: [warning] Kavri:careful", "[info] 100% fine"}));
+}
