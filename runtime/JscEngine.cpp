@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/core/Dispatch.h"
+#include "platform/core/LeakSuppressions.h"
 #include "runtime/BundleRuntime.h"
 #include "runtime/JsString.h"
 #include "runtime/LogLine.h"
@@ -22,6 +23,8 @@
 extern "C" JS_EXPORT void JSGlobalContextSetUnhandledRejectionCallback(JSGlobalContextRef context,
                                                                        JSObjectRef function,
                                                                        JSValueRef* exception);
+
+KAVRI_USES_LEAK_SUPPRESSIONS;
 
 namespace {
 

@@ -1,5 +1,6 @@
 // What the video component costs: one progress tick, one event delivery, a hundred playing
-// elements for a minute, an idle element's memory, and the application's start.
+// elements for a minute, an idle element's memory, the script engine's start and the
+// application's start.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "ios/Video/RCTVideo.h"
 #include "platform/core/TestLoop.h"
 #include "platform/engine/sim/SimulatedEngine.h"
+#include "runtime/JscEngine.h"
 #include "tests/support/TestRuntime.h"
 
 namespace {
@@ -115,6 +117,19 @@ void BM_IdleViewMemory(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_IdleViewMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The script engine's share of the start: a context made with the prelude run, and a
+// one-line bundle evaluated, on an engine made fresh each time as the application makes it.
+void BM_ScriptEngineStart(benchmark::State& state) {
+  TestLoop loop;
+  std::size_t lines = 0;
+  for (auto _ : state) {
+    JscEngine engine([&lines](ConsoleLevel, const std::string&) { ++lines; });
+    engine.evaluate("console.log('first');", "bench.js");
+  }
+  if (lines != state.iterations()) state.SkipWithError("the bundle did not print its line");
+}
+BENCHMARK(BM_ScriptEngineStart)->Unit(benchmark::kMillisecond);
 
 // kavri-app on the simulated engine, from its start to the first line the bundle's first
 // statement prints.

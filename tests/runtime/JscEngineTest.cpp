@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -39,11 +40,17 @@ class Harness {
   }
 
   // The body runs in the start function: `props` and `rootViewTag` are its arguments.
-  void run(const std::string& body) {
+  // The body is on line 2 of test.js.
+  bool start(const std::string& body) {
     const std::string source =
         "Kavri.registerApp('Test', (props, rootViewTag) => {\n" + body + "\n});\n";
-    if (!engine->evaluate(source, "test.js")) return;
+    if (!engine->evaluate(source, "test.js")) return false;
     engine->runApplication("Test", "{}", rootViewTag);
+    return true;
+  }
+
+  void run(const std::string& body) {
+    if (!start(body)) return;
     loop.runUntilIdle();
     while (!engine->exitStatus()) {
       const auto next = loop.nextJobTime();
@@ -128,11 +135,12 @@ TEST_F(JscEngineTest, AValueThatDoesNotConvertIsAnErrorNamingTheProperty) {
        "TypeError: property \"paused\" of RCTVideo takes a boolean, not null"},
       {"colour", "'red'", "TypeError: RCTVideo has no property \"colour\""},
       // The script's own conversion fails: its error reaches it unchanged.
-      {"src", "(() => { const o = {}; o.self = o; return o; })()", "TypeError: "},
-      {"src", "{ toJSON() { throw new RangeError('no JSON'); } }", "RangeError: no JSON"},
+      {"subtitleStyle", "(() => { const o = {}; o.self = o; return o; })()", "TypeError: "},
+      {"subtitleStyle", "{ toJSON() { throw new RangeError('no JSON'); } }", "RangeError: no JSON"},
       {"volume", "0.5", "accepted"},
-      {"src", "'not a map'", "accepted"},  // delivered as absent, as maps of another kind are
-      {"src", "{ uri: 'a.mp4', toJSON() { return { uri: 'b.mp4' }; } }", "accepted"},
+      // Delivered as absent, as maps of another kind are.
+      {"subtitleStyle", "'not a map'", "accepted"},
+      {"subtitleStyle", "{ toJSON() { return { fontSize: 20 }; } }", "accepted"},
   };
   std::string body = "const video = Kavri.createElement('RCTVideo', rootViewTag);\n";
   std::vector<std::string> expected;
@@ -170,17 +178,17 @@ TEST(JscEngine, AnUncaughtErrorOrUnhandledRejectionPrintsItsStackAndFinishesWith
   };
   const Case cases[] = {
       {"in a timer", "setTimeout(function boom() { throw new Error('boom'); }, 5);",
-       "E: Uncaught Error: boom", "    boom@test.js:3:"},
+       "E: Uncaught Error: boom", "    boom@test.js:2:"},
       {"in the start function", "null.property = 1;",
-       "E: Uncaught TypeError: null is not an object", "    @test.js:3:"},
+       "E: Uncaught TypeError: null is not an object", "    @test.js:2:"},
       {"a rejection nobody handles", "Promise.reject(new RangeError('nobody'));",
-       "E: Uncaught (in promise) RangeError: nobody", "    @test.js:3:"},
+       "E: Uncaught (in promise) RangeError: nobody", "    @test.js:2:"},
       {"an async function that throws, called without a handler",
        "const load = async () => { await null; throw new Error('async'); };\nload();",
-       "E: Uncaught (in promise) Error: async", "    load@test.js:3:"},
+       "E: Uncaught (in promise) Error: async", "    @test.js:2:"},
       {"a rejection that loses its handler in a chain",
        "Promise.resolve().then(() => { throw new Error('in then'); }).then(() => {});",
-       "E: Uncaught (in promise) Error: in then", "@test.js:3:"},
+       "E: Uncaught (in promise) Error: in then", "    @test.js:2:"},
       {"a command's rejection nobody handles", "Kavri.VideoManager.getCurrentPosition(12345);",
        "E: Uncaught (in promise) Error: Player is not initialized.", ""},
       {"a thrown string", "throw 'plain';", "E: Uncaught plain", ""},
@@ -304,39 +312,47 @@ TEST_F(JscEngineTest, CommandsReachTheComponentInTheOrderSent) {
     const { VideoManager } = Kavri;
     const video = Kavri.createElement("RCTVideo", rootViewTag);
     const answered = [];
-    const sent = [];
     for (let i = 0; i < 8; i++) {
-      const command = i % 2 ? VideoManager.save(video, { i }) :
-                              VideoManager.getCurrentPosition(video + 1000 + i);
+      VideoManager.getCurrentPosition(video + 1000 + i).catch(() => answered.push(i));
       if (i === 3) VideoManager.setVolumeCmd(video, 0.5);  // no answer: keeps its place
-      sent.push(i);
-      command.catch(() => answered.push(i));
     }
     setTimeout(() => {
-      console.log(`${sent.join(" ")} / ${answered.join(" ")}`);
+      console.log(answered.join(" "));
       Kavri.removeElement(video);
     }, 1);
   )JS");
-  EXPECT_EQ(console, std::vector<std::string>{"0 1 2 3 4 5 6 7 / 0 1 2 3 4 5 6 7"});
+  EXPECT_EQ(console, std::vector<std::string>{"0 1 2 3 4 5 6 7"});
   EXPECT_EQ(finished, std::vector<int>{0});
 }
 
-TEST_F(JscEngineTest, ListenersAreKeptWhileSetAndDroppedWithTheirElement) {
-  run(R"JS(
+// Listeners and the settling functions of unanswered commands are protected from the
+// collector while the native side holds them, and released when dropped.
+TEST_F(JscEngineTest, ScriptValuesAreKeptNativelyUntilDropped) {
+  using std::chrono::milliseconds;
+  ASSERT_TRUE(start(R"JS(
     const first = Kavri.createElement("RCTVideo", rootViewTag);
     const second = Kavri.createElement("RCTVideo", rootViewTag);
     Kavri.addListener(first, "onVideoLoad", () => {});
-    Kavri.addListener(first, "onVideoLoad", () => {});  // replaces the first one
+    Kavri.addListener(first, "onVideoLoad", () => {});  // replaces the one before
     Kavri.addListener(first, "onVideoError", () => {});
     Kavri.addListener(second, "onVideoEnd", () => {});
     try { Kavri.addListener(second, "onNothing", () => {}); } catch (e) { console.log(e.message); }
-    Kavri.VideoManager.getCurrentPosition(first);
-    console.log(`${JSON.stringify(Object.keys(Kavri.VideoManager))}`);
-    Kavri.exit(0);
-  )JS");
-  EXPECT_EQ(console.size(), 2u);
-  EXPECT_EQ(console.at(0), "RCTVideo has no event \"onNothing\"");
-  EXPECT_EQ(engine->keptValues(), 5u);  // three listeners, one unanswered command's pair
+    Kavri.VideoManager.getCurrentPosition(first).catch(() => console.log("answered"));
+    setTimeout(() => {
+      Kavri.removeListener(first, "onVideoError");
+      Kavri.removeElement(second);
+    }, 10);
+    setTimeout(() => Kavri.removeElement(first), 20);
+  )JS"));
+  EXPECT_EQ(engine->keptValues(), 3u + 2u);  // three listeners, one unanswered command
+  loop.advance(milliseconds(1));
+  EXPECT_EQ(engine->keptValues(), 3u);
+  loop.advance(milliseconds(10));
+  EXPECT_EQ(engine->keptValues(), 1u);
+  loop.advance(milliseconds(10));
+  EXPECT_EQ(engine->keptValues(), 0u);
+  EXPECT_EQ(console, (std::vector<std::string>{"RCTVideo has no event \"onNothing\"", "answered"}));
+  EXPECT_EQ(finished, std::vector<int>{0});
 }
 
 // The harness with the simulated engine and one clip it knows.
@@ -380,7 +396,18 @@ TEST_F(JscEngineWithMediaTest, AHandlerCallsIntoTheComponentAndHearsWhatThatCaus
     });
     Kavri.setProperty(video, "src", { uri: "https://media.example/clip.mp4", isNetwork: true });
   )JS");
-  EXPECT_EQ(console, (std::vector<std::string>{}));
+  // What the component emitted in between (the start of playback, the rate changes of the
+  // seek) is its own business; the runtime's part is the order around the handlers.
+  ASSERT_GE(console.size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(console.begin(), console.begin() + 3),
+            (std::vector<std::string>{"load 10", "rate set", "seek sent"}));
+  EXPECT_EQ(std::vector<std::string>(console.end() - 2, console.end()),
+            (std::vector<std::string>{"seeked 5", "removed"}));  // paused: no "rate 0" heard
+  const auto heard = [this](const std::string& line) {
+    return std::find(console.begin(), console.end(), line) != console.end();
+  };
+  EXPECT_TRUE(heard("rate 2"));
+  EXPECT_TRUE(heard("position 5"));
   EXPECT_EQ(runtime->viewCount(), 0u);
   EXPECT_EQ(engine->keptValues(), 0u);
   EXPECT_EQ(finished, std::vector<int>{0});

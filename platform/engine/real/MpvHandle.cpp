@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/core/LeakSuppressions.h"
 #include "platform/engine/real/MpvCoreReaper.h"
 
 namespace {
@@ -33,13 +34,7 @@ class StringArrayNode {
 
 }  // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
-// libmpv keeps a few allocations made when the library starts until the process exits;
-// LeakSanitizer would report them in every program that links it.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libmpv.so\n";
-}
-#endif
+KAVRI_USES_LEAK_SUPPRESSIONS;
 
 void MpvHandle::useCNumericLocale() {
   const char* current = std::setlocale(LC_NUMERIC, nullptr);
