@@ -122,7 +122,7 @@ BENCHMARK(BM_IdleViewMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 // one-line bundle evaluated, on an engine made fresh each time as the application makes it.
 void BM_ScriptEngineStart(benchmark::State& state) {
   TestLoop loop;
-  std::size_t lines = 0;
+  benchmark::IterationCount lines = 0;
   for (auto _ : state) {
     JscEngine engine([&lines](ConsoleLevel, const std::string&) { ++lines; });
     engine.evaluate("console.log('first');", "bench.js");
