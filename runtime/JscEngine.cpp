@@ -310,12 +310,23 @@ struct JscNatives {
       };
       std::tie(resolve, reject) = makePromiseCallbacks(
           [settle](const Value& result) { settle(true, dumpValue(result)); },
-          [settle](const std::string& code, const std::string& message, NSErrorPtr) {
-            settle(false, dumpValue(Value{{"code", code}, {"message", message}}));
+          [settle](const std::string& code, const std::string& message, NSErrorPtr error) {
+            Value reason{{"code", code}, {"message", message}};
+            if (error) {
+              // The same keys as the "error" of onVideoError.
+              reason["error"] = Value{
+                  {"domain", error->domain},
+                  {"code", error->code},
+                  {"localizedDescription", error->localizedDescription},
+                  {"localizedFailureReason", error->localizedFailureReason.value_or("")},
+                  {"localizedRecoverySuggestion", error->localizedRecoverySuggestion.value_or("")}};
+            }
+            settle(false, dumpValue(reason));
           });
     }
-    // The runtime's own queue, as the contract has it; the component moves to the main
-    // queue itself.
+    // The runtime's own queue, as the contract has it: serial, so that commands reach the
+    // component in the order the script sent them. The component moves to the main queue
+    // itself.
     engine->commandQueue_.async([invoke = method->invoke, converted = std::move(converted), resolve,
                                  reject] { invoke(converted, resolve, reject); });
     return answer;
@@ -617,7 +628,8 @@ void JscEngine::settleCommand(std::int64_t id, bool ok, const std::string& paylo
       JSObjectCallAsFunction(context, command.resolve, nullptr, 1, &value, exception);
       return;
     }
-    // A rejection is an Error with the component's code.
+    // A rejection is an Error with the component's code and, when the platform gave one,
+    // its error (domain, code and descriptions).
     const Value answer = Value::parse(payload, nullptr, /*allow_exceptions=*/false);
     const std::string message = answer.is_object() && answer.value("message", Value()).is_string()
                                     ? answer["message"].get<std::string>()
@@ -627,6 +639,9 @@ void JscEngine::settleCommand(std::int64_t id, bool ok, const std::string& paylo
     if (*exception) return;
     if (answer.is_object() && answer.contains("code")) {
       ::setProperty(context, error, "code", fromJSON(context, dumpValue(answer["code"])));
+    }
+    if (answer.is_object() && answer.contains("error")) {
+      ::setProperty(context, error, "error", fromJSON(context, dumpValue(answer["error"])));
     }
     JSValueRef reason = error;
     JSObjectCallAsFunction(context, command.reject, nullptr, 1, &reason, exception);

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "host/ScriptRuntime.h"
-#include "runtime/CommandQueue.h"
+#include "platform/core/SerialQueue.h"
 #include "runtime/ConsoleWriter.h"
 #include "runtime/ScriptEngine.h"
 
@@ -107,7 +107,9 @@ class JscEngine final : public ScriptEngine {
   ConsoleWriter console_;
   std::function<void(int)> finish_;
   std::weak_ptr<BundleRuntime> runtime_;
-  CommandQueue commandQueue_;
+  // The runtime's own queue for commands: one after another, in the order the script sent
+  // them, off the main queue.
+  SerialQueue commandQueue_{"kavri.runtime.commands"};
   // Posted closures hold this weakly and do nothing once the engine is gone.
   std::shared_ptr<JscEngine*> token_;
   std::map<std::pair<ViewTag, std::string>, JSObjectRef> listeners_;

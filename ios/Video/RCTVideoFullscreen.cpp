@@ -11,7 +11,8 @@
 //
 // Uncontrolled fullscreen (the embedded controller filling the window on its own) is read
 // from the frame of the controller's content overlay view and tracked apart, in
-// _fullscreenUncontrolPlayerPresented.
+// _fullscreenUncontrolPlayerPresented; overlay changes during a requested presentation are
+// that presentation's and do not count.
 #include "ios/Video/Features/RCTPlayerObserver.h"
 #include "ios/Video/Features/RCTVideoLog.h"
 #include "ios/Video/RCTVideo.h"
@@ -141,16 +142,20 @@ void RCTVideo::handleViewControllerOverlayViewFrameChange(const std::shared_ptr<
   const CGRect newFrame = *change.newValue;
   if (oldFrame == newFrame) return;
   const Value target{{"target", viewTagValue()}};
+  // While a requested presentation is under way or shown, the controller fills the window
+  // because of it, and that presentation sends its own events: counting it here as well
+  // would send a second WillPresent/DidPresent pair and leave the flag set after it ends.
+  const bool requested = _presentingViewController != nullptr || _fullscreenPlayerPresented;
   if (newFrame == window->bounds()) {
     RCTVideoLog::log("Kavri:in fullscreen", __FILE__, __LINE__);
-    if (!_fullscreenUncontrolPlayerPresented) {
+    if (!requested && !_fullscreenUncontrolPlayerPresented) {
       _fullscreenUncontrolPlayerPresented = true;
       if (_onVideoFullscreenPlayerWillPresent) _onVideoFullscreenPlayerWillPresent(target);
       if (_onVideoFullscreenPlayerDidPresent) _onVideoFullscreenPlayerDidPresent(target);
     }
   } else {
     NSLog("not fullscreen");
-    if (_fullscreenUncontrolPlayerPresented) {
+    if (!requested && _fullscreenUncontrolPlayerPresented) {
       _fullscreenUncontrolPlayerPresented = false;
       if (_onVideoFullscreenPlayerWillDismiss) _onVideoFullscreenPlayerWillDismiss(target);
       if (_onVideoFullscreenPlayerDidDismiss) _onVideoFullscreenPlayerDidDismiss(target);

@@ -10,6 +10,7 @@
 #include "ios/Video/Features/RCTVideoSave.h"
 #include "ios/Video/Features/RCTVideoUtils.h"
 #include "ios/Video/RCTVideo.h"
+#include "ios/Video/RCTVideoPlayerViewController.h"
 #include "platform/AVFoundation/AVPlayer.h"
 #include "platform/AVFoundation/AVPlayerItemNotifications.h"
 #include "platform/AVFoundation/AVPlayerLayer.h"
@@ -158,10 +159,16 @@ Task<void> reportAudioTracks(std::weak_ptr<RCTVideo> weakView) {
 }
 
 // Whether anything is left to play from `start`: a crop window that ends where it starts, or a
-// start at or past the item's end, would end again at once on every loop.
+// start at or past the item's end, would end again at once on every loop. The window ends at
+// the crop end or at the media's end, whichever comes first: a crop end beyond the media does
+// not make room after a start past the media's end.
 bool playsFrom(const AVPlayerItem& item, CMTime start) {
   const CMTime forwardEnd = item.forwardPlaybackEndTime();
-  const CMTime end = CMTIME_IS_VALID(forwardEnd) ? forwardEnd : item.duration.get();
+  const CMTime duration = item.duration.get();
+  CMTime end = CMTIME_IS_VALID(forwardEnd) ? forwardEnd : duration;
+  if (CMTIME_IS_NUMERIC(end) && CMTIME_IS_NUMERIC(duration) && CMTimeCompare(duration, end) < 0) {
+    end = duration;
+  }
   return !CMTIME_IS_NUMERIC(end) || CMTimeCompare(start, end) < 0;
 }
 
@@ -426,8 +433,10 @@ void RCTVideo::handleExternalPlaybackActiveChange(const std::shared_ptr<AVPlayer
   if (!_player) return;
   if (!_playInBackground &&
       UIApplication::sharedApplication().applicationState() == UIApplicationState::Background) {
-    // The picture leaves the screen; the view keeps its player for the external display.
+    // The picture leaves the screen, from the bare layer and from the controls alike; the
+    // view keeps its player for the external display.
     if (_playerLayer) _playerLayer->setPlayer(nullptr);
+    if (_playerViewController) _playerViewController->setPlayer(nullptr);
   }
   if (_onVideoExternalPlaybackChange) {
     _onVideoExternalPlaybackChange(

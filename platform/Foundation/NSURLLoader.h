@@ -9,6 +9,7 @@
 // Error codes of the "NSURLErrorDomain" domain that URL loading reports.
 enum NSURLErrorCode : std::int64_t {
   NSURLErrorUnknown = -1,
+  NSURLErrorBadURL = -1000,
   NSURLErrorTimedOut = -1001,
   NSURLErrorUnsupportedURL = -1002,
   NSURLErrorCannotFindHost = -1003,

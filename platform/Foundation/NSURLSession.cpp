@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "platform/Foundation/DataURL.h"
 #include "platform/Foundation/NSFileManager.h"
 #include "platform/core/Dispatch.h"
 
@@ -49,6 +50,19 @@ void NSURLSession::dataTaskWithURL(const NSURL& url, DataCompletion completion) 
       }
       deliverOnMain(completion, NSDataFromString(*bytes), nullptr);
     });
+    return;
+  }
+  if (scheme == "data") {
+    // The URL carries its bytes itself; decoding a large one is work for the background.
+    DispatchQueue::global().async(
+        [text = url.absoluteString(), completion = std::move(completion)] {
+          auto bytes = dataURLContents(text);
+          if (!bytes) {
+            return deliverOnMain(completion, {},
+                                 NSError::make(NSURLErrorDomain, NSURLErrorBadURL, "bad URL"));
+          }
+          deliverOnMain(completion, std::move(*bytes), nullptr);
+        });
     return;
   }
   if (scheme != "http" && scheme != "https") {

@@ -7,6 +7,7 @@
 
 // The shared URL session: fetches the whole contents of a URL.
 //   - "file" URLs are read from disk on the background queue;
+//   - "data" URLs give the bytes they carry (decoded on the background queue);
 //   - "http" and "https" URLs go through the installed NSURLLoader (none installed: every
 //     request fails with NSURLErrorNotConnectedToInternet);
 //   - any other scheme fails with NSURLErrorUnsupportedURL.

@@ -7,17 +7,26 @@ NotificationCenter& NotificationCenter::defaultCenter() {
   return center;
 }
 
+bool NotificationCenter::Sender::is(const std::shared_ptr<const void>& object) const {
+  // Same address and same owner: the owner cannot be reused while this weak reference
+  // lives, whatever the allocator does with the address.
+  return object != nullptr && object.get() == address && !owner.owner_before(object) &&
+         !object.owner_before(owner);
+}
+
 void NotificationCenter::addObserver(const void* observer, const std::string& name,
-                                     const void* object, NotificationHandler handler) {
-  entries_.push_back(std::make_shared<Entry>(Entry{observer, name, object, std::move(handler)}));
+                                     const std::shared_ptr<const void>& object,
+                                     NotificationHandler handler) {
+  entries_.push_back(std::make_shared<Entry>(
+      Entry{observer, name, Sender{object.get(), object}, std::move(handler)}));
 }
 
 void NotificationCenter::removeObserver(const void* observer,
                                         const std::optional<std::string>& name,
-                                        const void* object) {
+                                        const std::shared_ptr<const void>& object) {
   std::erase_if(entries_, [&](const std::shared_ptr<Entry>& entry) {
     const bool matches = entry->observer == observer && (!name || entry->name == *name) &&
-                         (object == nullptr || entry->object == object);
+                         (object == nullptr || entry->object.is(object));
     if (matches) entry->alive = false;
     return matches;
   });
@@ -32,7 +41,7 @@ void NotificationCenter::post(const Notification& notification) {
   const auto snapshot = entries_;
   for (const auto& entry : snapshot) {
     if (!entry->alive || entry->name != notification.name) continue;
-    if (entry->object != nullptr && entry->object != notification.object.get()) continue;
+    if (!entry->object.any() && !entry->object.is(notification.object)) continue;
     entry->handler(notification);
   }
 }

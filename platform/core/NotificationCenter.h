@@ -43,14 +43,17 @@ class NotificationCenter {
   NotificationCenter(const NotificationCenter&) = delete;
   NotificationCenter& operator=(const NotificationCenter&) = delete;
 
-  // Registers `handler` for notifications named `name` from `object` (matched by identity),
-  // or from any sender when `object` is null. `observer` identifies the registration owner.
-  void addObserver(const void* observer, const std::string& name, const void* object,
-                   NotificationHandler handler);
+  // Registers `handler` for notifications named `name` from `object`, or from any sender
+  // when `object` is null. `observer` identifies the registration owner. The registration
+  // keeps the sender's identity, not only its address: it never matches another object,
+  // even one made later at the same address once `object` is gone (it then matches
+  // nothing). It does not keep `object` alive.
+  void addObserver(const void* observer, const std::string& name,
+                   const std::shared_ptr<const void>& object, NotificationHandler handler);
   // Removes the observer's registrations matching `name` (any name when absent) and
   // `object` (any sender when null).
   void removeObserver(const void* observer, const std::optional<std::string>& name,
-                      const void* object);
+                      const std::shared_ptr<const void>& object);
   // Removes every registration of the observer.
   void removeObserver(const void* observer);
 
@@ -63,10 +66,19 @@ class NotificationCenter {
   std::size_t registrationCount(const void* observer) const;
 
  private:
+  // The sender a registration filters on: its address and its ownership, which stays
+  // reserved while the registration holds it, so a new object at the same address differs.
+  struct Sender {
+    const void* address = nullptr;
+    std::weak_ptr<const void> owner;
+
+    bool any() const { return address == nullptr; }
+    bool is(const std::shared_ptr<const void>& object) const;
+  };
   struct Entry {
     const void* observer;
     std::string name;
-    const void* object;
+    Sender object;
     NotificationHandler handler;
     bool alive = true;
   };

@@ -14,24 +14,38 @@ TestLoop::TestLoop() {
 
 TestLoop::~TestLoop() {
   // Dropping a job can end a task whose destructors post again; drain until empty.
-  while (!jobs_.empty()) {
+  while (!jobs_.empty() || !shuffled_.empty()) {
+    if (!shuffled_.empty()) {
+      Job dropped = std::move(shuffled_.back());
+      shuffled_.pop_back();
+      dropped = nullptr;
+      continue;
+    }
     auto node = jobs_.extract(jobs_.begin());
-    node.mapped() = nullptr;
+    node.mapped().job = nullptr;
   }
   uninstall(this);
 }
 
 void TestLoop::post(Job job) {
-  jobs_.emplace(Key{now_, sequence_++}, std::move(job));
+  jobs_.emplace(Key{now_, sequence_++}, Pending{std::move(job)});
 }
 
 void TestLoop::postAfter(Duration delay, Job job) {
   if (delay < Duration::zero()) delay = Duration::zero();
-  jobs_.emplace(Key{now_ + delay, sequence_++}, std::move(job));
+  jobs_.emplace(Key{now_ + delay, sequence_++}, Pending{std::move(job)});
 }
 
 void TestLoop::postBackground(Job job) {
-  post(std::move(job));
+  if (shuffle_) {
+    shuffled_.push_back(std::move(job));
+  } else {
+    jobs_.emplace(Key{now_, sequence_++}, Pending{std::move(job), true});
+  }
+}
+
+void TestLoop::shuffleBackground(std::uint64_t seed) {
+  shuffle_.emplace(seed);
 }
 
 WallTime TestLoop::wallNow() const {
@@ -42,11 +56,34 @@ WallTime TestLoop::startWallTime() {
   return WallTime(std::chrono::seconds(1767225600));  // 2026-01-01T00:00:00Z
 }
 
+std::optional<TestLoop::Pending> TestLoop::takeNext() {
+  const bool mainDue = !jobs_.empty() && jobs_.begin()->first.first <= now_;
+  // The generator's raw output, reduced by hand: the standard distributions may differ
+  // between libraries, and a seed must replay the same order everywhere.
+  const bool takeBackground = !shuffled_.empty() && (!mainDue || ((*shuffle_)() & 1u) == 0u);
+  if (takeBackground) {
+    const std::size_t index = static_cast<std::size_t>((*shuffle_)() % shuffled_.size());
+    Pending pending{std::move(shuffled_[index]), true};
+    shuffled_[index] = std::move(shuffled_.back());
+    shuffled_.pop_back();
+    return pending;
+  }
+  if (!mainDue) return std::nullopt;
+  return std::move(jobs_.extract(jobs_.begin()).mapped());
+}
+
+void TestLoop::runJob(Pending pending) {
+  const bool outer = inBackgroundJob_;
+  inBackgroundJob_ = pending.background;
+  pending.job();
+  pending.job = nullptr;  // what the job holds goes while it still counts as that queue's
+  inBackgroundJob_ = outer;
+}
+
 std::size_t TestLoop::runUntilIdle() {
   std::size_t ran = 0;
-  while (!jobs_.empty() && jobs_.begin()->first.first <= now_) {
-    auto node = jobs_.extract(jobs_.begin());
-    node.mapped()();
+  while (auto pending = takeNext()) {
+    runJob(std::move(*pending));
     if (++ran > kRunawayLimit) {
       std::fputs("TestLoop: jobs keep posting jobs without end\n", stderr);
       std::abort();

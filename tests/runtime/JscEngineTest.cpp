@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "platform/core/TestLoop.h"
 #include "platform/engine/sim/SimulatedEngine.h"
 #include "runtime/BundleRuntime.h"
+#include "tests/support/TemporaryHome.h"
 
 namespace {
 
@@ -21,10 +23,12 @@ class NoBundle : public ScriptRuntimeDelegate {
 // A runtime with the JavaScript engine on the virtual clock. The console and the finish
 // status are recorded; run() evaluates a script that registers the module "Test", starts
 // it and drives the clock until the application finishes or nothing is left to run.
-// One at a time: it owns the test loop.
+// Background jobs run shuffled by `backgroundSeed`, as worker threads may run them: no
+// test here may rely on their order. One at a time: it owns the test loop.
 class Harness {
  public:
-  Harness() {
+  explicit Harness(std::uint64_t backgroundSeed = 20261215) {
+    loop.shuffleBackground(backgroundSeed);
     auto engine = std::make_unique<JscEngine>(
         [this](ConsoleLevel level, const std::string& text) {
           const char* prefix = level == ConsoleLevel::Log    ? ""
@@ -440,4 +444,88 @@ TEST_F(JscEngineTest, TheComponentLogReachesTheConsoleWithItsLevel) {
   runtimeLog(LogLevel::Warning, __FILE__, __LINE__, "%@", "Kavri:careful");
   runtimeLog(LogLevel::Info, __FILE__, __LINE__, "%@", "100% fine");
   EXPECT_EQ(console, (std::vector<std::string>{"W: [warning] Kavri:careful", "[info] 100% fine"}));
+}
+
+// Commands reach the component in the order the script sent them, whatever order the
+// background jobs run in: the volumes end where the script left them, and answers come back
+// in the order asked, for every seed.
+TEST(JscEngineCommands, ReachTheComponentInTheOrderSentWhateverTheBackgroundOrder) {
+  for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Harness harness(seed);
+    auto engine = SimulatedEngine::install();
+    engine->add("https://media.example.com/a.mp4", SimMedia().duration(60).video(640, 360));
+    harness.run(R"JS(
+      var video = Kavri.createElement("RCTVideo", rootViewTag);
+      var other = Kavri.createElement("RCTVideo", rootViewTag);
+      var volumes = [];
+      var answers = [];
+      var refusals = [];
+      Kavri.addListener(video, "onVolumeChange", function (e) {
+        volumes.push(Math.round(e.volume * 100));
+      });
+      Kavri.addListener(video, "onVideoLoad", function () {
+        var VideoManager = Kavri.VideoManager;
+        for (var i = 1; i <= 100; i++) VideoManager.setVolumeCmd(video, i / 100);
+        for (var j = 0; j < 20; j++) {
+          (function (n) {
+            VideoManager.getCurrentPosition(video).then(function () { answers.push(n); });
+            VideoManager.getCurrentPosition(other).then(null, function () { refusals.push(n); });
+          })(j);
+        }
+        setTimeout(function () {
+          var inOrder = true;
+          for (var k = 0; k < volumes.length; k++) inOrder = inOrder && volumes[k] === k + 1;
+          console.log("volumes " + volumes.length + (inOrder ? " in order" : " out of order") +
+                      ", last " + volumes[volumes.length - 1]);
+          console.log("answers " + answers.join(","));
+          console.log("refusals " + refusals.join(","));
+          Kavri.exit(0);
+        }, 1000);
+      });
+      Kavri.setProperties(video, { src: { uri: "https://media.example.com/a.mp4",
+                                          isNetwork: true }, paused: true });
+    )JS");
+    const std::string order = "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19";
+    EXPECT_EQ(harness.console, (std::vector<std::string>{"volumes 100 in order, last 100",
+                                                         "answers " + order, "refusals " + order}));
+    EXPECT_EQ(harness.finished, std::vector<int>{0});
+    MediaEngine::setCurrent(nullptr);
+  }
+}
+
+// A rejection that carries the platform's error gives the script its domain, code and
+// descriptions beside the rejection's own code and message.
+TEST(JscEngineCommands, ARejectionCarriesThePlatformErrorOnTheErrorObject) {
+  TemporaryHome home;
+  Harness harness;
+  auto engine = SimulatedEngine::install();
+  engine->add("https://media.example.com/a.mp4", SimMedia().duration(60).video(640, 360));
+  engine->failExportsWith(NSError::make("AVFoundationErrorDomain", -11800,
+                                        "The operation could not be completed",
+                                        std::string("An unknown error occurred (-12780)")));
+  harness.run(R"JS(
+    var video = Kavri.createElement("RCTVideo", rootViewTag);
+    Kavri.addListener(video, "onVideoLoad", function () {
+      Kavri.VideoManager.save(video, {}).then(null, function (e) {
+        console.log(e.code + " / " + e.message);
+        console.log(JSON.stringify(e.error));
+        return Kavri.VideoManager.getCurrentPosition(video + 1000);
+      }).then(null, function (e) {
+        console.log(e.code + " " + (e.error === undefined ? "without error" : "with error"));
+      });
+    });
+    Kavri.setProperties(video, { src: { uri: "https://media.example.com/a.mp4",
+                                        isNetwork: true }, paused: true });
+    setTimeout(function () { Kavri.exit(0); }, 5000);
+  )JS");
+  EXPECT_EQ(harness.console,
+            (std::vector<std::string>{
+                "ERROR_COULD_NOT_EXPORT_VIDEO / Could not export video",
+                R"({"domain":"AVFoundationErrorDomain","code":-11800,)"
+                R"("localizedDescription":"The operation could not be completed",)"
+                R"x("localizedFailureReason":"An unknown error occurred (-12780)",)x"
+                R"("localizedRecoverySuggestion":""})",
+                "PLAYER_NOT_AVAILABLE without error"}));
+  MediaEngine::setCurrent(nullptr);
 }

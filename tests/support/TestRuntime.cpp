@@ -168,36 +168,35 @@ std::optional<std::size_t> TestRuntime::sendCommand(const std::string& method, V
     };
   }
 
-  // The runtime's own queue: conversion and the call happen there, as on the device.
+  // The runtime's own serial queue: conversion and the call happen there, as on the device.
   std::weak_ptr<TestRuntime> weak = weak_from_this();
   auto invoke = declaration->invoke;
   auto types = declaration->arguments;
-  DispatchQueue::global().async(
-      [weak, method, types, invoke, arguments = std::move(arguments), resolve, reject] {
-        std::vector<ConvertedValue> converted;
-        std::string problem;
-        if (!arguments.is_array() || arguments.size() != types.size()) {
-          problem = method + " takes " + std::to_string(types.size()) + " arguments";
+  commands_.async([weak, method, types, invoke, arguments = std::move(arguments), resolve, reject] {
+    std::vector<ConvertedValue> converted;
+    std::string problem;
+    if (!arguments.is_array() || arguments.size() != types.size()) {
+      problem = method + " takes " + std::to_string(types.size()) + " arguments";
+    } else {
+      for (std::size_t i = 0; i < types.size() && problem.empty(); ++i) {
+        auto value = convertValue(types[i], arguments[i]);
+        if (!value) {
+          problem = "argument " + std::to_string(i) + " of " + method + " is not a " +
+                    propTypeName(types[i]);
         } else {
-          for (std::size_t i = 0; i < types.size() && problem.empty(); ++i) {
-            auto value = convertValue(types[i], arguments[i]);
-            if (!value) {
-              problem = "argument " + std::to_string(i) + " of " + method + " is not a " +
-                        propTypeName(types[i]);
-            } else {
-              converted.push_back(std::move(*value));
-            }
-          }
+          converted.push_back(std::move(*value));
         }
-        if (!problem.empty()) {
-          DispatchQueue::main().async([weak, problem, reject] {
-            if (auto self = weak.lock()) self->warn(problem);
-            if (reject) reject("EINVALIDARGUMENT", problem, nullptr);
-          });
-          return;
-        }
-        invoke(converted, resolve, reject);
+      }
+    }
+    if (!problem.empty()) {
+      DispatchQueue::main().async([weak, problem, reject] {
+        if (auto self = weak.lock()) self->warn(problem);
+        if (reject) reject("EINVALIDARGUMENT", problem, nullptr);
       });
+      return;
+    }
+    invoke(converted, resolve, reject);
+  });
   return index;
 }
 

@@ -10,6 +10,7 @@
 #include "host/ViewManagerModule.h"
 #include "platform/UIKit/UIViewController.h"
 #include "platform/UIKit/UIWindow.h"
+#include "platform/core/SerialQueue.h"
 #include "platform/core/Value.h"
 
 // An in-process script runtime for tests. It does what a script would: creates elements,
@@ -110,5 +111,7 @@ class TestRuntime : public ScriptRuntime, public std::enable_shared_from_this<Te
   std::shared_ptr<UIViewController> host_;
   std::vector<Event> events_;
   std::vector<PromiseOutcome> promises_;
+  // The runtime's own queue: commands reach the component in the order they were sent.
+  SerialQueue commands_{"test.runtime.commands"};
   std::vector<LogLine> log_;
 };

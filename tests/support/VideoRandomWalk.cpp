@@ -141,7 +141,9 @@ const std::vector<PropertyValues>& propertyTable() {
 
 }  // namespace
 
-VideoRandomWalk::VideoRandomWalk(Chooser choose) : choose_(std::move(choose)) {
+VideoRandomWalk::VideoRandomWalk(Chooser choose, std::optional<std::uint64_t> backgroundSeed)
+    : choose_(std::move(choose)) {
+  if (backgroundSeed) loop_.shuffleBackground(*backgroundSeed);
   UIApplication::sharedApplication().reset();
   AVAudioSession::resetForTesting();
   NowPlayingInfoCenterManager::resetForTesting();

@@ -43,7 +43,11 @@ class VideoRandomWalk {
   // Answers a number in [0, bound); bound is at least 1.
   using Chooser = std::function<std::uint32_t(std::uint32_t bound)>;
 
-  explicit VideoRandomWalk(Chooser choose);
+  // With `backgroundSeed`, the loop runs background jobs shuffled by that seed (see
+  // TestLoop::shuffleBackground), so that the walk also meets the orders the application's
+  // worker threads can produce.
+  explicit VideoRandomWalk(Chooser choose,
+                           std::optional<std::uint64_t> backgroundSeed = std::nullopt);
   ~VideoRandomWalk();
   VideoRandomWalk(const VideoRandomWalk&) = delete;
   VideoRandomWalk& operator=(const VideoRandomWalk&) = delete;

@@ -288,12 +288,12 @@ void RCTPlayerObserver::attachPlayerEventListeners() {
   // the end, stalls and failures of every other view's item as its own.
   const std::shared_ptr<AVPlayerItem> item = _player ? _player->currentItem.get() : nullptr;
   for (const auto& notification : kItemNotifications) {
-    // With no item this removes the handler's registrations of that name for every item.
-    center.removeObserver(_handlerKey, notification.name, item.get());
+    // The registrations made for earlier items go too: the view hears its current item only.
+    center.removeObserver(_handlerKey, notification.name, nullptr);
     if (!item) continue;
     std::weak_ptr<RCTPlayerObserverHandler> handler = _handlers;
     const auto method = notification.method;
-    center.addObserver(_handlerKey, notification.name, item.get(),
+    center.addObserver(_handlerKey, notification.name, item,
                        [handler, method](const Notification& posted) {
                          if (auto strongHandler = handler.lock()) {
                            (strongHandler.get()->*method)(&posted);

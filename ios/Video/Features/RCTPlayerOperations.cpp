@@ -99,8 +99,10 @@ std::optional<long long> RCTPlayerOperations::parseIndex(const std::optional<std
 }
 
 bool RCTPlayerOperations::acceptsSeek(float seekTime, float seekTolerance) {
-  return std::isfinite(seekTime) && std::isfinite(seekTolerance) && seekTolerance >= 0 &&
-         seekTolerance < kToleranceLimit;
+  // The tolerance counts in whole milliseconds, its fraction dropped toward zero: only what
+  // is still negative after that (-1 ms or less) is refused; -0.5 ms is an exact seek.
+  return std::isfinite(seekTime) && std::isfinite(seekTolerance) &&
+         std::trunc(seekTolerance) >= 0 && seekTolerance < kToleranceLimit;
 }
 
 bool RCTPlayerOperations::seek(const std::shared_ptr<AVPlayer>& player,

@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <map>
+#include <optional>
 #include <string_view>
 
 #include "ios/Video/Features/RCTVideoAssetsUtils.h"
@@ -25,16 +28,36 @@ bool isHeaderToken(const std::string& name) {
   });
 }
 
-// The request headers that may go on the wire: a name that is a header token and a text value
-// without CR, LF or NUL, which could otherwise split or end the request.
+// The text a header value goes on the wire as: text as it is, a number or a boolean as the
+// script writes it (5, 1.5, true); nothing for null, maps and lists.
+std::optional<std::string> headerText(const Value& value) {
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_boolean() || value.is_number_integer()) return value.dump();
+  if (value.is_number_float()) {
+    const double number = value.get<double>();
+    if (!std::isfinite(number)) return std::nullopt;
+    // A whole number has no fraction in the script's text (2, not 2.0).
+    if (number == std::trunc(number) && std::fabs(number) < 1e21) {
+      char digits[32];
+      const auto end =
+          std::to_chars(digits, digits + sizeof digits, number, std::chars_format::fixed).ptr;
+      return std::string(digits, end);
+    }
+    return value.dump();
+  }
+  return std::nullopt;
+}
+
+// The request headers that may go on the wire: a name that is a header token and a value
+// whose text has no CR, LF or NUL, which could otherwise split or end the request.
 std::map<std::string, std::string> sendableHeaders(const Value& headers) {
   std::map<std::string, std::string> sendable;
   if (!headers.is_object()) return sendable;
   for (const auto& [name, value] : headers.items()) {
-    if (!isHeaderToken(name) || !value.is_string()) continue;
-    const auto& text = value.get_ref<const std::string&>();
-    if (text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) continue;
-    sendable[name] = text;
+    if (!isHeaderToken(name)) continue;
+    auto text = headerText(value);
+    if (!text || text->find_first_of(std::string("\r\n\0", 3)) != std::string::npos) continue;
+    sendable[name] = std::move(*text);
   }
   return sendable;
 }

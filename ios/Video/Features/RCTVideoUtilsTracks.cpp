@@ -53,7 +53,9 @@ Value RCTVideoUtils::calculatePlayableDuration(const std::shared_ptr<AVPlayer>& 
   auto item = readyItem(player);
   if (!item) return 0;
   if (source && source->cropStart && source->cropEnd) {
-    return static_cast<double>(*source->cropEnd - *source->cropStart) / 1000;
+    // In floating point from the start: the difference of two far-apart bounds does not fit
+    // the bounds' integer type.
+    return (static_cast<double>(*source->cropEnd) - static_cast<double>(*source->cropStart)) / 1000;
   }
   const CMTime now = item->currentTime();
   for (const auto& range : item->loadedTimeRanges.get()) {

@@ -190,11 +190,12 @@ void SimPlayback::reanchor() {
 
 SimPlayback::Nanos SimPlayback::endBound() const {
   auto item = item_.lock();
+  // An end time beyond the media ends at the media's end, as on the real engine.
+  const Nanos mediaEnd = media_.duration() ? toNanos(*media_.duration()) : kNoEnd;
   if (item && CMTIME_IS_NUMERIC(item->forwardPlaybackEndTime())) {
-    return std::max<Nanos>(0, toNanos(item->forwardPlaybackEndTime()));
+    return std::min(mediaEnd, std::max<Nanos>(0, toNanos(item->forwardPlaybackEndTime())));
   }
-  if (media_.duration()) return toNanos(*media_.duration());
-  return kNoEnd;
+  return mediaEnd;
 }
 
 SimPlayback::Nanos SimPlayback::startBound() const {

@@ -139,6 +139,48 @@ TEST_F(RCTVideoAppStateTest, BackgroundDetachesThePictureOnlyWithPlayInBackgroun
   }
 }
 
+// External playback that starts while the application is already in the background: without
+// playInBackground the picture leaves the bare layer and the controller alike; the view keeps
+// its player.
+TEST_F(RCTVideoAppStateTest, ExternalPlaybackInTheBackgroundTakesThePlayerFromLayerAndController) {
+  const struct {
+    const char* name;
+    bool playInBackground;
+    UIApplicationState state;
+    bool detached;
+  } cases[] = {
+      {"background, no play in background: both detached", false, UIApplicationState::Background,
+       true},
+      {"background, play in background: both kept", true, UIApplicationState::Background, false},
+      {"active: both kept", false, UIApplicationState::Active, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    view->_player.reset();
+    view->removePlayerLayer();
+    view->removePlayerViewController();
+    view->setPlayInBackground(c.playInBackground);
+    startPlaying(1.0f);
+    buildPresentation();
+    view->usePlayerViewController();
+    auto layer = view->_playerLayer;
+    auto controller = view->_playerViewController;
+    ASSERT_TRUE(layer && controller);
+    // The state changes without its notifications: only the external playback report acts,
+    // as the observer delivers it.
+    UIApplication::sharedApplication().setApplicationState(c.state);
+    engine->setExternalPlaybackActive(view->_player, true);
+    view->handleExternalPlaybackActiveChange(view->_player, ObservedChange<bool>{});
+    loop.runUntilIdle();
+    EXPECT_EQ(layer->player() == nullptr, c.detached);
+    EXPECT_EQ(controller->player() == nullptr, c.detached);
+    EXPECT_NE(view->_player, nullptr);
+    engine->setExternalPlaybackActive(view->_player, false);
+    loop.runUntilIdle();
+    UIApplication::sharedApplication().setApplicationState(UIApplicationState::Active);
+  }
+}
+
 TEST_F(RCTVideoAppStateTest, HandlersWithoutAPlayerDoNothing) {
   for (auto state :
        {UIApplicationState::Inactive, UIApplicationState::Background, UIApplicationState::Active}) {

@@ -310,3 +310,32 @@ TEST_F(RCTVideoFullscreenTest, RemovingTheElementDismissesItsFullscreenPlayer) {
     host()->view()->addSubview(view);
   }
 }
+
+// With a key window the presented controller fills it, and its overlay frame says so: that
+// is the requested presentation, reported once. Every presentation, the first included,
+// sends one WillPresent and one DidPresent, then one WillDismiss and one DidDismiss.
+TEST_F(RCTVideoFullscreenTest, EveryPresentationSendsOnePairEachWay) {
+  for (bool controls : {false, true}) {
+    SCOPED_TRACE(controls ? "controls" : "bare layer");
+    if (!scene) makeRuntimeWindowKey();
+    view->removePlayerLayer();
+    view->removePlayerViewController();
+    loadAndBuild(controls);
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE("presentation " + std::to_string(round + 1));
+      view->setFullscreen(true);
+      loop.runUntilIdle();
+      ASSERT_TRUE(view->_fullscreenPlayerPresented);
+      view->setFullscreen(false);
+      loop.runUntilIdle();
+      Lines fullscreenEvents;
+      for (const auto& line : takeEvents()) {
+        if (line.find("Fullscreen") != std::string::npos) fullscreenEvents.push_back(line);
+      }
+      Lines expected = presented();
+      for (const auto& line : dismissed()) expected.push_back(line);
+      EXPECT_EQ(fullscreenEvents, expected);
+      EXPECT_FALSE(view->_fullscreenUncontrolPlayerPresented);
+    }
+  }
+}

@@ -57,9 +57,9 @@ TEST_F(RCTVideoPlaybackScenarioTest, EndWithoutRepeatStopsProgressUntilASeek) {
                                       R"(onVideoEnd {"target":1})"}));
   runtime->sendCommand("seekCmd", {tag, 0.5, 0});
   loop.advance(300ms);
-  EXPECT_EQ(takeCompactEvents(),
-            (std::vector<std::string>{R"(onVideoSeek {"currentTime":0.5,"seekTime":0.5,"target":1})",
-                                      "onVideoProgress 0.75"}));
+  EXPECT_EQ(takeCompactEvents(), (std::vector<std::string>{
+                                     R"(onVideoSeek {"currentTime":0.5,"seekTime":0.5,"target":1})",
+                                     "onVideoProgress 0.75"}));
 }
 
 TEST_F(RCTVideoPlaybackScenarioTest, RepeatLoopsBackToTheCropStart) {
@@ -101,9 +101,12 @@ TEST_P(RepeatOverAnEmptyWindow, EndsOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Crops, RepeatOverAnEmptyWindow,
-    ::testing::Values(EmptyWindow{"EndAtStart", Value{{"cropStart", 1000}, {"cropEnd", 1000}}},
-                      EmptyWindow{"EndBeforeStart", Value{{"cropStart", 1500}, {"cropEnd", 500}}},
-                      EmptyWindow{"StartPastTheEnd", Value{{"cropStart", 5000}}}),
+    ::testing::Values(
+        EmptyWindow{"EndAtStart", Value{{"cropStart", 1000}, {"cropEnd", 1000}}},
+        EmptyWindow{"EndBeforeStart", Value{{"cropStart", 1500}, {"cropEnd", 500}}},
+        EmptyWindow{"StartPastTheEnd", Value{{"cropStart", 5000}}},
+        EmptyWindow{"StartAtTheEndAndEndBeyond", Value{{"cropStart", 2000}, {"cropEnd", 8000}}},
+        EmptyWindow{"StartPastTheEndAndEndBeyond", Value{{"cropStart", 5000}, {"cropEnd", 8000}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RCTVideoPlaybackScenarioTest, StallThenResume) {
@@ -121,18 +124,18 @@ TEST_F(RCTVideoPlaybackScenarioTest, StallThenResume) {
   loop.runUntilIdle();
   runtime->sendCommand("setPlayerPauseStateCmd", {tag, false});
   loop.runUntilIdle();
-  EXPECT_EQ(takeEvents(),
-            (std::vector<std::string>{
-                R"(onVideoBuffer {"isBuffering":true,"target":1})",
-                R"(onVideoBuffer {"isBuffering":false,"target":1})",
-                R"(onPlaybackStalled {"target":1})",
-                R"(onVideoBuffer {"isBuffering":true,"target":1})",
-                R"(onVideoBuffer {"isBuffering":false,"target":1})",
-                R"(onPlaybackRateChange {"playbackRate":0.0,"target":1})",
-                R"(onVideoPlaybackStateChanged {"isPlaying":false,"isSeeking":false,"target":1})",
-                R"(onPlaybackRateChange {"playbackRate":1.0,"target":1})",
-                R"(onPlaybackResume {"playbackRate":1.0,"target":1})",
-                R"(onVideoPlaybackStateChanged {"isPlaying":true,"isSeeking":false,"target":1})"}));
+  EXPECT_EQ(
+      takeEvents(),
+      (std::vector<std::string>{
+          R"(onVideoBuffer {"isBuffering":true,"target":1})",
+          R"(onVideoBuffer {"isBuffering":false,"target":1})", R"(onPlaybackStalled {"target":1})",
+          R"(onVideoBuffer {"isBuffering":true,"target":1})",
+          R"(onVideoBuffer {"isBuffering":false,"target":1})",
+          R"(onPlaybackRateChange {"playbackRate":0.0,"target":1})",
+          R"(onVideoPlaybackStateChanged {"isPlaying":false,"isSeeking":false,"target":1})",
+          R"(onPlaybackRateChange {"playbackRate":1.0,"target":1})",
+          R"(onPlaybackResume {"playbackRate":1.0,"target":1})",
+          R"(onVideoPlaybackStateChanged {"isPlaying":true,"isSeeking":false,"target":1})"}));
 }
 
 TEST_F(RCTVideoPlaybackScenarioTest, RateChangesReportedAsThePlayerSeesThem) {
@@ -150,15 +153,14 @@ TEST_F(RCTVideoPlaybackScenarioTest, RateChangesReportedAsThePlayerSeesThem) {
   // 2.0 to 0.5 passes through 1.0; each volume change applies the modifiers, whose play
   // starts at 1.0 before the view's rate is set again.
   EXPECT_EQ(takeEvents(),
-            (std::vector<std::string>{
-                R"(onPlaybackRateChange {"playbackRate":2.0,"target":1})",
-                R"(onPlaybackRateChange {"playbackRate":1.0,"target":1})",
-                R"(onPlaybackRateChange {"playbackRate":0.5,"target":1})",
-                R"(onVolumeChange {"volume":0.4000000059604645,"target":1})",
-                R"(onPlaybackRateChange {"playbackRate":1.0,"target":1})",
-                R"(onPlaybackRateChange {"playbackRate":0.5,"target":1})",
-                R"(onPlaybackRateChange {"playbackRate":1.0,"target":1})",
-                R"(onPlaybackRateChange {"playbackRate":0.5,"target":1})"}));
+            (std::vector<std::string>{R"(onPlaybackRateChange {"playbackRate":2.0,"target":1})",
+                                      R"(onPlaybackRateChange {"playbackRate":1.0,"target":1})",
+                                      R"(onPlaybackRateChange {"playbackRate":0.5,"target":1})",
+                                      R"(onVolumeChange {"volume":0.4000000059604645,"target":1})",
+                                      R"(onPlaybackRateChange {"playbackRate":1.0,"target":1})",
+                                      R"(onPlaybackRateChange {"playbackRate":0.5,"target":1})",
+                                      R"(onPlaybackRateChange {"playbackRate":1.0,"target":1})",
+                                      R"(onPlaybackRateChange {"playbackRate":0.5,"target":1})"}));
 }
 
 TEST_F(RCTVideoPlaybackScenarioTest, ProgressIntervalChangesAtOnceWhilePlaying) {

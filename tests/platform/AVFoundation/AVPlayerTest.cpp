@@ -54,7 +54,7 @@ class Recorder {
           &AVPlayerItemFailedToPlayToEndTimeNotification,
           &AVPlayerItemNewAccessLogEntryNotification}) {
       NotificationCenter::defaultCenter().addObserver(
-          this, *note, item.get(), [this](const Notification& n) { log.push_back(n.name); });
+          this, *note, item, [this](const Notification& n) { log.push_back(n.name); });
     }
   }
   ~Recorder() { NotificationCenter::defaultCenter().removeObserver(this); }
@@ -138,7 +138,7 @@ TEST_F(AVPlayerTest, PlayingToAnEndTakesAtLeastAMillisecond) {
     item->setForwardPlaybackEndTime(c.end);
     int ends = 0;
     NotificationCenter::defaultCenter().addObserver(this, AVPlayerItemDidPlayToEndTimeNotification,
-                                                    item.get(), [&](const Notification&) {
+                                                    item, [&](const Notification&) {
                                                       ++ends;
                                                       player->seekToTime(kCMTimeZero);
                                                     });
@@ -371,7 +371,7 @@ TEST_F(AVPlayerTest, FailureToPlayToEndCarriesTheErrorAndStopsTime) {
   auto player = readyPlayer(SimMedia().duration(10).failToPlayToEndAt(2, -11819));
   NSErrorPtr received;
   NotificationCenter::defaultCenter().addObserver(
-      this, AVPlayerItemFailedToPlayToEndTimeNotification, item.get(), [&](const Notification& n) {
+      this, AVPlayerItemFailedToPlayToEndTimeNotification, item, [&](const Notification& n) {
         EXPECT_EQ(n.objectAs<AVPlayerItem>(), item);
         if (auto* error = n.userInfoValue<NSErrorPtr>(AVPlayerItemFailedToPlayToEndTimeErrorKey)) {
           received = *error;

@@ -89,3 +89,17 @@ TEST_F(NSURLSessionTest, FileUrlsAreReadFromDisk) {
 }
 
 }  // namespace
+
+// A data URL answers the bytes it carries, like any fetch: later, on the main queue.
+TEST_F(NSURLSessionTest, DataURLsAnswerTheBytesTheyCarry) {
+  auto text = fetch("data:text/plain,hi%20there");
+  EXPECT_FALSE(text.error);
+  EXPECT_EQ(text.data, NSDataFromString("hi there"));
+  auto binary = fetch("data:application/octet-stream;base64,AAH/");
+  EXPECT_FALSE(binary.error);
+  EXPECT_EQ(binary.data, (NSData{0, 1, 255}));
+  auto broken = fetch("data:;base64,A");
+  ASSERT_TRUE(broken.error);
+  EXPECT_EQ(broken.error->code, NSURLErrorBadURL);
+  EXPECT_TRUE(broken.data.empty());
+}

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,4 +97,77 @@ TEST(Duration, SecondsConvertWithRoundingAndClampNonsense) {
                         {std::nan(""), Duration::zero()}};
   for (const auto& c : cases) EXPECT_EQ(secondsToDuration(c.seconds), c.expected) << c.seconds;
   EXPECT_DOUBLE_EQ(durationToSeconds(1500ms), 1.5);
+}
+
+namespace {
+// Posts ten background jobs and three main-queue jobs and answers the order they ran in.
+std::vector<std::string> shuffledOrder(std::uint64_t seed) {
+  TestLoop loop;
+  loop.shuffleBackground(seed);
+  std::vector<std::string> order;
+  for (int i = 0; i < 10; ++i) {
+    DispatchQueue::global().async([&order, i] { order.push_back("b" + std::to_string(i)); });
+    if (i % 4 == 0) {
+      DispatchQueue::main().async([&order, i] { order.push_back("m" + std::to_string(i)); });
+    }
+  }
+  loop.runUntilIdle();
+  return order;
+}
+}  // namespace
+
+TEST(TestLoop, ShuffledBackgroundJobsRunInASeededOrderAmongMainJobs) {
+  const auto first = shuffledOrder(7);
+  EXPECT_EQ(first.size(), 13u);
+  EXPECT_EQ(shuffledOrder(7), first) << "one seed, one order";
+
+  bool backgroundReordered = false;
+  bool interleaved = false;
+  for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+    const auto order = shuffledOrder(seed);
+    std::vector<std::string> background;
+    std::vector<std::string> main;
+    for (const auto& name : order) (name[0] == 'b' ? background : main).push_back(name);
+    // The main queue keeps its order whatever the seed.
+    EXPECT_EQ(main, (std::vector<std::string>{"m0", "m4", "m8"})) << "seed " << seed;
+    backgroundReordered =
+        backgroundReordered ||
+        !std::is_sorted(background.begin(), background.end(), [](const auto& a, const auto& b) {
+          return std::stoi(a.substr(1)) < std::stoi(b.substr(1));
+        });
+    interleaved =
+        interleaved || (order.front()[0] == 'b' && order.back()[0] == 'b' && order[0] != "b0");
+  }
+  EXPECT_TRUE(backgroundReordered);
+  EXPECT_TRUE(interleaved);
+}
+
+TEST(TestLoop, ShuffledBackgroundJobsRunBeforeTheClockMovesAndOffTheMainThread) {
+  TestLoop loop;
+  loop.shuffleBackground(3);
+  std::vector<std::string> order;
+  DispatchQueue::main().asyncAfter(10ms, [&] { order.push_back("timer"); });
+  DispatchQueue::global().asyncAfter(5ms, [&] {
+    order.push_back(RunLoop::current().isMainThread() ? "background on main" : "background");
+    DispatchQueue::main().async([&] {
+      order.push_back(RunLoop::current().isMainThread() ? "back on main" : "back off main");
+    });
+  });
+  EXPECT_EQ(loop.nextJobTime(), loop.now() + 5ms);
+  loop.advance(5ms);
+  EXPECT_EQ(order, (std::vector<std::string>{"background", "back on main"}));
+  loop.advance(5ms);
+  EXPECT_EQ(order.back(), "timer");
+}
+
+TEST(TestLoop, DestroyingAShuffledLoopDropsBackgroundJobs) {
+  auto token = std::make_shared<int>(0);
+  {
+    TestLoop loop;
+    loop.shuffleBackground(1);
+    DispatchQueue::global().async([token] {});
+    EXPECT_EQ(loop.pendingJobs(), 1u);
+    EXPECT_EQ(loop.nextJobTime(), loop.now());
+  }
+  EXPECT_EQ(token.use_count(), 1);
 }

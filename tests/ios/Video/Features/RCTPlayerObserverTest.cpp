@@ -514,7 +514,9 @@ TEST_F(RCTPlayerObserverTest, WithoutACurrentItemNoItemNotificationIsHeard) {
   EXPECT_TRUE(handler->take().empty());
 }
 
-TEST_F(RCTPlayerObserverTest, ARegistrationForAnEarlierItemStaysUntilClearPlayer) {
+// Registering for a new item drops the registrations for the view's earlier items: an
+// earlier item that lives on (or whose storage a later item reuses) is not heard.
+TEST_F(RCTPlayerObserverTest, ARegistrationForAnEarlierItemGoesWhenTheNextIsAttached) {
   auto first = makeItem("first");
   auto second = makeItem("second");
   auto player = makePlayer("p", first);
@@ -522,9 +524,12 @@ TEST_F(RCTPlayerObserverTest, ARegistrationForAnEarlierItemStaysUntilClearPlayer
   observer->attachPlayerEventListeners();
   player->replaceCurrentItemWithPlayerItem(second);
   observer->attachPlayerEventListeners();
-  EXPECT_EQ(registrations(), 8u);
-  NotificationCenter::defaultCenter().post(AVPlayerItemDidPlayToEndTimeNotification, first);
-  EXPECT_EQ(handler->take(), (Lines{"reachEnd first"}));
+  EXPECT_EQ(registrations(), 4u);
+  postAll(first);
+  EXPECT_TRUE(handler->take().empty());
+  postAll(second);
+  EXPECT_EQ(handler->take(),
+            (Lines{"reachEnd second", "stalled second", "failToFinish second", "access second"}));
 }
 
 // --- Clearing and the end ---

@@ -83,6 +83,29 @@ TEST_F(RCTPlayerOperationsTest, SeekWhilePausedLeavesTheRateAlone) {
   EXPECT_TRUE(called);
 }
 
+// The tolerance is whole milliseconds, its fraction dropped toward zero before anything is
+// judged: a tolerance above -1 ms is an exact seek, not a refusal.
+TEST_F(RCTPlayerOperationsTest, ToleranceFractionsAreDroppedTowardZeroBeforeTheCheck) {
+  const struct {
+    float tolerance;
+    CMTimeValue milliseconds;
+  } cases[] = {{-0.5F, 0}, {-0.999F, 0}, {-0.0F, 0}, {0.75F, 0}, {250.9F, 250}};
+  auto player = readyPlayer(SimMedia().duration(60).video(640, 360));
+  float target = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tolerance);
+    EXPECT_TRUE(RCTPlayerOperations::acceptsSeek(target, c.tolerance));
+    const std::size_t before = engine->seeks().size();
+    ASSERT_TRUE(RCTPlayerOperations::seek(player, player->currentItem.get(), true, target,
+                                          c.tolerance, nullptr));
+    loop.runUntilIdle();
+    ASSERT_EQ(engine->seeks().size(), before + 1);
+    EXPECT_EQ(engine->seeks().back().toleranceBefore, CMTimeMake(c.milliseconds, 1000));
+    EXPECT_EQ(engine->seeks().back().toleranceAfter, CMTimeMake(c.milliseconds, 1000));
+    target += 1;
+  }
+}
+
 TEST_F(RCTPlayerOperationsTest, SeekToTheCurrentTimeDoesNothing) {
   auto player = readyPlayer(SimMedia().duration(60).video(640, 360));
   player->play();
@@ -127,6 +150,7 @@ TEST_F(RCTPlayerOperationsTest, UnusableTimeOrToleranceIsRefusedWithoutTouchingT
       {"NaN tolerance", 10, nan},
       {"infinite tolerance", 10, inf},
       {"negative tolerance", 10, -1},
+      {"negative tolerance with a fraction", 10, -1.5F},
       {"tolerance beyond 64 bits", 10, 1e19F},
   };
   auto player = readyPlayer(SimMedia().duration(60).video(640, 360));

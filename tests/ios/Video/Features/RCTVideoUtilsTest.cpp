@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 
 #include "ios/Video/Features/RCTVideoTVUtils.h"
@@ -76,7 +78,8 @@ TEST_F(RCTVideoUtilsTest, PrepareAssetBuildsUrlAndOptions) {
   EXPECT_EQ(network->asset->URL().absoluteString(), "https://media.example.com/a.m3u8");
   auto headers = std::any_cast<std::map<std::string, std::string>>(
       network->assetOptions.at(AVURLAssetHTTPHeaderFieldsKey));
-  EXPECT_EQ(headers, (std::map<std::string, std::string>{{"Authorization", "Bearer t"}}));
+  EXPECT_EQ(headers,
+            (std::map<std::string, std::string>{{"Authorization", "Bearer t"}, {"X-Number", "5"}}));
   auto cookies =
       std::any_cast<std::vector<NSHTTPCookie>>(network->assetOptions.at(AVURLAssetHTTPCookiesKey));
   ASSERT_EQ(cookies.size(), 1u);
@@ -228,6 +231,51 @@ TEST_F(RCTVideoUtilsTest, MetadataItemsAreTaggedUnd) {
   for (const auto& item : items) EXPECT_EQ(item->extendedLanguageTag(), "und");
 }
 
+namespace {
+// `bytes` as a base64 data URL of the given media type.
+std::string dataURL(const std::string& mediaType, const NSData& bytes) {
+  static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text = "data:" + mediaType + ";base64,";
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+    std::uint32_t group = static_cast<std::uint32_t>(bytes[i]) << 16;
+    if (n > 1) group |= static_cast<std::uint32_t>(bytes[i + 1]) << 8;
+    if (n > 2) group |= bytes[i + 2];
+    for (std::size_t d = 0; d < 4; ++d) {
+      text += d <= n ? digits[(group >> (18 - 6 * d)) & 63] : '=';
+    }
+  }
+  return text;
+}
+}  // namespace
+
+// A thumbnail or an artwork given as a data URL is read from the URL itself, like any other
+// location: the image it holds becomes PNG artwork.
+TEST_F(RCTVideoUtilsTest, ThumbnailsAndArtworkGivenAsDataURLsAreRead) {
+  const std::string image = dataURL("image/jpeg", jpegData(solidBitmap(4, 4, 200, 10, 10)));
+  auto artwork = run(RCTVideoUtils::createImageMetadataItem(image));
+  ASSERT_TRUE(artwork);
+  auto decoded = UIImage::imageWithData(*artwork);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->size().width, 4);
+  EXPECT_FALSE(run(RCTVideoUtils::createImageMetadataItem("data:text/plain,not%20an%20image")));
+  EXPECT_FALSE(run(RCTVideoUtils::createImageMetadataItem("data:;base64,A")));
+
+  std::vector<Chapter> chapters{
+      Chapter(Value{{"title", "Image"}, {"startTime", 0}, {"endTime", 10}, {"uri", image}}),
+      Chapter(Value{
+          {"title", "Text"}, {"startTime", 10}, {"endTime", 20}, {"uri", "data:,plain%20words"}}),
+  };
+  auto groups = run(RCTVideoTVUtils::makeNavigationMarkerGroups(chapters));
+  ASSERT_EQ(groups.size(), 1u);
+  const auto& markers = groups[0]->timedNavigationMarkers();
+  ASSERT_EQ(markers.size(), 2u);
+  ASSERT_EQ(markers[0]->items().size(), 2u);
+  EXPECT_EQ(markers[0]->items()[1]->identifier(), AVMetadataCommonIdentifierArtwork);
+  EXPECT_EQ(markers[0]->items()[1]->dataValue(), std::optional<AVMetadataData>(*artwork));
+  EXPECT_EQ(markers[1]->items().size(), 1u);
+}
+
 TEST_F(RCTVideoUtilsTest, ChapterMarkersKeepOrderAndFetchThumbnailsWithoutBlocking) {
   network->serve("https://img.example.com/1.jpg", jpegData(solidBitmap(4, 4, 1, 2, 3)));
   std::vector<Chapter> chapters{
@@ -262,6 +310,44 @@ TEST_F(RCTVideoUtilsTest, ChapterMarkersKeepOrderAndFetchThumbnailsWithoutBlocki
   EXPECT_TRUE(none[0]->timedNavigationMarkers().empty());
 }
 
+// A header value of any kind is kept; numbers and booleans go on the wire as the script
+// writes them, and whatever has no such text (or would split the request) stays behind.
+TEST_F(RCTVideoUtilsTest, HeaderValuesOfOtherKindsGoAsTheirText) {
+  const struct {
+    Value value;
+    std::optional<std::string> sent;
+  } cases[] = {
+      {Value(7), "7"},
+      {Value(-3), "-3"},
+      {Value(1.5), "1.5"},
+      {Value(2.0), "2"},
+      {Value(1e20), "100000000000000000000"},
+      {Value(true), "true"},
+      {Value(false), "false"},
+      {Value("text"), "text"},
+      {Value(nullptr), std::nullopt},
+      {Value::array({1}), std::nullopt},
+      {Value{{"a", 1}}, std::nullopt},
+      {Value("a\rb"), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value.dump());
+    auto prepared = RCTVideoUtils::prepareAsset(VideoSource(
+        Value{{"uri", "https://media.example.com/a.mp4"},
+              {"isNetwork", true},
+              {"requestHeaders", Value::array({Value{{"key", "X-Value"}, {"value", c.value}}})}}));
+    ASSERT_TRUE(prepared);
+    auto it = prepared->assetOptions.find(AVURLAssetHTTPHeaderFieldsKey);
+    if (!c.sent) {
+      EXPECT_EQ(it, prepared->assetOptions.end());
+      continue;
+    }
+    ASSERT_NE(it, prepared->assetOptions.end());
+    using Headers = std::map<std::string, std::string>;
+    EXPECT_EQ(std::any_cast<Headers>(it->second), (Headers{{"X-Value", *c.sent}}));
+  }
+}
+
 TEST_F(RCTVideoUtilsTest, PlayableDurationAndSeekableRange) {
   engine->add("https://example.com/v.mp4", SimMedia().duration(100).video(640, 360));
   auto player = AVPlayer::playerWithPlayerItem(itemFor("https://example.com/v.mp4"));
@@ -277,15 +363,16 @@ TEST_F(RCTVideoUtilsTest, PlayableDurationAndSeekableRange) {
   engine->setLoadedTimeRanges(item, {range(0, 30), range(60, 90)});
   const VideoSource crop(Value{{"cropStart", 2000}, {"cropEnd", 12500}});
   const VideoSource cropStart(Value{{"cropStart", 5000}});
+  // Bounds whose difference does not fit 64 bits: the difference is taken in floating point.
+  const VideoSource wideCrop(
+      Value{{"cropStart", -5000000000000000000LL}, {"cropEnd", 5000000000000000000LL}});
   struct Case {
     double position;
     std::optional<VideoSource> source;
     Value expected;
   } cases[] = {
-      {70, std::nullopt, 90.0},
-      {45, std::nullopt, 0},
-      {10, crop, 10.5},
-      {10, cropStart, 25.0},
+      {70, std::nullopt, 90.0}, {45, std::nullopt, 0}, {10, crop, 10.5},
+      {10, cropStart, 25.0},    {10, wideCrop, 1e16},
   };
   for (const auto& c : cases) {
     player->seekToTime(CMTimeMakeWithSeconds(c.position, 600));

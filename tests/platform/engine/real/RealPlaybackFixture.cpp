@@ -49,5 +49,5 @@ MpvPlayback& RealPlaybackFixture::playbackOf(const std::shared_ptr<AVPlayerItem>
 void RealPlaybackFixture::recordNotification(const std::string& name,
                                              const std::shared_ptr<AVPlayerItem>& item) {
   NotificationCenter::defaultCenter().addObserver(
-      this, name, item.get(), [this](const Notification& n) { posted.push_back(n.name); });
+      this, name, item, [this](const Notification& n) { posted.push_back(n.name); });
 }

@@ -23,7 +23,7 @@ std::vector<std::string> runSession() {
     for (const auto* note :
          {&AVPlayerItemDidPlayToEndTimeNotification, &AVPlayerItemNewAccessLogEntryNotification}) {
       NotificationCenter::defaultCenter().addObserver(
-          &tag, *note, item.get(), [&log, name = item == a ? "a " : "b "](const Notification& n) {
+          &tag, *note, item, [&log, name = item == a ? "a " : "b "](const Notification& n) {
             log.push_back(name + n.name);
           });
     }
