@@ -24,6 +24,17 @@ class RCTVideoAppStateTest : public PresentationFixture {
     view->_isPlaying =
         view->_player && view->_player->timeControlStatus.get() == AVPlayerTimeControlStatusPlaying;
   }
+  // A new player playing at rate 1, shown by a bare layer and by a controller outside the
+  // view (as fullscreen makes one).
+  void playWithLayerAndController(bool playInBackground) {
+    view->_player.reset();
+    view->removePlayerLayer();
+    view->removePlayerViewController();
+    view->setPlayInBackground(playInBackground);
+    startPlaying(1.0f);
+    buildPresentation();
+    view->usePlayerViewController();
+  }
   void moveTo(UIApplicationState state) {
     UIApplication::sharedApplication().transitionToState(state);
     loop.runUntilIdle();
@@ -112,13 +123,7 @@ TEST_F(RCTVideoAppStateTest, BackgroundDetachesThePictureOnlyWithPlayInBackgroun
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    view->_player.reset();
-    view->removePlayerLayer();
-    view->removePlayerViewController();
-    view->setPlayInBackground(c.playInBackground);
-    startPlaying(1.0f);
-    buildPresentation();              // the layer
-    view->usePlayerViewController();  // a controller outside the view, as fullscreen makes
+    playWithLayerAndController(c.playInBackground);
     auto layer = view->_playerLayer;
     auto controller = view->_playerViewController;
     ASSERT_TRUE(layer && controller);
@@ -156,13 +161,7 @@ TEST_F(RCTVideoAppStateTest, ExternalPlaybackInTheBackgroundTakesThePlayerFromLa
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    view->_player.reset();
-    view->removePlayerLayer();
-    view->removePlayerViewController();
-    view->setPlayInBackground(c.playInBackground);
-    startPlaying(1.0f);
-    buildPresentation();
-    view->usePlayerViewController();
+    playWithLayerAndController(c.playInBackground);
     auto layer = view->_playerLayer;
     auto controller = view->_playerViewController;
     ASSERT_TRUE(layer && controller);
