@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ios/Video/Features/NowPlayingInfoCenterManager.h"
+#include "ios/Video/Features/RCTPlayerObserver.h"
 #include "ios/Video/RCTVideo.h"
 #include "tests/platform/engine/real/RealPlaybackFixture.h"
 #include "tests/support/TemporaryHome.h"
@@ -87,6 +88,28 @@ TEST_F(RealEngineComponentTest, SelectedAudioTrackByLanguageSwitchesTheEnginesAu
   ASSERT_NE(playback, nullptr);
   EXPECT_TRUE(waitFor(
       [&] { return playback->engineProperty("current-tracks/audio/lang") == std::string("fra"); }));
+}
+
+// repeat over a crop window that starts at or past the clip's end and ends beyond it: there
+// is nothing to loop, so the view stops at the first end as it does on the simulated engine
+// (RepeatOverAnEmptyWindow): no seek back, and the progress clock stops with that end.
+TEST_F(RealEngineComponentTest, RepeatOverACropPastTheEndEndsOnce) {
+  for (const int cropStart : {4000, 5000}) {
+    SCOPED_TRACE(cropStart);
+    runtime->setProperty(tag, "repeat", true);
+    runtime->setProperty(tag, "src",
+                         Value{{"uri", "file://" + media.clip},
+                               {"isAsset", true},
+                               {"cropStart", cropStart},
+                               {"cropEnd", 8000}});
+    runtime->setProperty(tag, "paused", false);
+    ASSERT_TRUE(waitFor([&] { return received("onVideoEnd") || received("onVideoError"); }));
+    ASSERT_TRUE(received("onVideoEnd"));
+    const auto view = runtime->viewAs<RCTVideo>(tag);
+    // Decided when the end was reported: a loop would have kept the clock and sought back.
+    EXPECT_EQ(view->_playerObserver->timeObserver(), nullptr);
+    runtime->takeEvents();
+  }
 }
 
 struct BadFile {
