@@ -410,6 +410,20 @@ TEST_F(AVPlayerTest, ForwardPlaybackEndTimeEndsTheItemEarly) {
   EXPECT_EQ(recorder.take(), (std::vector<std::string>{AVPlayerItemDidPlayToEndTimeNotification}));
 }
 
+// The media ends first when the forward end time lies past it, as it does on the device.
+TEST_F(AVPlayerTest, ForwardPlaybackEndTimePastTheMediaEndsAtTheMediasEnd) {
+  auto player = readyPlayer(SimMedia().duration(3));
+  item->setForwardPlaybackEndTime(CMTimeMake(8000, 1000));
+  recorder.watch(item);
+  player->play();
+  loop.advance(3500ms);
+  EXPECT_EQ(player->currentTime(), CMTimeMake(3, 1));
+  EXPECT_EQ(recorder.take(), (std::vector<std::string>{AVPlayerItemDidPlayToEndTimeNotification}));
+  loop.advance(5s);
+  EXPECT_EQ(player->currentTime(), CMTimeMake(3, 1));
+  EXPECT_EQ(recorder.take(), std::vector<std::string>{});
+}
+
 TEST_F(AVPlayerTest, InjectedExternalPlaybackAndDisplayReadiness) {
   engine->add(kClip, SimMedia().duration(10).video(640, 480).manualReadyForDisplay());
   item = itemFor(kClip);
