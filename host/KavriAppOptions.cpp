@@ -29,13 +29,17 @@ std::variant<KavriAppOptions, std::string> KavriAppOptions::parse(
       options.window = true;
     } else if (argument == "--audio") {
       options.audio = true;
+    } else if (argument == "--untimed") {
+      options.untimed = true;
     } else {
       return "unknown argument \"" + argument + "\"";
     }
   }
   if (options.engine == Engine::Simulated) {
     if (!options.catalogPath) return "--engine sim needs --catalog FILE";
-    if (options.window || options.audio) return "--window and --audio need --engine real";
+    if (options.window || options.audio || options.untimed) {
+      return "--window, --audio and --untimed need --engine real";
+    }
   } else if (options.catalogPath) {
     return "--catalog is for --engine sim";
   }
@@ -44,12 +48,13 @@ std::variant<KavriAppOptions, std::string> KavriAppOptions::parse(
 
 const char* KavriAppOptions::usage() {
   return "usage: kavri-app [--bundle PATH] [--engine real|sim] [--catalog FILE] [--window] "
-         "[--audio] [--home DIR]\n"
+         "[--audio] [--untimed] [--home DIR]\n"
          "  --bundle PATH   the script bundle (default: resources/main.jsbundle beside kavri-app)\n"
          "  --engine sim    the simulated engine on a virtual clock, with --catalog FILE (JSON)\n"
          "  --engine real   the real engine (default)\n"
          "  --window        show the video in a window (real engine)\n"
          "  --audio         play the sound (real engine)\n"
+         "  --untimed       play as fast as the media decodes, not in real time (real engine)\n"
          "  --home DIR      the application home directory (default: "
          "$HOME/.local/share/kavri-app)\n";
 }

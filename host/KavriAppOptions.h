@@ -11,6 +11,7 @@
 //   --engine real|sim    the media engine (default real)
 //   --catalog FILE       the media catalog of the simulated engine (JSON); required with sim
 //   --window, --audio    show video in a window and play sound (real engine only)
+//   --untimed            play as fast as the media decodes (real engine only; tests)
 //   --home DIR           the application home directory (caches, documents)
 struct KavriAppOptions {
   enum class Engine { Real, Simulated };
@@ -20,6 +21,7 @@ struct KavriAppOptions {
   std::optional<std::string> catalogPath;
   bool window = false;
   bool audio = false;
+  bool untimed = false;
   std::optional<std::string> homeDirectory;
 
   // The options of `arguments` (without the program name), or what is wrong with them.

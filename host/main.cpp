@@ -38,7 +38,8 @@ int main(int argc, char* argv[]) {
   // its catalog); real media plays on the real clock.
   UIApplicationSetVirtualClock(options.engine == KavriAppOptions::Engine::Simulated);
   if (options.engine == KavriAppOptions::Engine::Real) {
-    RealEngine::install(RealEngineSettings{.window = options.window, .audio = options.audio});
+    RealEngine::install(RealEngineSettings{
+        .window = options.window, .audio = options.audio, .untimed = options.untimed});
     // Artwork, chapter thumbnails and sideloaded files come over http(s) with libcurl.
     CurlURLLoader::install();
   }
