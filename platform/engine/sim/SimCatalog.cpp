@@ -96,6 +96,28 @@ void addTextTracks(SimMedia& media, const Value& tracks, const std::string& wher
   }
 }
 
+// An error of a "fail" or "failToPlayToEndAt" map: "code" (required), "description",
+// "domain" (AVFoundationErrorDomain when absent), "reason" (its failure reason); "time", when
+// `timed`, is read by the caller.
+SimFailure readFailure(const Value& value, const std::string& where,
+                       const std::string& defaultDescription, bool timed) {
+  if (!value.is_object()) throw CatalogError(where + " must be a map");
+  SimFailure failure{"AVFoundationErrorDomain", 0, defaultDescription, std::nullopt};
+  failure.code = code(value.value("code", Value()), where + ".code");
+  for (const auto& [key, item] : value.items()) {
+    if (key == "description") {
+      failure.description = text(item, where + ".description");
+    } else if (key == "domain") {
+      failure.domain = text(item, where + ".domain");
+    } else if (key == "reason") {
+      failure.reason = text(item, where + ".reason");
+    } else if (key != "code" && !(timed && key == "time")) {
+      throw CatalogError(where + " has an unknown key \"" + key + "\"");
+    }
+  }
+  return failure;
+}
+
 SimMedia readMedia(const Value& entry, const std::string& where) {
   if (!entry.is_object()) throw CatalogError(where + " must be a map");
   SimMedia media;
@@ -143,16 +165,13 @@ SimMedia readMedia(const Value& entry, const std::string& where) {
     } else if (key == "keyframeInterval") {
       media.keyframeInterval(number(value, at));
     } else if (key == "fail") {
-      if (!value.is_object()) throw CatalogError(at + " must be a map");
-      media.failWith(code(value.value("code", Value()), at + ".code"),
-                     value.contains("description") ? text(value["description"], at)
-                                                   : "The operation could not be completed");
+      const SimFailure failure =
+          readFailure(value, at, "The operation could not be completed", false);
+      media.failWith(failure.code, failure.description, failure.domain, failure.reason);
     } else if (key == "failToPlayToEndAt") {
-      if (!value.is_object()) throw CatalogError(at + " must be a map");
-      media.failToPlayToEndAt(
-          number(value.value("time", Value()), at + ".time"),
-          code(value.value("code", Value()), at + ".code"),
-          value.contains("description") ? text(value["description"], at) : "Playback failed");
+      const SimFailure failure = readFailure(value, at, "Playback failed", true);
+      media.failToPlayToEndAt(number(value.value("time", Value()), at + ".time"), failure.code,
+                              failure.description, failure.domain, failure.reason);
     } else {
       throw CatalogError(where + " has an unknown key \"" + key + "\"");
     }

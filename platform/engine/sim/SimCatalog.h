@@ -19,11 +19,12 @@ class SimulatedEngine;
 //       "loadDelayMs": 100, "seekDelayMs": 0, "keyframeInterval": 2 } }
 //
 // A key without a scheme or a "/" ("sample.mp4") is a file of the application's bundle
-// resources (the URL a bundle source resolves to). Other keys of a media entry: "live" (true: no end), "subtitles" (like "text"),
-// "accessLog" ([[time, observedBitrate], ...]), "fail" ({"code", "description"}: loading
-// fails), "failToPlayToEndAt" ({"time", "code", "description"}). An unknown key, or a value
-// of the wrong kind, is an error naming the entry and the key: a typo never passes
-// silently.
+// resources (the URL a bundle source resolves to). Other keys of a media entry: "live" (true: no
+// end), "subtitles" (like "text"), "accessLog" ([[time, observedBitrate], ...]), "fail" ({"code",
+// "description", "domain", "reason"}: loading fails with that error; the domain is
+// AVFoundationErrorDomain unless given), "failToPlayToEndAt" ({"time", "code", "description",
+// "domain", "reason"}). An unknown key, or a value of the wrong kind, is an error naming the entry
+// and the key: a typo never passes silently.
 class SimCatalog {
  public:
   // Adds every entry of `catalog` to `engine`; answers what is wrong, adding nothing then.

@@ -46,6 +46,7 @@ struct SimFailure {
   std::string domain;
   std::int64_t code = 0;
   std::string description;
+  std::optional<std::string> reason;  // the error's localized failure reason
 };
 
 // What the simulated engine plays for one URL, written as a chain:
@@ -155,15 +156,18 @@ class SimMedia {
   // Loading fails with this error: the asset's loads and the item report it.
   SimMedia& failWith(std::int64_t code,
                      std::string description = "The operation could not be completed",
-                     std::string domain = "AVFoundationErrorDomain") {
-    failure_ = SimFailure{std::move(domain), code, std::move(description)};
+                     std::string domain = "AVFoundationErrorDomain",
+                     std::optional<std::string> reason = std::nullopt) {
+    failure_ = SimFailure{std::move(domain), code, std::move(description), std::move(reason)};
     return *this;
   }
   // Playback stops at `time` and the item posts a failure to play to its end.
   SimMedia& failToPlayToEndAt(double time, std::int64_t code,
-                              std::string description = "Playback failed") {
+                              std::string description = "Playback failed",
+                              std::string domain = "AVFoundationErrorDomain",
+                              std::optional<std::string> reason = std::nullopt) {
     playFailureTime_ = time;
-    playFailure_ = SimFailure{"AVFoundationErrorDomain", code, std::move(description)};
+    playFailure_ = SimFailure{std::move(domain), code, std::move(description), std::move(reason)};
     return *this;
   }
   // The asset offers no media selection groups (its tracks are still listed).

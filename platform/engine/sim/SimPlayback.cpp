@@ -391,7 +391,7 @@ void SimPlayback::runEventsUpTo(Nanos position) {
     const auto& failure = *media_.playFailure();
     failed_ = true;
     item->reportFailedToPlayToEndTime(
-        NSError::make(failure.domain, failure.code, failure.description));
+        NSError::make(failure.domain, failure.code, failure.description, failure.reason));
     return;
   }
   if (!ended_ && position >= endBound()) {

@@ -108,7 +108,7 @@ void SimulatedEngine::probe(const std::shared_ptr<AVURLAsset>& asset,
   } else {
     delay = found->loadDelay();
     if (const auto& failure = found->failure()) {
-      error = NSError::make(failure->domain, failure->code, failure->description);
+      error = NSError::make(failure->domain, failure->code, failure->description, failure->reason);
     } else {
       contents = contentsFor(*found, asset);
     }

@@ -32,6 +32,42 @@ TEST_F(SimCatalogTest, EntriesBecomeMediaOfTheEngine) {
   EXPECT_EQ(media->loadDelay(), std::chrono::milliseconds(100));
 }
 
+// An error is described whole: its domain, code, description and failure reason, as the
+// real engine reports them.
+TEST_F(SimCatalogTest, FailuresCarryTheirDomainAndReason) {
+  const auto catalog = Value::parse(R"({
+    "https://media.example.com/a.mp4": {"fail": {"code": -1004, "domain": "NSURLErrorDomain",
+      "description": "Could not connect to the server.", "reason": "Refused."}},
+    "https://media.example.com/b.mp4": {"duration": 4, "failToPlayToEndAt": {"time": 2,
+      "code": -11800, "reason": "Cut short."}},
+    "https://media.example.com/c.mp4": {"fail": {"code": -11829}}
+  })");
+  ASSERT_EQ(SimCatalog::load(*engine, catalog), std::nullopt);
+  const auto& a = engine->media("https://media.example.com/a.mp4")->failure();
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->domain, "NSURLErrorDomain");
+  EXPECT_EQ(a->code, -1004);
+  EXPECT_EQ(a->description, "Could not connect to the server.");
+  EXPECT_EQ(a->reason, "Refused.");
+  const auto* b = engine->media("https://media.example.com/b.mp4");
+  ASSERT_TRUE(b->playFailure());
+  EXPECT_EQ(b->playFailureTime(), 2.0);
+  EXPECT_EQ(b->playFailure()->domain, "AVFoundationErrorDomain");
+  EXPECT_EQ(b->playFailure()->description, "Playback failed");
+  EXPECT_EQ(b->playFailure()->reason, "Cut short.");
+  const auto& c = engine->media("https://media.example.com/c.mp4")->failure();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->domain, "AVFoundationErrorDomain");
+  EXPECT_EQ(c->reason, std::nullopt);
+
+  auto item = itemFor("https://media.example.com/a.mp4");
+  auto player = AVPlayer::playerWithPlayerItem(item);
+  loop.runUntilIdle();
+  ASSERT_TRUE(item->error());
+  EXPECT_EQ(item->error()->domain, "NSURLErrorDomain");
+  EXPECT_EQ(item->error()->localizedFailureReason, "Refused.");
+}
+
 TEST_F(SimCatalogTest, ABareFileNameIsAResourceOfTheApplicationsBundle) {
   NSBundle::setMainBundlePath("/opt/kavri");
   ASSERT_EQ(SimCatalog::load(*engine, Value::parse(R"({"sample.mp4": {"duration": 5}})")),
@@ -60,6 +96,10 @@ TEST_F(SimCatalogTest, AMistakeIsNamedAndNothingIsAdded) {
        "\"https://a.example/x\".text.default must be true or false"},
       {R"({"https://a.example/x": {"failToPlayToEndAt": {"time": 1, "code": 0.5}}})",
        "\"https://a.example/x\".failToPlayToEndAt.code must be a whole number"},
+      {R"({"https://a.example/x": {"fail": {"code": 1, "time": 2}}})",
+       "\"https://a.example/x\".fail has an unknown key \"time\""},
+      {R"({"https://a.example/x": {"fail": {"code": 1, "reason": 2}}})",
+       "\"https://a.example/x\".fail.reason must be a string"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.catalog);
