@@ -74,6 +74,12 @@ NSErrorPtr unsupportedMedia() {
   return NSError::make(kAVDomain, -11828, "Cannot Open", "This media format is not supported.");
 }
 
+NSErrorPtr endedEarly() {
+  return NSError::make(kAVDomain, -11800, "The operation could not be completed",
+                       "The media ends before its stated duration: it may be damaged or cut "
+                       "short.");
+}
+
 NSErrorPtr exportFailure(const std::string& reason) {
   return NSError::make(kAVDomain, -11800, "The operation could not be completed", reason);
 }

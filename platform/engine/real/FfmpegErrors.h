@@ -16,6 +16,9 @@ NSErrorPtr forReadFailure(int averror, const FfmpegSource& source, bool timedOut
 NSErrorPtr unsupportedURL();
 // The container opened but holds nothing that can be decoded.
 NSErrorPtr unsupportedMedia();
+// The media's data stops before the duration its index states (a download cut short): the
+// item cannot play to its end.
+NSErrorPtr endedEarly();
 // Writing an export failed: `reason` says at which step.
 NSErrorPtr exportFailure(const std::string& reason);
 // The export was stopped before it finished.

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "platform/core/Value.h"
+
+// Reads media with the FFmpeg libraries (through the real engine's own reading code) and
+// writes what it finds as one entry of the simulated engine's media catalog (see
+// platform/engine/sim/SimCatalog.h): "duration" (or "live"), "video" [width, height],
+// "audio" and "text" tracks with their language tags, titles ("name") and default flags,
+// the cues of every text track (embedded, or a subtitle file such as WebVTT), the common
+// metadata (title, artist, description), the "keyframeInterval" of the first video track,
+// and the failures the real engine reports: "fail" for media it cannot open and
+// "failToPlayToEndAt" for media whose data stops before the duration its index states.
+//
+// Blocking; reads the whole source once. Network sources are read without header fields or
+// cookies.
+class MediaDescriber {
+ public:
+  // `location` is a file path or a file, http or https URL.
+  static Value describe(const std::string& location);
+  // The catalog key of `location`: a URL as written, a path as its absolute file URL.
+  static std::string catalogKey(const std::string& location);
+};
