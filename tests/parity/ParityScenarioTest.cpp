@@ -1,0 +1,150 @@
+// Every folder of tests/parity/scenarios is one scenario: its main.js runs in kavri-app on
+// the real engine (mpv in untimed mode) and on the simulated engine with the catalog that
+// kavri-describe writes for the same media, and the two event logs must agree (see
+// ParityLog.h for how lines are compared, prelude.js for what a scenario logs).
+//
+// The media (ParityMedia) are files, and the same files served over HTTP by a server this
+// test starts on 127.0.0.1; the bundle finds their URLs in MEDIA:
+//   clip, clipMkv, sideEn, sideFr, truncated, corrupt, missing: file URLs (missing names no
+//   file)
+//   clipHttp, sideEnHttp, sideFrHttp, hls: the server's; notFound: the server answers 404;
+//   refused: a port of 127.0.0.1 that refuses connections.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/core/Value.h"
+#include "tests/parity/LocalFileServer.h"
+#include "tests/parity/ParityLog.h"
+#include "tests/parity/ParityMedia.h"
+#include "tests/support/RunProgram.h"
+
+namespace {
+
+const std::string kScenarios = KAVRI_PARITY_SOURCE "/scenarios";
+
+std::string readFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> scenarioNames() {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(kScenarios, error)) {
+    if (std::filesystem::exists(entry.path() / "main.js")) {
+      names.push_back(entry.path().filename().string());
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A port of 127.0.0.1 bound but not listening: connections to it are refused, and no other
+// process can take it while the test runs.
+class RefusingPort {
+ public:
+  RefusingPort() {
+    socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (socket_ >= 0 && ::bind(socket_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      port_ = ntohs(address.sin_port);
+    }
+  }
+  ~RefusingPort() {
+    if (socket_ >= 0) ::close(socket_);
+  }
+  int port() const { return port_; }
+
+ private:
+  int socket_ = -1;
+  int port_ = 0;
+};
+
+std::string fileURL(const std::string& path) {
+  return "file://" + path;
+}
+
+class ParityScenarioTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(ParityScenarioTest, BothEnginesLogTheSameEvents) {
+  const ParityMedia& media = ParityMedia::get();
+  ASSERT_FALSE(HasFailure());
+  LocalFileServer server(media.directory);
+  RefusingPort refused;
+  ASSERT_NE(refused.port(), 0);
+  const Value urls = {
+      {"clip", fileURL(media.path("clip.mp4"))},
+      {"clipMkv", fileURL(media.path("clip.mkv"))},
+      {"sideEn", fileURL(media.path("side-en.vtt"))},
+      {"sideFr", fileURL(media.path("side-fr.vtt"))},
+      {"truncated", fileURL(media.path("truncated.mp4"))},
+      {"corrupt", fileURL(media.path("corrupt.mp4"))},
+      {"missing", fileURL(media.path("missing.mp4"))},
+      {"clipHttp", server.urlFor("clip.mp4")},
+      {"sideEnHttp", server.urlFor("side-en.vtt")},
+      {"sideFrHttp", server.urlFor("side-fr.vtt")},
+      {"hls", server.urlFor("hls/index.m3u8")},
+      {"notFound", server.urlFor("absent.mp4")},
+      {"refused", "http://127.0.0.1:" + std::to_string(refused.port()) + "/clip.mp4"},
+  };
+
+  const std::string work = KAVRI_PARITY_WORK "/" + GetParam();
+  std::filesystem::remove_all(work);
+  std::filesystem::create_directories(work + "/simulated-home");
+  std::filesystem::create_directories(work + "/real-home");
+
+  std::vector<std::string> describe = {KAVRI_DESCRIBE};
+  for (const auto& [name, url] : urls.items()) describe.push_back(url.get<std::string>());
+  ASSERT_EQ(runProgramInto(describe, work + "/catalog.json", false), 0)
+      << "kavri-describe failed; its catalog is in " << work;
+
+  const std::string bundle = work + "/main.jsbundle";
+  std::ofstream(bundle, std::ios::binary)
+      << "var MEDIA = " << urls.dump() << ";\n"
+      << readFile(KAVRI_PARITY_SOURCE "/prelude.js")
+      << readFile(kScenarios + "/" + GetParam() + "/main.js");
+
+  const int simulatedStatus = runProgramInto(
+      {KAVRI_APP, "--engine", "sim", "--catalog", work + "/catalog.json", "--bundle", bundle,
+       "--home", work + "/simulated-home"},
+      work + "/simulated.log", true);
+  const int realStatus =
+      runProgramInto({KAVRI_APP, "--engine", "real", "--untimed", "--bundle", bundle, "--home",
+                      work + "/real-home"},
+                     work + "/real.log", true);
+
+  const std::string simulatedOutput = readFile(work + "/simulated.log");
+  const std::string realOutput = readFile(work + "/real.log");
+  const auto simulated = ParityLog::parse(simulatedOutput);
+  const auto real = ParityLog::parse(realOutput);
+  EXPECT_FALSE(simulated.lines().empty()) << simulatedOutput;
+  if (auto difference = ParityLog::compare(simulated, real)) {
+    ADD_FAILURE() << *difference << "(whole runs in " << work << ")";
+  }
+  EXPECT_EQ(simulatedStatus, 0) << simulatedOutput;
+  EXPECT_EQ(realStatus, 0) << realOutput;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, ParityScenarioTest, testing::ValuesIn(scenarioNames()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+
+}  // namespace
