@@ -46,7 +46,8 @@ bool AVMutableCompositionTrack::insertTimeRange(CMTimeRange timeRange,
       segment.target.start = CMTimeAdd(segment.target.start, timeRange.duration);
     }
   }
-  segments_.push_back(Segment{ofTrack, timeRange, CMTimeRangeMake(atTime, timeRange.duration)});
+  segments_.push_back(
+      Segment{ofTrack, timeRange, CMTimeRangeMake(atTime, timeRange.duration), ofTrack->asset()});
   std::stable_sort(segments_.begin(), segments_.end(), [](const Segment& a, const Segment& b) {
     return CMTimeCompare(a.target.start, b.target.start) < 0;
   });

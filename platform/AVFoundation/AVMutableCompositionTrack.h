@@ -11,11 +11,14 @@ class AVMutableComposition;
 // One track of a composition: spans of source tracks laid out on the composition's timeline.
 class AVMutableCompositionTrack : public AVAssetTrack {
  public:
-  // A span of a source track placed at `target.start`.
+  // A span of a source track placed at `target.start`. The segment keeps the source
+  // track's asset alive (a track holds its asset weakly): a composition plays from its
+  // sources whether or not anything else still holds them.
   struct Segment {
     std::shared_ptr<AVAssetTrack> sourceTrack;
     CMTimeRange source;
     CMTimeRange target;
+    std::shared_ptr<AVAsset> sourceAsset;
   };
 
   AVMutableCompositionTrack(Description description, std::weak_ptr<AVAsset> composition);

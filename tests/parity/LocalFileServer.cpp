@@ -42,7 +42,8 @@ std::string headerField(const std::string& head, const std::string& name) {
   if (at == std::string::npos) return {};
   const auto start = at + name.size() + 3;
   const auto end = head.find("\r\n", start);
-  std::string value = head.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  std::string value =
+      head.substr(start, end == std::string::npos ? std::string::npos : end - start);
   value.erase(0, value.find_first_not_of(' '));
   return value;
 }

@@ -114,19 +114,17 @@ TEST_P(ParityScenarioTest, BothEnginesLogTheSameEvents) {
       << "kavri-describe failed; its catalog is in " << work;
 
   const std::string bundle = work + "/main.jsbundle";
-  std::ofstream(bundle, std::ios::binary)
-      << "var MEDIA = " << urls.dump() << ";\n"
-      << readFile(KAVRI_PARITY_SOURCE "/prelude.js")
-      << readFile(kScenarios + "/" + GetParam() + "/main.js");
+  std::ofstream(bundle, std::ios::binary) << "var MEDIA = " << urls.dump() << ";\n"
+                                          << readFile(KAVRI_PARITY_SOURCE "/prelude.js")
+                                          << readFile(kScenarios + "/" + GetParam() + "/main.js");
 
-  const int simulatedStatus = runProgramInto(
-      {KAVRI_APP, "--engine", "sim", "--catalog", work + "/catalog.json", "--bundle", bundle,
-       "--home", work + "/simulated-home"},
-      work + "/simulated.log", true);
-  const int realStatus =
-      runProgramInto({KAVRI_APP, "--engine", "real", "--untimed", "--bundle", bundle, "--home",
-                      work + "/real-home"},
-                     work + "/real.log", true);
+  const int simulatedStatus =
+      runProgramInto({KAVRI_APP, "--engine", "sim", "--catalog", work + "/catalog.json", "--bundle",
+                      bundle, "--home", work + "/simulated-home"},
+                     work + "/simulated.log", true);
+  const int realStatus = runProgramInto({KAVRI_APP, "--engine", "real", "--untimed", "--bundle",
+                                         bundle, "--home", work + "/real-home"},
+                                        work + "/real.log", true);
 
   const std::string simulatedOutput = readFile(work + "/simulated.log");
   const std::string realOutput = readFile(work + "/real.log");

@@ -13,6 +13,7 @@
 #include "platform/AVFoundation/AVPlayerItemMetadataOutput.h"
 #include "platform/AVFoundation/AVURLAsset.h"
 #include "platform/core/Dispatch.h"
+#include "platform/engine/real/FfmpegErrors.h"
 #include "platform/engine/real/MpvFailure.h"
 #include "platform/engine/real/VideoFilterNames.h"
 
@@ -109,8 +110,9 @@ void MpvPlayback::attach(const std::shared_ptr<AVPlayer>& player) {
     return;
   }
   if (!loaded_ || failed_) return;
-  // Back in a player: from the start again.
-  seekToTime(timeOf(startBound()), kCMTimeZero, kCMTimeZero, {});
+  // Back in a player: from the start again (time zero; the reverse playback end time only
+  // bounds backward playback).
+  seekToTime(kCMTimeZero, kCMTimeZero, kCMTimeZero, {});
   if (shownFirstFrame_ && hasVideo()) {
     std::weak_ptr<AVPlayer> weakPlayer = player;
     std::weak_ptr<AVPlayerItem> weakItem = item_;
@@ -209,7 +211,6 @@ void MpvPlayback::startCore(const MpvSource& source) {
     mpv_set_property(handle_->raw(), "stream-lavf-o", MPV_FORMAT_NODE, &options);
   }
   if (!source.subtitleFiles().empty()) handle_->setStringList("sub-files", source.subtitleFiles());
-  if (startBound() > 0) handle_->setString("start", secondsText(startBound()));
   // Backward playback with mpv's separate demuxer thread stalls a second on a file that its
   // cache holds whole; a local file reads fast enough on the core's own thread.
   if (isPlainLocalFile(source)) handle_->setString("demuxer-thread", "no");
@@ -522,6 +523,15 @@ void MpvPlayback::completeSeek(bool finished) {
 void MpvPlayback::reportEndIfReached() {
   // Played backwards to its start (or reverse end time), an item holds there without an end.
   if (!atEnd_ || !loaded_ || ended_ || failed_ || backward_) return;
+  // Data that stops well before where the item should end (a download cut short) is a
+  // failure to play to the end, not an end: mpv reaches the end of what it could read.
+  constexpr double kEarlyEndSlack = 0.5;
+  const double end = endBound();
+  const auto position = end > 0 ? handle_->getDouble("time-pos") : std::nullopt;
+  if (position && *position < end - kEarlyEndSlack) {
+    fail(FfmpegErrors::endedEarly());
+    return;
+  }
   ended_ = true;
   if (auto item = item_.lock()) item->reportPlayedToEndTime();
 }

@@ -64,7 +64,14 @@ std::shared_ptr<AVAssetTrack> sourceOf(const std::shared_ptr<AVAssetTrack>& trac
   return segments.empty() ? nullptr : segments.front().sourceTrack;
 }
 
+// The URL asset a track plays from: for a composition track, the asset its first segment
+// keeps (the source track's own reference to it is weak).
 std::shared_ptr<AVURLAsset> urlAssetOf(const std::shared_ptr<AVAssetTrack>& track) {
+  if (auto compositionTrack = std::dynamic_pointer_cast<AVMutableCompositionTrack>(track)) {
+    const auto& segments = compositionTrack->segments();
+    return segments.empty() ? nullptr
+                            : std::dynamic_pointer_cast<AVURLAsset>(segments.front().sourceAsset);
+  }
   return track ? std::dynamic_pointer_cast<AVURLAsset>(track->asset()) : nullptr;
 }
 
@@ -79,7 +86,7 @@ std::variant<MpvSource, NSErrorPtr> MpvSource::forAsset(const std::shared_ptr<AV
     // The picture's source, else the sound's.
     for (const auto& kind : {AVMediaTypeVideo, AVMediaTypeAudio}) {
       for (const auto& track : composition->tracksWithMediaType(kind)) {
-        if (auto media = urlAssetOf(sourceOf(track))) {
+        if (auto media = urlAssetOf(track)) {
           source.mediaAsset_ = media;
           break;
         }
@@ -104,7 +111,7 @@ std::variant<MpvSource, NSErrorPtr> MpvSource::forAsset(const std::shared_ptr<AV
   }
   for (const auto& track : composition->tracks()) {
     auto sourceTrack = sourceOf(track);
-    auto owner = urlAssetOf(sourceTrack);
+    auto owner = urlAssetOf(track);
     if (!owner) continue;
     if (owner == source.mediaAsset_) {
       if (auto ref = source.embeddedTrackFor(sourceTrack)) source.tracks_.push_back({track, *ref});

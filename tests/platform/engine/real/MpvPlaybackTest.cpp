@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/AVFoundation/AVMutableComposition.h"
 #include "platform/AVFoundation/AVPlayerItemNotifications.h"
@@ -269,32 +274,42 @@ TEST_F(MpvPlaybackTest, EmbeddedSubtitleReachesTheLegibleOutputOnceSelected) {
 }
 
 // The component sideloads subtitles by adding the text file's track to a composition of the
-// media's video and audio.
+// media's video and audio. The composition plays whether or not anything else still holds
+// the source assets (the component lets them go once the composition is built).
 TEST_F(MpvPlaybackTest, SideloadedWebVttOfACompositionReachesTheLegibleOutput) {
-  auto clip = AVURLAsset::URLAssetWithURL(NSURL::fileURLWithPath(media.clip));
-  auto subtitles = AVURLAsset::URLAssetWithURL(NSURL::fileURLWithPath(media.sideloadedVtt));
-  bool loaded = false;
-  clip->loadValuesAsynchronously(
-      [&](NSErrorPtr) { subtitles->loadValuesAsynchronously([&](NSErrorPtr) { loaded = true; }); });
-  ASSERT_TRUE(waitFor([&] { return loaded; }));
-  auto composition = AVMutableComposition::composition();
-  for (const auto& source : {clip->tracksWithMediaType(AVMediaTypeVideo).front(),
-                             clip->tracksWithMediaType(AVMediaTypeAudio).front(),
-                             subtitles->tracksWithMediaType(AVMediaTypeText).front()}) {
-    auto track = composition->addMutableTrackWithMediaType(source->mediaType());
-    ASSERT_TRUE(track->insertTimeRange(source->timeRange(), source, kCMTimeZero));
-  }
-  auto item = AVPlayerItem::playerItemWithAsset(composition);
-  auto output = AVPlayerItemLegibleOutput::make();
-  auto log = std::make_shared<LegibleTextLog>();
-  output->setDelegate(log, nullptr);
-  item->addOutput(output);
-  auto player = readyPlayer(item);
-  player->play();
+  for (const bool sourcesHeld : {true, false}) {
+    auto clip = AVURLAsset::URLAssetWithURL(NSURL::fileURLWithPath(media.clip));
+    auto subtitles = AVURLAsset::URLAssetWithURL(NSURL::fileURLWithPath(media.sideloadedVtt));
+    bool loaded = false;
+    clip->loadValuesAsynchronously([&](NSErrorPtr) {
+      subtitles->loadValuesAsynchronously([&](NSErrorPtr) { loaded = true; });
+    });
+    ASSERT_TRUE(waitFor([&] { return loaded; }));
+    auto composition = AVMutableComposition::composition();
+    for (const auto& source : {clip->tracksWithMediaType(AVMediaTypeVideo).front(),
+                               clip->tracksWithMediaType(AVMediaTypeAudio).front(),
+                               subtitles->tracksWithMediaType(AVMediaTypeText).front()}) {
+      auto track = composition->addMutableTrackWithMediaType(source->mediaType());
+      ASSERT_TRUE(track->insertTimeRange(source->timeRange(), source, kCMTimeZero));
+    }
+    if (!sourcesHeld) {
+      clip.reset();
+      subtitles.reset();
+    }
+    auto item = AVPlayerItem::playerItemWithAsset(composition);
+    auto output = AVPlayerItemLegibleOutput::make();
+    auto log = std::make_shared<LegibleTextLog>();
+    output->setDelegate(log, nullptr);
+    item->addOutput(output);
+    auto player = readyPlayer(item);
+    ASSERT_EQ(item->status.get(), AVPlayerItemStatusReadyToPlay) << sourcesHeld;
+    player->play();
 
-  ASSERT_TRUE(waitFor([&] { return log->texts.size() >= 4; }));
-  EXPECT_EQ(log->texts,
-            (std::vector<std::string>{"Hello from the side", "", "Second side line", ""}));
+    ASSERT_TRUE(waitFor([&] { return log->texts.size() >= 4; })) << sourcesHeld;
+    EXPECT_EQ(log->texts,
+              (std::vector<std::string>{"Hello from the side", "", "Second side line", ""}))
+        << sourcesHeld;
+  }
 }
 
 TEST_F(MpvPlaybackTest, DisablingTheSideloadedTrackHidesItsText) {
@@ -329,12 +344,14 @@ TEST_F(MpvPlaybackTest, ForwardPlaybackEndTimeEndsTheItemThere) {
   EXPECT_NEAR(seconds(player->currentTime()), 1.5, 2 * kFrame);
 }
 
-TEST_F(MpvPlaybackTest, ReversePlaybackEndTimeIsWherePlaybackStarts) {
+// The reverse playback end time bounds backward playback only: the item starts at time zero,
+// as every item does (the component seeks to a crop start itself).
+TEST_F(MpvPlaybackTest, ReversePlaybackEndTimeLeavesTheStartAtZero) {
   auto item = itemForPath(media.clip);
   item->setReversePlaybackEndTime(CMTimeMakeWithSeconds(2, 1000));
   auto player = readyPlayer(item);
   EXPECT_TRUE(waitFor([&] { return player->readyForDisplay.get(); }));
-  EXPECT_NEAR(seconds(player->currentTime()), 2.0, kFrame + 0.001);
+  EXPECT_NEAR(seconds(player->currentTime()), 0.0, kFrame + 0.001);
 }
 
 TEST_F(MpvPlaybackTest, RateVolumeAndMuteReachTheEngine) {
@@ -482,3 +499,34 @@ TEST_F(MpvPlaybackTest, DrainsQueuedAfterThePlaybackDiedDoNothing) {
 }
 
 }  // namespace
+
+// Media whose data stops half way through the duration its index states (a download cut
+// short) plays what it has, then fails to play to its end: no end is reported and the
+// position stays where the data stopped.
+class MpvCutShortTest : public RealPlaybackFixture {
+ protected:
+  MpvCutShortTest() : RealPlaybackFixture(Engine::Real) {}
+};
+
+TEST_F(MpvCutShortTest, MediaCutShortFailsToPlayToItsEnd) {
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("kavri-cut-short-" + std::to_string(::getpid()) + ".mp4");
+  {
+    std::ifstream whole(media.streamable, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+    std::ofstream(path, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  }
+  auto item = itemForPath(path.string());
+  recordNotification(AVPlayerItemDidPlayToEndTimeNotification, item);
+  recordNotification(AVPlayerItemFailedToPlayToEndTimeNotification, item);
+  auto player = settledPlayer(item);
+  ASSERT_EQ(item->status.get(), AVPlayerItemStatusReadyToPlay);
+  EXPECT_NEAR(CMTimeGetSeconds(item->duration.get()), RealTestMedia::kClipSeconds, 0.1);
+  player->play();
+
+  EXPECT_TRUE(waitFor([&] { return !posted.empty(); }));
+  drainQueuedJobs();
+  EXPECT_EQ(posted, std::vector<std::string>{AVPlayerItemFailedToPlayToEndTimeNotification});
+  EXPECT_LT(CMTimeGetSeconds(player->currentTime()), RealTestMedia::kClipSeconds - 0.5);
+  std::filesystem::remove(path);
+}
