@@ -126,8 +126,16 @@ TEST_P(ParityScenarioTest, BothEnginesLogTheSameEvents) {
                                          bundle, "--home", work + "/real-home"},
                                         work + "/real.log", true);
 
-  const std::string simulatedOutput = readFile(work + "/simulated.log");
-  const std::string realOutput = readFile(work + "/real.log");
+  // Each run has a home of its own; the logs name it "<home>".
+  auto withHome = [&](std::string output, const std::string& home) {
+    for (std::size_t at = 0; (at = output.find(home, at)) != std::string::npos;) {
+      output.replace(at, home.size(), "<home>");
+    }
+    return output;
+  };
+  const std::string simulatedOutput =
+      withHome(readFile(work + "/simulated.log"), work + "/simulated-home");
+  const std::string realOutput = withHome(readFile(work + "/real.log"), work + "/real-home");
   const auto simulated = ParityLog::parse(simulatedOutput);
   const auto real = ParityLog::parse(realOutput);
   EXPECT_FALSE(simulated.lines().empty()) << simulatedOutput;

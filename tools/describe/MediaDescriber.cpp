@@ -27,6 +27,8 @@ using Stream = FfmpegMediaDescription::Stream;
 // Media whose streams end this much before the stated duration stops early: more than a
 // frame or an audio packet of slack, less than any cut worth reporting.
 constexpr double kEarlyEndSlack = 0.5;
+// How long a seek takes on the real engine, about (a local file: 30 to 50 ms).
+constexpr int kSeekDelayMs = 40;
 
 Value errorEntry(const NSError& error) {
   Value entry{{"code", error.code}, {"description", error.localizedDescription}};
@@ -193,7 +195,7 @@ Value trackEntry(const Stream& stream, bool isDefault) {
   return entry;
 }
 
-Value entryFor(FfmpegInput& input) {
+Value entryFor(FfmpegInput& input, bool network) {
   const FfmpegMediaDescription media = FfmpegMediaDescription::read(input);
   // Finding how long a subtitle file lasts read it through: read its cues from the start.
   const bool textOnly = std::none_of(media.streams.begin(), media.streams.end(), [](const auto& s) {
@@ -253,6 +255,12 @@ Value entryFor(FfmpegInput& input) {
   if (media.description) metadata["common/description"] = *media.description;
   if (!metadata.empty()) entry["metadata"] = metadata;
   if (auto interval = keyframeInterval(scan.keyframes)) entry["keyframeInterval"] = *interval;
+  // The real engine plays local files backwards, never what it reads over the network.
+  if (network) entry["canPlayReverse"] = false;
+  // A seek on the real engine lands once it has decoded from the keyframe before the target:
+  // tens of milliseconds, so a seek asked for as an item becomes ready lands after its load
+  // report.
+  entry["seekDelayMs"] = kSeekDelayMs;
   // Data that stops short of the stated duration cannot play to its end.
   if (known && scan.mediaEnd && *scan.mediaEnd < duration - kEarlyEndSlack) {
     Value failure = errorEntry(*FfmpegErrors::endedEarly());
@@ -284,5 +292,5 @@ Value MediaDescriber::describe(const std::string& location) {
   if (!input) {
     return Value{{"fail", errorEntry(error ? *error : *FfmpegErrors::unsupportedMedia())}};
   }
-  return entryFor(*input);
+  return entryFor(*input, source.kind == FfmpegSource::Kind::Network);
 }

@@ -10,8 +10,9 @@
 // "audio" and "text" tracks with their language tags, titles ("name") and default flags,
 // the cues of every text track (embedded, or a subtitle file such as WebVTT), the common
 // metadata (title, artist, description), the "keyframeInterval" of the first video track,
-// and the failures the real engine reports: "fail" for media it cannot open and
-// "failToPlayToEndAt" for media whose data stops before the duration its index states.
+// what the real engine does with it ("canPlayReverse" false for network sources, the
+// "seekDelayMs" a seek takes), and the failures the real engine reports: "fail" for media it cannot
+// open and "failToPlayToEndAt" for media whose data stops before the duration its index states.
 //
 // Blocking; reads the whole source once. Network sources are read without header fields or
 // cookies.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -354,7 +355,19 @@ void MpvPlayback::settled() {
 void MpvPlayback::playbackRestarted() {
   restarted_ = true;
   if (!loaded_) return;
-  if (pendingSeek_ && pendingSeek_->started) completeSeek(true);
+  if (pendingSeek_ && pendingSeek_->started) {
+    if (!landedWithinTolerance()) {
+      // mpv's keyframe seek lands on the keyframe before the target however far back it
+      // lies; outside the tolerance the seek goes on to the exact target.
+      pendingSeek_->exact = true;
+      pendingSeek_->id = nextSeekId_++;
+      pendingSeek_->acknowledged = false;
+      pendingSeek_->started = false;
+      issueSeek();
+    } else {
+      completeSeek(true);
+    }
+  }
   if (!shownFirstFrame_ && hasVideo()) {
     shownFirstFrame_ = true;
     auto item = item_.lock();
@@ -411,6 +424,11 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
 
 CMTime MpvPlayback::currentTime() const {
   if (pendingSeek_) return timeOf(pendingSeek_->target);
+  // Played to its end, the item is at its end, wherever mpv's last frame began.
+  if (ended_ && endBound() > 0) {
+    lastPosition_ = endBound();
+    return timeOf(lastPosition_);
+  }
   if (handle_ && loaded_) {
     if (auto position = handle_->getDouble("time-pos")) {
       double bounded = std::max(*position, 0.0);
@@ -493,6 +511,13 @@ void MpvPlayback::seekToTime(CMTime time, CMTime toleranceBefore, CMTime toleran
   seek.completion = std::move(completion);
   seek.target = target;
   seek.exact = isZero(toleranceBefore) && isZero(toleranceAfter);
+  // An infinite tolerance allows any landing; an invalid one counts as none.
+  auto allowed = [](CMTime tolerance) {
+    if (CMTIME_IS_POSITIVE_INFINITY(tolerance)) return std::numeric_limits<double>::infinity();
+    return CMTIME_IS_NUMERIC(tolerance) ? std::max(CMTimeGetSeconds(tolerance), 0.0) : 0.0;
+  };
+  seek.toleranceBefore = allowed(toleranceBefore);
+  seek.toleranceAfter = allowed(toleranceAfter);
   pendingSeek_ = std::move(seek);
   lastPosition_ = target;
   atEnd_ = false;
@@ -511,6 +536,16 @@ void MpvPlayback::issueSeek() {
   }
   // mpv pauses itself at the end of the file; leaving the end plays on at the player's rate.
   applyRate();
+}
+
+bool MpvPlayback::landedWithinTolerance() const {
+  if (pendingSeek_->exact) return true;
+  const auto position = handle_->getDouble("time-pos");
+  if (!position) return true;
+  // Half a millisecond of slack: mpv's positions are rounded frame times.
+  constexpr double kSlack = 0.0005;
+  return *position >= pendingSeek_->target - pendingSeek_->toleranceBefore - kSlack &&
+         *position <= pendingSeek_->target + pendingSeek_->toleranceAfter + kSlack;
 }
 
 void MpvPlayback::completeSeek(bool finished) {
@@ -658,7 +693,11 @@ void MpvPlayback::reportCacheRanges(const mpv_node& state) {
     const mpv_node& range = ranges->u.list->values[i];
     auto start = numberOf(mapValue(range, "start"));
     auto end = numberOf(mapValue(range, "end"));
-    if (start && end && *end > *start) cached.push_back(rangeOf(std::max(*start, 0.0), *end));
+    if (!start || !end) continue;
+    // The demuxer's cache reaches a little past the last frame: nothing is loaded beyond the
+    // item's end.
+    const double last = duration_ > 0 ? std::min(*end, duration_) : *end;
+    if (last > *start) cached.push_back(rangeOf(std::max(*start, 0.0), last));
   }
   if (!sameRanges(cached, item->loadedTimeRanges.get())) item->loadedTimeRanges = cached;
   // A live stream can be sought within what is cached.

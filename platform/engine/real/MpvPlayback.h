@@ -77,6 +77,9 @@ class MpvPlayback : public MediaPlayback {
     std::function<void(bool)> completion;
     double target = 0;
     bool exact = true;
+    // How far before and after the target a seek with tolerance may land (seconds).
+    double toleranceBefore = 0;
+    double toleranceAfter = 0;
     bool issued = false;        // sent to mpv
     bool acknowledged = false;  // mpv queued it
     bool started = false;       // mpv began it (restart after this means landed)
@@ -104,6 +107,8 @@ class MpvPlayback : public MediaPlayback {
   void applyFilter();
 
   void issueSeek();
+  // Whether the pending seek's landing lies within its tolerances (an exact seek always does).
+  bool landedWithinTolerance() const;
   void completeSeek(bool finished);
   void reportEndIfReached();
   void applyRate();

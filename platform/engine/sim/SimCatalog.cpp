@@ -162,6 +162,9 @@ SimMedia readMedia(const Value& entry, const std::string& where) {
       media.loadDelay(secondsToDuration(number(value, at) / 1000));
     } else if (key == "seekDelayMs") {
       media.seekDelay(secondsToDuration(number(value, at) / 1000));
+    } else if (key == "canPlayReverse") {
+      if (!value.is_boolean()) throw CatalogError(at + " must be true or false");
+      media.canPlayReverse(value.get<bool>());
     } else if (key == "keyframeInterval") {
       media.keyframeInterval(number(value, at));
     } else if (key == "fail") {

@@ -1,5 +1,7 @@
 #include "platform/engine/sim/SimulatedEngine.h"
 
+#include "platform/AVFoundation/AVMutableComposition.h"
+#include "platform/AVFoundation/AVMutableCompositionTrack.h"
 #include "platform/AVFoundation/AVURLAsset.h"
 #include "platform/core/Dispatch.h"
 #include "platform/engine/sim/SimPlayback.h"
@@ -117,11 +119,32 @@ void SimulatedEngine::probe(const std::shared_ptr<AVURLAsset>& asset,
                                            error]() mutable { done(std::move(contents), error); });
 }
 
+const SimMedia* SimulatedEngine::compositionSource(const AVAsset& asset) const {
+  const auto* composition = dynamic_cast<const AVMutableComposition*>(&asset);
+  if (!composition) return nullptr;
+  for (const auto& type : {AVMediaTypeVideo, AVMediaTypeAudio}) {
+    for (const auto& track : composition->tracksWithMediaType(type)) {
+      const auto* compositionTrack = dynamic_cast<const AVMutableCompositionTrack*>(track.get());
+      if (!compositionTrack || compositionTrack->segments().empty()) continue;
+      const auto source =
+          std::dynamic_pointer_cast<AVURLAsset>(compositionTrack->segments().front().sourceAsset);
+      if (!source) continue;
+      if (const SimMedia* found = media(source->URL().absoluteString())) return found;
+    }
+  }
+  return nullptr;
+}
+
 std::unique_ptr<MediaPlayback> SimulatedEngine::createPlayback(
     const std::shared_ptr<AVPlayerItem>& item) {
   SimMedia description;
   if (auto urlAsset = std::dynamic_pointer_cast<AVURLAsset>(item->asset())) {
     if (const SimMedia* found = media(urlAsset->URL().absoluteString())) description = *found;
+  } else if (const SimMedia* found = compositionSource(*item->asset())) {
+    // A composition plays as the media its picture (or sound) comes from: that media's
+    // keyframes, seek delay, reverse playback and failures; the composition's own tracks
+    // (sideloaded text among them) still say what is shown.
+    description = *found;
   }
   return std::make_unique<SimPlayback>(weak_from_this(), item, std::move(description));
 }

@@ -33,6 +33,8 @@ class SimulatedEngine : public MediaEngine, public std::enable_shared_from_this<
   void add(const std::string& url, SimMedia media);
   // The media for `url`; null when the catalog has none.
   const SimMedia* media(const std::string& url) const;
+  // For a composition, the media its picture (else its sound) comes from, when known.
+  const SimMedia* compositionSource(const AVAsset& asset) const;
 
   // --- Injection (main queue) ---
   // The buffer runs dry: buffer empty, not likely to keep up, then the stalled notification.

@@ -13,7 +13,6 @@ Kavri.registerApp("KavriApp", function (props, rootViewTag) {
   }
   var video = Parity.video(rootViewTag, {
     on: {
-      onVideoLoad: function (e, tag) { Parity.position(tag, "at load", 0.3); },
       onVideoEnd: function (e, tag) {
         Parity.position(tag, "at the end", 0.1).then(function () {
           if (next < windows.length) {

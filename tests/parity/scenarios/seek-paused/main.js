@@ -12,7 +12,7 @@ Kavri.registerApp("KavriApp", function (props, rootViewTag) {
           Parity.position(tag, "after the exact seek", 0.05);
           Kavri.VideoManager.seekCmd(tag, 2.3, 1000);
         } else {
-          Parity.position(tag, "after the tolerant seek", 0.05).then(function () {
+          Parity.position(tag, "after the tolerant seek", 1).then(function () {
             Parity.done(tag);
           });
         }

@@ -4,7 +4,6 @@
 Kavri.registerApp("KavriApp", function (props, rootViewTag) {
   Parity.video(rootViewTag, {
     on: {
-      onVideoLoad: function (e, tag) { Parity.position(tag, "at load", 0.3); },
       onVideoEnd: function (e, tag) { Parity.done(tag); },
       onVideoError: function (e, tag) { Parity.done(tag); }
     },

@@ -22,8 +22,14 @@ Kavri.registerApp("KavriApp", function (props, rootViewTag) {
     }
     Parity.video(rootViewTag, {
       log: ["onTextTrackDataChanged"],
-      on: { onVideoEnd: finish, onVideoError: finish },
-      props: { selectedTextTrack: criteria, src: { uri: MEDIA.clipMkv, isAsset: true } }
+      on: {
+        // Paused until loaded, so the selection is in place before the first cue.
+        onVideoLoad: function (e, tag) { Kavri.setProperty(tag, "paused", false); },
+        onVideoEnd: finish,
+        onVideoError: finish
+      },
+      props: { paused: true, selectedTextTrack: criteria,
+               src: { uri: MEDIA.clipMkv, isAsset: true } }
     });
   }
   step();

@@ -81,6 +81,19 @@ TEST_F(MpvPlaybackTest, PlayingReachesTheEndAndThePlayerPauses) {
   EXPECT_NEAR(seconds(player->currentTime()), RealTestMedia::kClipSeconds, 2 * kFrame);
 }
 
+// An item played to its end is at its end, at any rate, wherever mpv's last frame began.
+TEST_F(MpvPlaybackTest, AtTheEndThePositionIsTheItemsEnd) {
+  for (const float rate : {1.0F, 0.5F}) {
+    auto item = itemForPath(media.clip);
+    posted.clear();
+    recordNotification(AVPlayerItemDidPlayToEndTimeNotification, item);
+    auto player = readyPlayer(item);
+    player->setRate(rate);
+    ASSERT_TRUE(waitFor([&] { return !posted.empty(); })) << rate;
+    EXPECT_DOUBLE_EQ(seconds(player->currentTime()), RealTestMedia::kClipSeconds) << rate;
+  }
+}
+
 TEST_F(MpvPlaybackTest, PlayingAgainAfterTheEndStartsOverFromASeek) {
   auto item = itemForPath(media.clip);
   recordNotification(AVPlayerItemDidPlayToEndTimeNotification, item);
@@ -103,7 +116,8 @@ struct SeekCase {
 
 class MpvSeekTest : public MpvPlaybackTest, public testing::WithParamInterface<SeekCase> {};
 
-// The clip has a keyframe every second: a seek with tolerance lands on the one before.
+// The clip has a keyframe every second: a seek with tolerance lands on the one before when
+// the tolerance reaches back to it, and on the target itself when it does not.
 TEST_P(MpvSeekTest, SeekLandsWhereItsToleranceAllows) {
   const auto& seekCase = GetParam();
   auto item = itemForPath(media.clip);
@@ -117,7 +131,8 @@ TEST_P(MpvSeekTest, SeekLandsWhereItsToleranceAllows) {
 INSTANTIATE_TEST_SUITE_P(Tolerances, MpvSeekTest,
                          testing::Values(SeekCase{"Exact", 2.5, 0, 2.5},
                                          SeekCase{"ExactEarly", 0.52, 0, 0.52},
-                                         SeekCase{"Keyframe", 2.5, 1, 2.0}),
+                                         SeekCase{"Keyframe", 2.5, 1, 2.0},
+                                         SeekCase{"KeyframeOutOfReach", 2.5, 0.1, 2.5}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct ReverseCase {

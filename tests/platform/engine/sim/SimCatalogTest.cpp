@@ -22,7 +22,7 @@ TEST_F(SimCatalogTest, EntriesBecomeMediaOfTheEngine) {
       "duration": 12, "video": [1280, 720],
       "audio": [{"language": "en", "name": "English"}, {"language": "fr"}],
       "text": [{"language": "en", "default": true, "cues": [[1, 3, "Hello"]]}],
-      "loadDelayMs": 100 }
+      "loadDelayMs": 100, "canPlayReverse": false }
   })");
   ASSERT_EQ(SimCatalog::load(*engine, catalog), std::nullopt);
   const SimMedia* media = engine->media(kClip);
@@ -30,6 +30,7 @@ TEST_F(SimCatalogTest, EntriesBecomeMediaOfTheEngine) {
   EXPECT_EQ(media->duration(), 12.0);
   EXPECT_EQ(media->tracks().size(), 4U);
   EXPECT_EQ(media->loadDelay(), std::chrono::milliseconds(100));
+  EXPECT_FALSE(media->canPlayReverse());
 }
 
 // An error is described whole: its domain, code, description and failure reason, as the
@@ -96,6 +97,8 @@ TEST_F(SimCatalogTest, AMistakeIsNamedAndNothingIsAdded) {
        "\"https://a.example/x\".text.default must be true or false"},
       {R"({"https://a.example/x": {"failToPlayToEndAt": {"time": 1, "code": 0.5}}})",
        "\"https://a.example/x\".failToPlayToEndAt.code must be a whole number"},
+      {R"({"https://a.example/x": {"canPlayReverse": 0}})",
+       "\"https://a.example/x\".canPlayReverse must be true or false"},
       {R"({"https://a.example/x": {"fail": {"code": 1, "time": 2}}})",
        "\"https://a.example/x\".fail has an unknown key \"time\""},
       {R"({"https://a.example/x": {"fail": {"code": 1, "reason": 2}}})",
