@@ -1,5 +1,5 @@
 // The prelude of every parity scenario: the harness puts it after `var MEDIA = {...};` (the
-// URLs of the test media) and before the scenario's main.js. ES5.
+// URLs of the test media) and before the scenario's main.js.
 //
 // Parity.log(event, body, tolerance) prints one line of the event log the harness compares
 // ("@parity " and JSON); tolerance is in seconds, for the body's times (default 0.3: a
