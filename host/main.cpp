@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <variant>
@@ -7,10 +8,10 @@
 
 #include "host/AppDelegate.h"
 #include "host/KavriAppOptions.h"
+#include "platform/AVFoundation/MediaEngineModule.h"
+#include "platform/AVFoundation/MediaEngineRegistry.h"
 #include "platform/Foundation/NSFileManager.h"
 #include "platform/UIKit/UIApplicationMain.h"
-#include "platform/engine/real/CurlURLLoader.h"
-#include "platform/engine/real/RealEngine.h"
 
 namespace {
 // Where the application keeps its files when --home is not given.
@@ -18,6 +19,23 @@ std::optional<std::string> defaultHome() {
   const char* home = std::getenv("HOME");
   if (!home || !*home) return std::nullopt;
   return std::string(home) + "/.local/share/kavri-app";
+}
+
+// The real engine is a module beside the executable, opened only when the application plays
+// on it: libmpv, the FFmpeg libraries and libcurl, some 240 shared libraries, are loaded with
+// it and never by a process on the simulated engine.
+bool installRealEngine(const KavriAppOptions& options) {
+  std::error_code error;
+  const auto folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+  if (auto problem = MediaEngineModule::load(folder.string(), "real")) {
+    std::fprintf(stderr, "kavri-app: %s\n", problem->c_str());
+    return false;
+  }
+  auto engine = MediaEngineRegistry::make(
+      "real", MediaEngineOptions{
+          .window = options.window, .audio = options.audio, .untimed = options.untimed});
+  MediaEngine::setCurrent(std::move(engine));
+  return true;
 }
 }  // namespace
 
@@ -37,12 +55,7 @@ int main(int argc, char* argv[]) {
   // The simulated engine runs on a virtual clock (the application delegate installs it with
   // its catalog); real media plays on the real clock.
   UIApplicationSetVirtualClock(options.engine == KavriAppOptions::Engine::Simulated);
-  if (options.engine == KavriAppOptions::Engine::Real) {
-    RealEngine::install(RealEngineSettings{
-        .window = options.window, .audio = options.audio, .untimed = options.untimed});
-    // Artwork, chapter thumbnails and sideloaded files come over http(s) with libcurl.
-    CurlURLLoader::install();
-  }
+  if (options.engine == KavriAppOptions::Engine::Real && !installRealEngine(options)) return 1;
 
   int status = 0;
   { status = UIApplicationMain(argc, argv, std::nullopt, "AppDelegate"); }

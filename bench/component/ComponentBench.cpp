@@ -131,20 +131,25 @@ void BM_ScriptEngineStart(benchmark::State& state) {
 }
 BENCHMARK(BM_ScriptEngineStart)->Unit(benchmark::kMillisecond);
 
-// kavri-app on the simulated engine, from its start to the first line the bundle's first
-// statement prints.
-void BM_ApplicationStartToFirstStatement(benchmark::State& state) {
+// kavri-app from its start to the first line the bundle's first statement prints, on the
+// simulated engine (the target: under 50 ms) and, beside it, on the real engine, whose module
+// brings libmpv, the FFmpeg libraries and libcurl.
+void BM_ApplicationStartToFirstStatement(benchmark::State& state, const std::string& engine) {
   namespace fs = std::filesystem;
   const fs::path app = fs::read_symlink("/proc/self/exe").parent_path() / "kavri-app";
-  const fs::path work = fs::temp_directory_path() / ("kavri-bench-" + std::to_string(getpid()));
+  const fs::path work =
+      fs::temp_directory_path() / ("kavri-bench-" + engine + "-" + std::to_string(getpid()));
   fs::create_directories(work / "home");
   std::ofstream(work / "main.jsbundle")
       << "console.log('first');\n"
          "Kavri.registerApp('KavriApp', function () { Kavri.exit(0); });\n";
   std::ofstream(work / "catalog.json") << "{}\n";
-  const std::string command =
-      app.string() + " --engine sim --catalog " + (work / "catalog.json").string() + " --bundle " +
-      (work / "main.jsbundle").string() + " --home " + (work / "home").string();
+  const std::string engineOptions =
+      engine == "sim" ? "--engine sim --catalog " + (work / "catalog.json").string()
+                      : "--engine " + engine;
+  const std::string command = app.string() + " " + engineOptions + " --bundle " +
+                              (work / "main.jsbundle").string() + " --home " +
+                              (work / "home").string();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     FILE* pipe = popen(command.c_str(), "r");
@@ -168,7 +173,12 @@ void BM_ApplicationStartToFirstStatement(benchmark::State& state) {
   }
   fs::remove_all(work);
 }
-BENCHMARK(BM_ApplicationStartToFirstStatement)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ApplicationStartToFirstStatement, sim, std::string("sim"))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ApplicationStartToFirstStatement, real, std::string("real"))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

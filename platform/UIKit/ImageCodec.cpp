@@ -4,41 +4,32 @@
 #include <memory>
 #include <string_view>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/log.h>
-#include <libswscale/swscale.h>
-}
+#include "platform/UIKit/ImageCodecLibraries.h"
 
 namespace {
+
+// Only called once the libraries are open (decodeImage and encodePNG check first).
+const ImageCodecLibraries& av() {
+  return *ImageCodecLibraries::get();
+}
 
 constexpr int kMaxSide = 16384;
 
 struct CodecContextDeleter {
-  void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+  void operator()(AVCodecContext* context) const { av().avcodec_free_context(&context); }
 };
 struct FrameDeleter {
-  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+  void operator()(AVFrame* frame) const { av().av_frame_free(&frame); }
 };
 struct PacketDeleter {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+  void operator()(AVPacket* packet) const { av().av_packet_free(&packet); }
 };
 struct ScaleDeleter {
-  void operator()(SwsContext* context) const { sws_freeContext(context); }
+  void operator()(SwsContext* context) const { av().sws_freeContext(context); }
 };
 using CodecContext = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
 using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
 using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
-
-// The libraries would otherwise print their complaints about damaged data to stderr.
-void quietLibraries() {
-  static const bool quiet = [] {
-    av_log_set_level(AV_LOG_QUIET);
-    return true;
-  }();
-  (void)quiet;
-}
 
 bool startsWith(const NSData& data, std::string_view signature, std::size_t offset = 0) {
   return data.size() >= offset + signature.size() &&
@@ -57,33 +48,33 @@ AVCodecID codecFor(const NSData& data) {
 CodecContext openCodec(const AVCodec* codec, void (*configure)(AVCodecContext*, const void*),
                        const void* argument) {
   if (!codec) return nullptr;
-  CodecContext context(avcodec_alloc_context3(codec));
+  CodecContext context(av().avcodec_alloc_context3(codec));
   if (!context) return nullptr;
   if (configure) configure(context.get(), argument);
-  if (avcodec_open2(context.get(), codec, nullptr) < 0) return nullptr;
+  if (av().avcodec_open2(context.get(), codec, nullptr) < 0) return nullptr;
   return context;
 }
 
 Frame decodeFrame(AVCodecID id, const NSData& data) {
-  auto context = openCodec(avcodec_find_decoder(id), nullptr, nullptr);
-  Packet packet(av_packet_alloc());
-  Frame frame(av_frame_alloc());
+  auto context = openCodec(av().avcodec_find_decoder(id), nullptr, nullptr);
+  Packet packet(av().av_packet_alloc());
+  Frame frame(av().av_frame_alloc());
   if (!context || !packet || !frame) return nullptr;
   // The decoders read a little past the end of the packet: give them zeroed padding.
   std::vector<std::uint8_t> padded(data.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
   std::memcpy(padded.data(), data.data(), data.size());
   packet->data = padded.data();
   packet->size = static_cast<int>(data.size());
-  if (avcodec_send_packet(context.get(), packet.get()) < 0) return nullptr;
-  avcodec_send_packet(context.get(), nullptr);
-  if (avcodec_receive_frame(context.get(), frame.get()) < 0) return nullptr;
+  if (av().avcodec_send_packet(context.get(), packet.get()) < 0) return nullptr;
+  av().avcodec_send_packet(context.get(), nullptr);
+  if (av().avcodec_receive_frame(context.get(), frame.get()) < 0) return nullptr;
   return frame;
 }
 
 }  // namespace
 
 std::optional<CGBitmap> decodeImage(const NSData& data) {
-  quietLibraries();
+  if (!ImageCodecLibraries::get()) return std::nullopt;
   const AVCodecID id = codecFor(data);
   if (id == AV_CODEC_ID_NONE || data.size() > static_cast<std::size_t>(INT32_MAX / 2)) {
     return std::nullopt;
@@ -93,29 +84,29 @@ std::optional<CGBitmap> decodeImage(const NSData& data) {
       frame->height > kMaxSide) {
     return std::nullopt;
   }
-  std::unique_ptr<SwsContext, ScaleDeleter> scale(sws_getContext(
+  std::unique_ptr<SwsContext, ScaleDeleter> scale(av().sws_getContext(
       frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
       frame->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr));
   if (!scale) return std::nullopt;
   CGBitmap bitmap = CGBitmap::make(frame->width, frame->height);
   std::uint8_t* destination[4] = {bitmap.pixels.data(), nullptr, nullptr, nullptr};
   int destinationStride[4] = {frame->width * 3, 0, 0, 0};
-  if (sws_scale(scale.get(), frame->data, frame->linesize, 0, frame->height, destination,
-                destinationStride) != frame->height) {
+  if (av().sws_scale(scale.get(), frame->data, frame->linesize, 0, frame->height, destination,
+                     destinationStride) != frame->height) {
     return std::nullopt;
   }
   return bitmap;
 }
 
 std::optional<NSData> encodePNG(const CGBitmap& bitmap) {
-  quietLibraries();
+  if (!ImageCodecLibraries::get()) return std::nullopt;
   if (bitmap.width <= 0 || bitmap.height <= 0 || bitmap.width > kMaxSide ||
       bitmap.height > kMaxSide ||
       bitmap.pixels.size() != static_cast<std::size_t>(bitmap.width) * bitmap.height * 3) {
     return std::nullopt;
   }
   auto context = openCodec(
-      avcodec_find_encoder(AV_CODEC_ID_PNG),
+      av().avcodec_find_encoder(AV_CODEC_ID_PNG),
       [](AVCodecContext* c, const void* argument) {
         const auto& image = *static_cast<const CGBitmap*>(argument);
         c->width = image.width;
@@ -124,19 +115,19 @@ std::optional<NSData> encodePNG(const CGBitmap& bitmap) {
         c->time_base = AVRational{1, 1};
       },
       &bitmap);
-  Frame frame(av_frame_alloc());
-  Packet packet(av_packet_alloc());
+  Frame frame(av().av_frame_alloc());
+  Packet packet(av().av_packet_alloc());
   if (!context || !frame || !packet) return std::nullopt;
   frame->format = AV_PIX_FMT_RGB24;
   frame->width = bitmap.width;
   frame->height = bitmap.height;
-  if (av_frame_get_buffer(frame.get(), 0) < 0) return std::nullopt;
+  if (av().av_frame_get_buffer(frame.get(), 0) < 0) return std::nullopt;
   for (int y = 0; y < bitmap.height; ++y) {
     std::memcpy(frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0],
                 bitmap.at(0, y), static_cast<std::size_t>(bitmap.width) * 3);
   }
-  if (avcodec_send_frame(context.get(), frame.get()) < 0) return std::nullopt;
-  avcodec_send_frame(context.get(), nullptr);
-  if (avcodec_receive_packet(context.get(), packet.get()) < 0) return std::nullopt;
+  if (av().avcodec_send_frame(context.get(), frame.get()) < 0) return std::nullopt;
+  av().avcodec_send_frame(context.get(), nullptr);
+  if (av().avcodec_receive_packet(context.get(), packet.get()) < 0) return std::nullopt;
   return NSData(packet->data, packet->data + packet->size);
 }
