@@ -10,7 +10,11 @@
 //               span, until MPV_EVENT_FILE_LOADED;
 //   raw (warm): the same on one core that has opened (and stopped) the file before.
 // Also printed, without a target: `src` to onVideoLoad on an element that is playing another
-// file (the time the item that goes takes to leave is in it).
+// file (the time the item that goes takes to leave is in it), and where the time of a load
+// goes (medians over the stack's loads, each step from `src`): the model asking the engine to
+// describe the asset and the FFmpeg probe's answer on the main queue, mpv's `loadfile` sent
+// (the item's playback attached), mpv's start-file and file-loaded, the item ready to play,
+// onVideoLoad heard by the script.
 // The raw cores are configured exactly as the engine configures its own (MpvHandle).
 #include <benchmark/benchmark.h>
 #include <mpv/client.h>
@@ -18,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -27,6 +32,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/engine/LoadTracingEngine.h"
 #include "ios/Video/RCTVideo.h"
 #include "platform/AVFoundation/AVPlayer.h"
 #include "platform/AVFoundation/AVPlayerItem.h"
@@ -116,12 +122,19 @@ void RawMpvNewCore(benchmark::State& state) {
   medians()["raw (new)"] = median(samples);
 }
 
-// The stack as a script drives it: the application's loop, the real engine, a runtime.
+// The stack as a script drives it: the application's loop, the real engine (its steps marked),
+// a runtime.
 class Stack {
  public:
-  Stack() : engine_(RealEngine::install(RealEngineSettings{})), runtime_(TestRuntime::make()) {}
+  Stack()
+      : engine_(std::make_shared<LoadTracingEngine>(
+            std::make_shared<RealEngine>(RealEngineSettings{}))),
+        runtime_(TestRuntime::make()) {
+    MediaEngine::setCurrent(engine_);
+  }
   ~Stack() {
     runtime_.reset();
+    engine_->endLoad();
     engine_.reset();
     MediaEngine::setCurrent(nullptr);
   }
@@ -139,20 +152,30 @@ class Stack {
 
   // Lets the engine come to rest (its spare core made), then sets `path` as the element's
   // source and runs the loop until onVideoLoad. The seconds from the source to the report;
-  // nothing when the element reported an error or nothing.
+  // nothing when the element reported an error or nothing. The load's steps are kept in
+  // marks().
   std::optional<double> load(ViewTag tag, const std::string& path) {
-    loop_.runUntil([&] { return engine_->spareCore() != nullptr; }, std::chrono::seconds(5));
+    const RealEngine& real = *engine_->engine();
+    loop_.runUntil([&] { return real.spareCore() != nullptr; }, std::chrono::seconds(5));
     const std::size_t loads = count(tag, "onVideoLoad");
     const std::size_t errors = count(tag, "onVideoError");
+    LoadMarks& marks = marks_.emplace_back();
+    engine_->beginLoad(marks);
     const auto start = Clock::now();
+    marks.sourceSet = start;
     runtime_->setProperty(tag, "src", Value{{"uri", "file://" + path}, {"isAsset", true}});
     const bool loaded = loop_.runUntil(
         [&] { return count(tag, "onVideoLoad") > loads || count(tag, "onVideoError") > errors; },
         std::chrono::seconds(30));
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    const auto end = Clock::now();
+    marks.onVideoLoad = end;
+    engine_->endLoad();
+    const double elapsed = std::chrono::duration<double>(end - start).count();
     if (!loaded || count(tag, "onVideoError") > errors) return std::nullopt;
     return elapsed;
   }
+  // Every load's steps, in order (the playbacks keep pointing at theirs).
+  const std::deque<LoadMarks>& marks() const { return marks_; }
 
  private:
   std::size_t count(ViewTag tag, const std::string& name) const {
@@ -164,9 +187,36 @@ class Stack {
 
   ApplicationRunLoop loop_;
   TemporaryHome home_;
-  std::shared_ptr<RealEngine> engine_;
+  std::shared_ptr<LoadTracingEngine> engine_;
   std::shared_ptr<TestRuntime> runtime_;
+  std::deque<LoadMarks> marks_;
 };
+
+// The median of each step of the loads (the first, which warms up, left out), in ms from `src`.
+std::map<std::string, double>& breakdown() {
+  static std::map<std::string, double> values;
+  return values;
+}
+
+void keepBreakdown(const std::deque<LoadMarks>& loads) {
+  using Step = std::optional<LoadMarks::TimePoint> LoadMarks::*;
+  const std::pair<const char*, Step> steps[] = {
+      {"1 probe asked", &LoadMarks::probeAsked},        {"2 loadfile sent", &LoadMarks::loadfile},
+      {"3 mpv start-file", &LoadMarks::startFile},      {"4 probe answered", &LoadMarks::probeDone},
+      {"5 mpv file-loaded", &LoadMarks::fileLoaded},    {"6 item ready", &LoadMarks::itemReady},
+      {"7 onVideoLoad heard", &LoadMarks::onVideoLoad},
+  };
+  for (const auto& [name, step] : steps) {
+    std::vector<double> samples;
+    for (std::size_t i = 1; i < loads.size(); ++i) {
+      if (const auto& at = loads[i].*step) {
+        samples.push_back(
+            std::chrono::duration<double, std::milli>(*at - loads[i].sourceSet).count());
+      }
+    }
+    if (!samples.empty()) breakdown()[name] = median(samples);
+  }
+}
 
 // Times `load` once per iteration (the first, which warms up, is not a sample) and leaves the
 // median under `name`.
@@ -195,6 +245,7 @@ void StackSetSrcToOnVideoLoad(benchmark::State& state) {
     stack.removeView(tag);
     return elapsed;
   });
+  keepBreakdown(stack.marks());
 }
 
 // One element, playing, given another file each time: the item it played goes as the new
@@ -230,6 +281,10 @@ int main(int argc, char** argv) {
         "setSrc to onVideoLoad %.1f ms, %s mpv loadfile to file-loaded %.1f ms: ratio %.2f "
         "(target at most 1.15)\n",
         values.at("stack") * 1000, raw, values.at(raw) * 1000, values.at("stack") / values.at(raw));
+  }
+  if (!breakdown().empty()) {
+    std::printf("Where a load's time goes (medians, ms from src; the probe runs beside mpv):\n");
+    for (const auto& [step, ms] : breakdown()) std::printf("  %-22s %6.1f\n", step.c_str(), ms);
   }
   if (values.count("stack (playing element)")) {
     std::printf("setSrc to onVideoLoad on an element playing another file: %.1f ms\n",
