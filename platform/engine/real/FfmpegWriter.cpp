@@ -156,6 +156,9 @@ class Writer {
     plan.decoder.reset(avcodec_alloc_context3(decoderCodec));
     avcodec_parameters_to_context(plan.decoder.get(), &codec);
     plan.decoder->pkt_timebase = stream.time_base;
+    // Re-encoding is bound by the processor: decode and encode on as many threads as the
+    // libraries choose for the machine (the libraries' own default is one).
+    plan.decoder->thread_count = 0;
     int result = avcodec_open2(plan.decoder.get(), decoderCodec, nullptr);
     if (result < 0) return fail("The video decoder failed", result);
 
@@ -199,6 +202,7 @@ class Writer {
     encoder.height = av_buffersink_get_h(video_.sink);
     encoder.sample_aspect_ratio = av_buffersink_get_sample_aspect_ratio(video_.sink);
     encoder.pix_fmt = AV_PIX_FMT_YUV420P;
+    encoder.thread_count = 0;
     AVRational rate = av_guess_frame_rate(in(), const_cast<AVStream*>(&stream), nullptr);
     if (rate.num <= 0 || rate.den <= 0) rate = AVRational{25, 1};
     encoder.framerate = rate;
