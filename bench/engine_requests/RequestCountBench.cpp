@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
-#include "bench/engine_requests/FolderHttpServer.h"
 #include "platform/core/ApplicationRunLoop.h"
 #include "platform/engine/real/MpvHandle.h"
 #include "platform/engine/real/RealEngine.h"
+#include "tests/support/FolderHttpServer.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/TestRuntime.h"
 

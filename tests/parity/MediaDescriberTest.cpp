@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/sim/SimCatalog.h"
-#include "tests/parity/LocalFileServer.h"
 #include "tests/parity/ParityMedia.h"
+#include "tests/support/FolderHttpServer.h"
 #include "tests/support/SimEngineFixture.h"
 
 namespace {
@@ -48,7 +48,7 @@ TEST_F(MediaDescriberTest, DescribesTheCuesOfAWebVttFile) {
 // Media the real engine cannot play becomes the failure it reports; media cut short plays to
 // where its data stops, then fails.
 TEST_F(MediaDescriberTest, DescribesFailuresAsTheRealEngineReportsThem) {
-  LocalFileServer server(media.directory);
+  FolderHttpServer server(media.directory);
   const struct {
     std::string location;
     const char* key;
@@ -72,7 +72,7 @@ TEST_F(MediaDescriberTest, DescribesFailuresAsTheRealEngineReportsThem) {
 }
 
 TEST_F(MediaDescriberTest, NetworkMediaDoesNotPlayInReverse) {
-  LocalFileServer server(media.directory);
+  FolderHttpServer server(media.directory);
   const Value entry = MediaDescriber::describe(server.urlFor("hls/index.m3u8"));
   EXPECT_NEAR(entry.at("duration").get<double>(), 3.0, 0.1) << entry.dump();
   EXPECT_EQ(entry.at("canPlayReverse"), false);

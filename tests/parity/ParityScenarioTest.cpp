@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "platform/core/Value.h"
-#include "tests/parity/LocalFileServer.h"
 #include "tests/parity/ParityLog.h"
 #include "tests/parity/ParityMedia.h"
+#include "tests/support/FolderHttpServer.h"
 #include "tests/support/RunProgram.h"
 
 namespace {
@@ -84,7 +84,7 @@ class ParityScenarioTest : public testing::TestWithParam<std::string> {};
 TEST_P(ParityScenarioTest, BothEnginesLogTheSameEvents) {
   const ParityMedia& media = ParityMedia::get();
   ASSERT_FALSE(HasFailure());
-  LocalFileServer server(media.directory);
+  FolderHttpServer server(media.directory);
   RefusingPort refused;
   ASSERT_NE(refused.port(), 0);
   const Value urls = {

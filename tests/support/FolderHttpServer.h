@@ -6,9 +6,12 @@
 #include <thread>
 #include <vector>
 
-// A small HTTP/1.1 server on the loopback interface for the request benchmark: it serves the
-// files of one folder by path (GET, byte ranges, persistent connections, as a CDN would) and
-// counts the requests it receives. Stops and joins its threads when destroyed.
+// A small HTTP/1.1 server on the loopback interface that serves the files of one folder, for
+// the tests and benchmarks that need media over HTTP: GET of a file inside the folder answers
+// 200 with the whole file, or 206 with the part a "Range: bytes=N-" or "bytes=N-M" asks for;
+// anything else (another method, a missing file, a path with "..") answers 404. Connections
+// stay open for further requests, as a CDN's do. Every request line is recorded, so a
+// benchmark can count them. Stops and joins its threads when destroyed.
 class FolderHttpServer {
  public:
   explicit FolderHttpServer(std::string folder);
@@ -25,6 +28,9 @@ class FolderHttpServer {
  private:
   void acceptLoop();
   void serve(int connection);
+  // Answers one request whose head (request line and fields) is `head`; false once the
+  // connection cannot take more.
+  bool answer(int connection, const std::string& head);
 
   std::string folder_;
   int listener_ = -1;
@@ -32,6 +38,7 @@ class FolderHttpServer {
   std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;
   std::vector<std::string> requests_;
+  // Connections still open, so that destruction can end the workers waiting on them.
   std::vector<int> connections_;
   std::vector<std::thread> workers_;
   std::thread acceptor_;
