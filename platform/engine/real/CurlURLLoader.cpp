@@ -164,8 +164,12 @@ void CurlURLLoader::load(const NSURL& url, Completion done) {
       char* location = nullptr;
       curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
       auto next = location ? NSURL::URLWithString(location) : std::nullopt;
-      if (!next || (next->scheme() != "http" && next->scheme() != "https")) {
-        return done({}, errorForStatus(status));
+      if (!next) return done({}, errorForStatus(status));
+      if (next->scheme() != "http" && next->scheme() != "https") {
+        // Never followed: a server must not turn the request into a read of a local file.
+        return done({}, error(NSURLErrorUnsupportedURL, "unsupported URL",
+                              "The server redirected the request to a URL that is not http or "
+                              "https."));
       }
       current = *next;
       continue;

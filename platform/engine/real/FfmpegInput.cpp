@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include "platform/engine/real/FfmpegErrors.h"
+#include "platform/engine/real/HttpRedirectLimit.h"
 
 namespace {
 
@@ -18,8 +19,8 @@ void setOption(AVDictionary** options, const char* key, const std::string& value
   av_dict_set(options, key, value.c_str(), 0);
 }
 
-// The options that make avformat send the source's header fields and cookies and check the
-// server's certificate.
+// The options that make avformat send the source's header fields and cookies, check the
+// server's certificate and follow redirects only where the header fields cannot leak.
 void addNetworkOptions(const FfmpegSource& source, AVDictionary** options) {
   std::string headers;
   for (const auto& [name, value] : source.headers) {
@@ -30,6 +31,7 @@ void addNetworkOptions(const FfmpegSource& source, AVDictionary** options) {
     }
   }
   if (!headers.empty()) setOption(options, "headers", headers);
+  setOption(options, "max_redirects", std::to_string(httpRedirectLimit(!headers.empty())));
   const std::string cookies = source.cookieLines();
   if (!cookies.empty()) setOption(options, "cookies", cookies);
   setOption(options, "tls_verify", "1");

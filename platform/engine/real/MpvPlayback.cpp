@@ -15,6 +15,7 @@
 #include "platform/AVFoundation/AVURLAsset.h"
 #include "platform/core/Dispatch.h"
 #include "platform/engine/real/FfmpegErrors.h"
+#include "platform/engine/real/HttpRedirectLimit.h"
 #include "platform/engine/real/MpvFailure.h"
 #include "platform/engine/real/VideoFilterNames.h"
 
@@ -200,12 +201,21 @@ void MpvPlayback::startCore(const MpvSource& source) {
     handle_->setStringList("http-header-fields", source.headerFields());
   }
   if (source.userAgent()) handle_->setString("user-agent", *source.userAgent());
-  if (source.cookies()) {
-    mpv_node value{};
-    value.format = MPV_FORMAT_STRING;
-    value.u.string = const_cast<char*>(source.cookies()->c_str());
-    char* keys[] = {const_cast<char*>("cookies")};
-    mpv_node_list list{1, &value, keys};
+  if (source.isNetwork()) {
+    // avformat's http client options for every file this load opens (the media, sideloaded
+    // subtitles, playlists): the redirect limit, and the cookies when there are any.
+    std::string redirects = std::to_string(httpRedirectLimit(!source.headerFields().empty()));
+    mpv_node values[2]{};
+    char* keys[2] = {const_cast<char*>("max_redirects"), const_cast<char*>("cookies")};
+    values[0].format = MPV_FORMAT_STRING;
+    values[0].u.string = redirects.data();
+    int count = 1;
+    if (source.cookies()) {
+      values[1].format = MPV_FORMAT_STRING;
+      values[1].u.string = const_cast<char*>(source.cookies()->c_str());
+      count = 2;
+    }
+    mpv_node_list list{count, values, keys};
     mpv_node options{};
     options.format = MPV_FORMAT_NODE_MAP;
     options.u.list = &list;

@@ -121,4 +121,57 @@ TEST(FfmpegNetworkTest, URLLoaderFetchesWithTheStoredCookiesOfTheURL) {
   EXPECT_EQ(requests[0].find("elsewhere"), std::string::npos);
 }
 
+// avformat's http client sends its header fields to every hop, whatever the host: a source
+// with header fields of its own follows no redirect, one without follows up to ten, and the
+// cookies go to each hop by their own domain.
+TEST(FfmpegNetworkTest, ProbeFollowsRedirectsOnlyWhereHeaderFieldsCannotLeak) {
+  ApplicationRunLoop loop;
+  LocalHttpServer server(RealTestMedia::get().streamable);
+  for (int i = 0; i < 9; ++i) {
+    server.redirect("hop" + std::to_string(i), server.urlFor("hop" + std::to_string(i + 1)));
+  }
+  server.redirect("hop9", server.urlFor("clip.mp4"));
+  server.redirect("chain11", server.urlFor("hop0"));
+  server.redirect("elsewhere", server.urlFor("moved.mp4", "localhost"));
+  const std::map<std::string, std::string> token{{"Authorization", "Bearer secret-token"}};
+  const std::map<std::string, std::string> agent{{"User-Agent", "Kavri/1.0"}};
+  const std::vector<NSHTTPCookie> cookies{{"session", "s1", "127.0.0.1", "/", false}};
+  struct Case {
+    std::string name;
+    std::map<std::string, std::string> headers;
+    bool plays;
+  } cases[] = {
+      {"hop0", {}, true},           // ten redirects
+      {"chain11", {}, false},       // eleven
+      {"elsewhere", token, false},  // the token would reach another host
+      {"elsewhere", agent, true},   // the User-Agent is no secret
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + (c.headers.empty() ? "" : " with " + c.headers.begin()->first));
+    auto [contents, error] =
+        probe(loop, server.urlFor(c.name),
+              {{AVURLAssetHTTPHeaderFieldsKey, c.headers}, {AVURLAssetHTTPCookiesKey, cookies}});
+    if (c.plays) {
+      ASSERT_FALSE(error) << error->description();
+      EXPECT_NEAR(CMTimeGetSeconds(contents.duration), RealTestMedia::kClipSeconds, 0.1);
+    } else {
+      EXPECT_TRUE(error);
+    }
+  }
+  for (const auto& head : server.requests()) {
+    const auto lines = headerLines(head);
+    if (head.starts_with("GET /moved.mp4 ")) {
+      EXPECT_TRUE(has(lines, "User-Agent: Kavri/1.0")) << head;
+      EXPECT_EQ(head.find("secret-token"), std::string::npos) << head;
+      EXPECT_EQ(head.find("s1"), std::string::npos) << head;  // 127.0.0.1's cookie
+    } else {
+      EXPECT_TRUE(has(lines, "Cookie: session=s1")) << head;
+    }
+  }
+  const auto requests = server.requests();
+  EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                          [](const std::string& head) { return head.starts_with("GET /hop9 "); }),
+            2);  // from hop0 and from chain11, which stops there
+}
+
 }  // namespace

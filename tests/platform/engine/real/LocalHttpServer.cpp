@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -57,8 +58,14 @@ LocalHttpServer::~LocalHttpServer() {
   for (auto& worker : workers_) worker.join();
 }
 
-std::string LocalHttpServer::urlFor(const std::string& name) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + "/" + name;
+std::string LocalHttpServer::urlFor(const std::string& name, const std::string& host) const {
+  return "http://" + host + ":" + std::to_string(port_) + "/" + name;
+}
+
+void LocalHttpServer::redirect(const std::string& name, const std::string& location, int status,
+                               int servedFirst) {
+  std::lock_guard lock(mutex_);
+  redirects_["/" + name] = Redirect{location, status, servedFirst};
 }
 
 void LocalHttpServer::release() {
@@ -96,9 +103,31 @@ void LocalHttpServer::serve(int connection) {
     if (received <= 0) break;
     head.append(buffer, static_cast<std::size_t>(received));
   }
+  std::optional<std::string> redirectHead;
   {
     std::lock_guard lock(mutex_);
     requests_.push_back(head.substr(0, head.find("\r\n\r\n")));
+    // "GET /path HTTP/1.1"
+    const std::size_t start = head.find(' ') + 1;
+    const std::string path = head.substr(start, head.find(' ', start) - start);
+    if (auto it = redirects_.find(path); it != redirects_.end()) {
+      if (it->second.servedFirst > 0) {
+        --it->second.servedFirst;
+      } else {
+        redirectHead = "HTTP/1.1 " + std::to_string(it->second.status) +
+                       " Redirect\r\nLocation: " + it->second.location +
+                       "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+      }
+    }
+  }
+  if (redirectHead) {
+    sendAll(connection, redirectHead->data(), redirectHead->size());
+    ::shutdown(connection, SHUT_WR);
+    std::lock_guard lock(mutex_);
+    connections_.erase(std::remove(connections_.begin(), connections_.end(), connection),
+                       connections_.end());
+    ::close(connection);
+    return;
   }
   const std::string status = "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: " +
                              std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n";

@@ -92,4 +92,34 @@ TEST_F(MpvNetworkPlaybackTest, ANetworkItemCannotPlayInReverse) {
   EXPECT_EQ(playbackOf(item).engineProperty("play-dir"), "forward");
 }
 
+// mpv opens network media through avformat's http client, which would send the source's
+// header fields to any host a redirect names: with header fields the load follows no
+// redirect and fails; without them it follows up to ten.
+TEST_F(MpvNetworkPlaybackTest, RedirectsAreFollowedOnlyWhereHeaderFieldsCannotLeak) {
+  LocalHttpServer server(media.streamable);
+  server.redirect("moved.mp4", server.urlFor("clip.mp4", "localhost"));
+
+  auto guarded = networkItem(server.urlFor("moved.mp4"));
+  auto guardedPlayer = settledPlayer(guarded);
+  EXPECT_EQ(guarded->status.get(), AVPlayerItemStatusFailed);
+  EXPECT_NE(
+      playbackOf(guarded).engineProperty("stream-lavf-o").value_or("").find("max_redirects=0"),
+      std::string::npos);
+  for (const auto& head : server.requests()) {
+    EXPECT_TRUE(head.starts_with("GET /moved.mp4 ")) << head;
+  }
+
+  auto open = AVPlayerItem::playerItemWithAsset(
+      AVURLAsset::URLAssetWithURL(*NSURL::URLWithString(server.urlFor("moved.mp4"))));
+  auto openPlayer = settledPlayer(open);
+  EXPECT_EQ(open->status.get(), AVPlayerItemStatusReadyToPlay);
+  EXPECT_NE(playbackOf(open).engineProperty("stream-lavf-o").value_or("").find("max_redirects=10"),
+            std::string::npos);
+  const auto requests = server.requests();
+  EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const std::string& head) {
+    return head.starts_with("GET /clip.mp4 ") &&
+           head.find("\r\nHost: localhost:") != std::string::npos;
+  }));
+}
+
 }  // namespace
