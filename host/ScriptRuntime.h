@@ -13,6 +13,7 @@
 #include "platform/Foundation/NSError.h"
 #include "platform/UIKit/UIView.h"
 #include "platform/core/Value.h"
+#include "platform/core/ValueShape.h"
 
 class UIViewController;
 
@@ -146,31 +147,38 @@ inline const char* propTypeName(PropType type) {
   return "unknown";
 }
 
-// One property of a view manager: its name, its declared type, and the setter that the
-// runtime calls on the main queue with the converted value.
+// One property of a view manager: its name, its declared type, the setter that the
+// runtime calls on the main queue with the converted value, and, for a map or a list, the
+// keys that the view reads from it (for the script API's type declarations; the view reads
+// a key of another kind as missing, so nothing is refused by it).
 struct PropDeclaration {
   std::string name;
   PropType type;
   std::function<void(UIView& view, const ConvertedValue& value)> setter;
+  std::optional<ValueShape> shape;
 };
 
-// One event property: its name and the setter of its callback on the view.
+// One event property: its name, the setter of its callback on the view, and the shape of
+// every payload the view sends through it.
 struct EventDeclaration {
   std::string name;
   std::function<void(UIView& view, EventCallback callback)> setter;
+  ValueShape payload;
 };
 
 // Declarations bound to the setters of a view class `V`. The runtime only calls them with
 // views of the manager that declared them; a view of another class is left alone.
 namespace declaration_detail {
 template <class V, class Arg, class Stored>
-PropDeclaration prop(std::string name, PropType type, void (V::*setter)(Arg)) {
+PropDeclaration prop(std::string name, PropType type, void (V::*setter)(Arg),
+                     std::optional<ValueShape> shape = std::nullopt) {
   return PropDeclaration{std::move(name), type,
                          [setter](UIView& view, const ConvertedValue& value) {
                            auto* typed = dynamic_cast<V*>(&view);
                            const auto* stored = std::get_if<Stored>(&value);
                            if (typed != nullptr && stored != nullptr) (typed->*setter)(*stored);
-                         }};
+                         },
+                         std::move(shape)};
 }
 }  // namespace declaration_detail
 
@@ -188,22 +196,27 @@ PropDeclaration stringProp(std::string name, void (V::*setter)(const std::option
       std::move(name), PropType::String, setter);
 }
 template <class V>
-PropDeclaration mapProp(std::string name, void (V::*setter)(const OptionalValue&)) {
-  return declaration_detail::prop<V, const OptionalValue&, OptionalValue>(std::move(name),
-                                                                          PropType::Map, setter);
+PropDeclaration mapProp(std::string name, void (V::*setter)(const OptionalValue&),
+                        std::optional<ValueShape> shape = std::nullopt) {
+  return declaration_detail::prop<V, const OptionalValue&, OptionalValue>(
+      std::move(name), PropType::Map, setter, std::move(shape));
 }
 template <class V>
-PropDeclaration arrayProp(std::string name, void (V::*setter)(const OptionalValue&)) {
-  return declaration_detail::prop<V, const OptionalValue&, OptionalValue>(std::move(name),
-                                                                          PropType::Array, setter);
+PropDeclaration arrayProp(std::string name, void (V::*setter)(const OptionalValue&),
+                          std::optional<ValueShape> shape = std::nullopt) {
+  return declaration_detail::prop<V, const OptionalValue&, OptionalValue>(
+      std::move(name), PropType::Array, setter, std::move(shape));
 }
 template <class V>
-EventDeclaration eventProp(std::string name, void (V::*setter)(EventCallback)) {
-  return EventDeclaration{std::move(name), [setter](UIView& view, EventCallback cb) {
+EventDeclaration eventProp(std::string name, void (V::*setter)(EventCallback),
+                           ValueShape payload = ValueShape::any()) {
+  return EventDeclaration{std::move(name),
+                          [setter](UIView& view, EventCallback cb) {
                             if (auto* typed = dynamic_cast<V*>(&view)) {
                               (typed->*setter)(std::move(cb));
                             }
-                          }};
+                          },
+                          std::move(payload)};
 }
 
 // --- Commands -----------------------------------------------------------------------
@@ -213,6 +226,9 @@ EventDeclaration eventProp(std::string name, void (V::*setter)(EventCallback)) {
 // receives the promise callbacks (empty callbacks otherwise). An argument that does not
 // convert, or an absent view tag, makes the runtime refuse the call with a warning and
 // reject its promise, so nothing waits forever.
+//
+// For the script API's type declarations, a method also names its arguments, the shape of
+// its promise's answer and the codes its promise may be rejected with.
 struct MethodDeclaration {
   std::string name;
   std::vector<PropType> arguments;
@@ -220,6 +236,9 @@ struct MethodDeclaration {
   std::function<void(const std::vector<ConvertedValue>& arguments, PromiseResolve resolve,
                      PromiseReject reject)>
       invoke;
+  std::vector<std::string> argumentNames = {};  // the view tag's included
+  ValueShape answer = ValueShape::any();
+  std::vector<std::string> rejectionCodes = {};
 };
 
 // --- View managers ------------------------------------------------------------------

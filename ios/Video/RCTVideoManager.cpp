@@ -5,6 +5,8 @@
 
 #include "ios/Video/Features/RCTVideoSave.h"
 #include "ios/Video/RCTVideo.h"
+#include "ios/Video/RCTVideoEventPayloads.h"
+#include "ios/Video/RCTVideoPropertyMaps.h"
 #include "platform/core/Dispatch.h"
 
 namespace {
@@ -30,7 +32,7 @@ std::shared_ptr<UIView> RCTVideoManager::view() {
 
 std::vector<PropDeclaration> RCTVideoManager::propConfig() const {
   return {
-      mapProp("src", &RCTVideo::setSrc),
+      mapProp("src", &RCTVideo::setSrc, RCTVideoPropertyMaps::src()),
       stringProp("adTagUrl", &RCTVideo::setAdTagUrl),
       floatProp("maxBitRate", &RCTVideo::setMaxBitRate),
       stringProp("resizeMode", &RCTVideo::setResizeMode),
@@ -38,10 +40,12 @@ std::vector<PropDeclaration> RCTVideoManager::propConfig() const {
       boolProp("automaticallyWaitsToMinimizeStalling",
                &RCTVideo::setAutomaticallyWaitsToMinimizeStalling),
       boolProp("allowsExternalPlayback", &RCTVideo::setAllowsExternalPlayback),
-      arrayProp("textTracks", &RCTVideo::setTextTracks),
-      mapProp("selectedTextTrack", &RCTVideo::setSelectedTextTrack),
-      mapProp("selectedAudioTrack", &RCTVideo::setSelectedAudioTrack),
-      arrayProp("chapters", &RCTVideo::setChapters),
+      arrayProp("textTracks", &RCTVideo::setTextTracks, RCTVideoPropertyMaps::textTracks()),
+      mapProp("selectedTextTrack", &RCTVideo::setSelectedTextTrack,
+              RCTVideoPropertyMaps::selectedTrack()),
+      mapProp("selectedAudioTrack", &RCTVideo::setSelectedAudioTrack,
+              RCTVideoPropertyMaps::selectedTrack()),
+      arrayProp("chapters", &RCTVideo::setChapters, RCTVideoPropertyMaps::chapters()),
       boolProp("paused", &RCTVideo::setPaused),
       boolProp("muted", &RCTVideo::setMuted),
       boolProp("controls", &RCTVideo::setControls),
@@ -64,14 +68,15 @@ std::vector<PropDeclaration> RCTVideoManager::propConfig() const {
       floatProp("progressUpdateInterval", &RCTVideo::setProgressUpdateInterval),
       boolProp("restoreUserInterfaceForPIPStopCompletionHandler",
                &RCTVideo::setRestoreUserInterfaceForPIPStopCompletionHandler),
-      mapProp("subtitleStyle", &RCTVideo::setSubtitleStyle),
+      mapProp("subtitleStyle", &RCTVideo::setSubtitleStyle, RCTVideoPropertyMaps::subtitleStyle()),
       boolProp("showNotificationControls", &RCTVideo::setShowNotificationControls),
   };
 }
 
 std::vector<EventDeclaration> RCTVideoManager::eventConfig() const {
   return {
-#define RCT_VIDEO_EVENT_DECLARATION(name, Name) eventProp(#name, &RCTVideo::set##Name),
+#define RCT_VIDEO_EVENT_DECLARATION(name, Name) \
+  eventProp(#name, &RCTVideo::set##Name, RCTVideoEventPayloads::name()),
       RCT_VIDEO_EVENTS(RCT_VIDEO_EVENT_DECLARATION)
 #undef RCT_VIDEO_EVENT_DECLARATION
   };
@@ -91,25 +96,29 @@ std::vector<MethodDeclaration> RCTVideoManager::methodsToExport() {
          if (auto m = self()) {
            m->seekCmd(tagArgument(a[0]), std::get<double>(a[1]), std::get<double>(a[2]));
          }
-       }},
+       },
+       {"tag", "time", "tolerance"}},
       {"setPlayerPauseStateCmd",
        {T::Number, T::Boolean},
        false,
        [self](const auto& a, auto, auto) {
          if (auto m = self()) m->setPlayerPauseStateCmd(tagArgument(a[0]), std::get<bool>(a[1]));
-       }},
+       },
+       {"tag", "paused"}},
       {"setVolumeCmd",
        {T::Number, T::Float},
        false,
        [self](const auto& a, auto, auto) {
          if (auto m = self()) m->setVolumeCmd(tagArgument(a[0]), std::get<float>(a[1]));
-       }},
+       },
+       {"tag", "volume"}},
       {"setFullScreenCmd",
        {T::Number, T::Boolean},
        false,
        [self](const auto& a, auto, auto) {
          if (auto m = self()) m->setFullScreenCmd(tagArgument(a[0]), std::get<bool>(a[1]));
-       }},
+       },
+       {"tag", "fullscreen"}},
       {"save",
        {T::Number, T::Map},
        true,
@@ -120,7 +129,10 @@ std::vector<MethodDeclaration> RCTVideoManager::methodsToExport() {
          } else {
            RCTVideoSave::save(options, std::move(resolve), std::move(reject), nullptr);
          }
-       }},
+       },
+       {"tag", "options"},
+       RCTVideoSave::answer(),
+       RCTVideoSave::rejectionCodes()},
       {"getCurrentPosition",
        {T::Number},
        true,
@@ -130,7 +142,10 @@ std::vector<MethodDeclaration> RCTVideoManager::methodsToExport() {
          } else {
            reject("PLAYER_NOT_AVAILABLE", "Player is not initialized.", nullptr);
          }
-       }},
+       },
+       {"tag"},
+       ValueShape::number().named("PlaybackPosition", "Seconds."),
+       {"PLAYER_NOT_AVAILABLE"}},
   };
 }
 

@@ -1,7 +1,16 @@
 #include "tests/support/TestRuntime.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
 #include "platform/UIKit/UIScreen.h"
 #include "platform/core/Dispatch.h"
+
+namespace {
+// The code of a command this runtime refuses (arguments that do not convert).
+constexpr const char* kInvalidArgument = "EINVALIDARGUMENT";
+}  // namespace
 
 std::shared_ptr<TestRuntime> TestRuntime::make() {
   auto runtime = std::shared_ptr<TestRuntime>(new TestRuntime());
@@ -91,10 +100,16 @@ bool TestRuntime::listen(ViewTag tag, const std::string& event) {
   for (const auto& declaration : e->module->events) {
     if (declaration.name != event) continue;
     std::weak_ptr<TestRuntime> weak = weak_from_this();
-    declaration.setter(*e->view, [weak, event, tag](const Value& body) {
-      assertMainQueue();
-      if (auto self = weak.lock()) self->events_.push_back(Event{event, tag, body});
-    });
+    declaration.setter(
+        *e->view, [weak, event, tag, shape = declaration.payload](const Value& body) {
+          assertMainQueue();
+          // Every payload the component builds must have the shape its manager declares.
+          if (auto problem = shape.mismatch(body)) {
+            ADD_FAILURE() << event << " sent a payload its declaration does not allow: " << *problem
+                          << "\n  payload: " << body.dump();
+          }
+          if (auto self = weak.lock()) self->events_.push_back(Event{event, tag, body});
+        });
     return true;
   }
   return false;
@@ -142,14 +157,24 @@ std::optional<std::size_t> TestRuntime::sendCommand(const std::string& method, V
     auto count = [weak, i] {
       if (auto self = weak.lock()) ++self->promises_[i].calls;
     };
+    // What the command answers, and the codes it rejects with, must be as it declares.
     auto guarded = makePromiseCallbacks(
-        [weak, i](const Value& result) {
+        [weak, i, method, shape = declaration->answer](const Value& result) {
+          if (auto problem = shape.mismatch(result)) {
+            ADD_FAILURE() << method
+                          << " answered what its declaration does not allow: " << *problem;
+          }
           if (auto self = weak.lock()) {
             self->promises_[i].state = PromiseState::Resolved;
             self->promises_[i].result = result;
           }
         },
-        [weak, i](const std::string& code, const std::string& message, NSErrorPtr error) {
+        [weak, i, method, codes = declaration->rejectionCodes](
+            const std::string& code, const std::string& message, NSErrorPtr error) {
+          if (code != kInvalidArgument &&
+              std::find(codes.begin(), codes.end(), code) == codes.end()) {
+            ADD_FAILURE() << method << " rejected with the undeclared code " << code;
+          }
           if (auto self = weak.lock()) {
             auto& outcome = self->promises_[i];
             outcome.state = PromiseState::Rejected;
@@ -191,7 +216,7 @@ std::optional<std::size_t> TestRuntime::sendCommand(const std::string& method, V
     if (!problem.empty()) {
       DispatchQueue::main().async([weak, problem, reject] {
         if (auto self = weak.lock()) self->warn(problem);
-        if (reject) reject("EINVALIDARGUMENT", problem, nullptr);
+        if (reject) reject(kInvalidArgument, problem, nullptr);
       });
       return;
     }

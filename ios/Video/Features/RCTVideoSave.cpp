@@ -54,6 +54,17 @@ void RCTVideoSave::save(const OptionalValue& /*options*/, PromiseResolve resolve
       });
 }
 
+ValueShape RCTVideoSave::answer() {
+  return ValueShape::object(
+             {ValueShape::field("uri", ValueShape::string(), "The file URL of the saved video.")})
+      .named("SaveAnswer");
+}
+
+std::vector<std::string> RCTVideoSave::rejectionCodes() {
+  return {"ERROR_ASSET_NIL", "ERROR_COULD_NOT_CREATE_EXPORT_SESSION",
+          "ERROR_COULD_NOT_EXPORT_VIDEO", "ERROR_EXPORT_SESSION_CANCELLED"};
+}
+
 std::optional<std::string> RCTVideoSave::cacheDirectoryPath() {
   return NSFileManager::defaultManager().cachesDirectory().path();
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/ScriptRuntime.h"
 #include "platform/core/Value.h"
@@ -25,6 +26,11 @@ class RCTVideoSave {
   // are settled before returning).
   static void save(const OptionalValue& options, PromiseResolve resolve, PromiseReject reject,
                    const std::shared_ptr<AVPlayerItem>& playerItem);
+
+  // What the promise answers and the codes it may be rejected with, as declared to the
+  // script.
+  static ValueShape answer();
+  static std::vector<std::string> rejectionCodes();
 
   // The path of the application's caches directory.
   static std::optional<std::string> cacheDirectoryPath();
