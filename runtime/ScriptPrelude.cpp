@@ -101,9 +101,25 @@ const char* ScriptPrelude() {
   Kavri.createElement = (element, rootViewTag) =>
     native.createElement(String(element), Number(rootViewTag));
 
+  // A source given by its URI alone: an http or https URI is a network source, a URI with
+  // another scheme a URL of a local asset ("ph://" photo-library references aside, which
+  // the element tells by themselves), and anything else the name of a bundle resource.
+  // Fills the flag in on a copy of the map when the script gave neither flag; a flag the
+  // script gave is never changed.
+  const sourceByURI = (src) => {
+    if (src === null || typeof src !== "object" || Array.isArray(src)) return src;
+    if (typeof src.uri !== "string" || src.isNetwork !== undefined || src.isAsset !== undefined) {
+      return src;
+    }
+    const scheme = /^([A-Za-z][A-Za-z0-9+.\-]*):/.exec(src.uri)?.[1].toLowerCase();
+    if (scheme === undefined || scheme === "ph") return src;
+    return scheme === "http" || scheme === "https" ? { ...src, isNetwork: true }
+                                                   : { ...src, isAsset: true };
+  };
   Kavri.setProperty = (tag, name, value) => {
     checkTag(tag);
-    native.setProperty(tag, String(name), value);
+    name = String(name);
+    native.setProperty(tag, name, name === "src" ? sourceByURI(value) : value);
   };
   Kavri.setProperties = (tag, props) => {
     for (const [name, value] of Object.entries(props)) Kavri.setProperty(tag, name, value);

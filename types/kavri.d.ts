@@ -30,9 +30,9 @@ declare namespace Kavri {
     uri?: string;
     /** The file extension (of a bundle resource). */
     type?: string;
-    /** The uri is a network URL: request headers and cookies apply. */
+    /** The uri is a network URL: request headers and cookies apply. Without either flag, Kavri.setProperty gives it to http and https URIs. */
     isNetwork?: boolean;
-    /** The uri is a URL (of a local file), not a bundle resource's name. */
+    /** The uri is a URL (of a local file), not a bundle resource's name. Without either flag, Kavri.setProperty gives it to URIs of other schemes (ph: aside). */
     isAsset?: boolean;
     shouldCache?: boolean;
     /** Header fields of every request for a network source. */

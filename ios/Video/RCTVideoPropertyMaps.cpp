@@ -23,9 +23,13 @@ S RCTVideoPropertyMaps::src() {
                        "A URL, a file path, a bundle resource's name or a \"ph://\" reference."),
               optional("type", S::string(), "The file extension (of a bundle resource)."),
               optional("isNetwork", S::boolean(),
-                       "The uri is a network URL: request headers and cookies apply."),
+                       "The uri is a network URL: request headers and cookies apply. Without "
+                       "either flag, "
+                       "Kavri.setProperty gives it to http and https URIs."),
               optional("isAsset", S::boolean(),
-                       "The uri is a URL (of a local file), not a bundle resource's name."),
+                       "The uri is a URL (of a local file), not a bundle resource's name. Without "
+                       "either "
+                       "flag, Kavri.setProperty gives it to URIs of other schemes (ph: aside)."),
               optional("shouldCache", S::boolean()),
               optional("requestHeaders", S::arrayOf(header),
                        "Header fields of every request for a network source."),

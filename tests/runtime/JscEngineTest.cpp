@@ -417,6 +417,72 @@ TEST_F(JscEngineWithMediaTest, AHandlerCallsIntoTheComponentAndHearsWhatThatCaus
   EXPECT_EQ(finished, std::vector<int>{0});
 }
 
+// A source given by its URI alone gets the flag its scheme calls for, on a copy of the
+// script's map; a flag the script gave is left as it is. Each element reports whether its
+// source was taken for a network source and whether it loaded.
+TEST_F(JscEngineWithMediaTest, ASourceGivenByItsURIAloneGetsTheFlagOfItsScheme) {
+  media->add("https://example.com/a.mp4", SimMedia().duration(30).video(1280, 720));
+  media->add("file:///movies/a.mp4", SimMedia().duration(20).video(640, 360));
+  run(R"JS(
+    var sources = [
+      { uri: "https://example.com/a.mp4" },
+      { uri: "file:///movies/a.mp4" },
+      { uri: "a" },
+      { uri: "ph://NOSUCHASSET" },
+      { uri: "https://example.com/a.mp4", isNetwork: false },
+      { uri: "file:///movies/a.mp4", isAsset: false },
+      { uri: "https://example.com/a.mp4", isAsset: true },
+      { uri: "file:///movies/a.mp4", isNetwork: true }
+    ];
+    sources.forEach(function (src, i) {
+      var video = Kavri.createElement("RCTVideo", rootViewTag);
+      function report(what) {
+        console.log(i + " " + what);
+        Kavri.removeElement(video);
+      }
+      Kavri.addListener(video, "onVideoLoadStart", function (e) {
+        console.log(i + " isNetwork " + e.src.isNetwork);
+      });
+      Kavri.addListener(video, "onVideoLoad", function (e) { report("loaded " + e.duration); });
+      Kavri.addListener(video, "onVideoError", function (e) {
+        report("error " + (typeof e.error === "string" ? "without an item" : e.error.code));
+      });
+      Kavri.setProperty(video, "src", src);
+      console.log(i + " map " + JSON.stringify(src));  // the script's own map, as it was
+    });
+  )JS");
+  // Each element on its own: the elements' loads interleave as the background jobs run.
+  std::sort(console.begin(), console.end());
+  std::vector<std::string> expected{
+      R"(0 map {"uri":"https://example.com/a.mp4"})",
+      R"(1 map {"uri":"file:///movies/a.mp4"})",
+      R"(2 map {"uri":"a"})",
+      R"(3 map {"uri":"ph://NOSUCHASSET"})",
+      R"(4 map {"uri":"https://example.com/a.mp4","isNetwork":false})",
+      R"(5 map {"uri":"file:///movies/a.mp4","isAsset":false})",
+      R"(6 map {"uri":"https://example.com/a.mp4","isAsset":true})",
+      R"(7 map {"uri":"file:///movies/a.mp4","isNetwork":true})",
+      "0 isNetwork true",
+      "1 isNetwork false",
+      "2 isNetwork false",
+      "3 isNetwork false",
+      "4 isNetwork false",
+      "5 isNetwork false",
+      "6 isNetwork false",
+      "7 isNetwork true",
+      "3 error without an item",  // a photo-library item that is not there
+      "2 error -1100",            // bare name: a bundle resource, not found
+      "4 error -1100",            // the script said it is not a network URL
+      "5 error -1100",            // nor a local one
+      "0 loaded 30",              // network source
+      "1 loaded 20",              // local asset
+      "6 loaded 30",              // the script's own flags, as given
+      "7 loaded 20",
+  };
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(console, expected);
+}
+
 }  // namespace
 
 // A view tag no tag can be (infinite, NaN, beyond the range of tags) names no view: the
