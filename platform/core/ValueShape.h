@@ -12,9 +12,11 @@
 // mismatch() checks a value the code built against it (the test runtime does so for every
 // payload it hears), and typeScript() prints it for the script API's type declarations.
 //
-//   ValueShape::object({{"duration", ValueShape::number()},
-//                       {"target", ValueShape::oneOf({ValueShape::integer(),
-//                       ValueShape::null()})}})
+//   using S = ValueShape;
+//   S::object({S::field("duration", S::number(), "Seconds."),
+//              S::optionalField("title", S::string()),
+//              S::field("target", S::oneOf({S::integer(), S::null()}))})
+//       .named("LoadPayload");
 //
 // An object shape lists every key a value may have: a key it does not list is a mismatch, a
 // listed key may be missing only when marked optional. A named shape prints as its name and
