@@ -499,8 +499,9 @@ TEST_F(MpvPlaybackTest, NetworkSourceSendsItsHeadersAndFailsWhenRefused) {
   auto& playback = playbackOf(item);
   EXPECT_EQ(playback.engineProperty("http-header-fields"), "X-Token: abc");
   EXPECT_EQ(playback.engineProperty("user-agent"), "KavriTest/1");
+  // With header fields of its own the source follows no redirect (they would go to any host).
   EXPECT_EQ(playback.engineProperty("stream-lavf-o"),
-            "cookies=session=s1; path=/; domain=127.0.0.1:1\n");
+            "max_redirects=0,cookies=session=s1; path=/; domain=127.0.0.1:1\n");
 }
 
 TEST_F(MpvPlaybackTest, DrainsQueuedAfterThePlaybackDiedDoNothing) {
