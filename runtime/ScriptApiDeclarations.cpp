@@ -94,9 +94,16 @@ declare namespace Kavri {
 )TS";
 
 const char* const kFunctions = R"TS(
-  /** A command's rejection. */
+  /** A command's rejection; `error` is the platform's error, when it gave one. */
   interface CommandError extends Error {
     code: CommandErrorCode;
+    error?: {
+      domain: string;
+      code: number;
+      localizedDescription: string;
+      localizedFailureReason: string;
+      localizedRecoverySuggestion: string;
+    };
   }
 
   /** Registers the start function of the module `name` ("KavriApp"), called once the bundle has been evaluated. */
