@@ -24,6 +24,7 @@
 #include "platform/core/ApplicationRunLoop.h"
 #include "platform/engine/real/FfmpegExport.h"
 #include "platform/engine/real/VideoFilterNames.h"
+#include "tests/support/FilteringComposition.h"
 
 namespace {
 
@@ -61,17 +62,9 @@ double gFilteredCommandSeconds = 0;
 
 constexpr const char* kFilterName = "CISepiaTone";
 
-// A composition whose handler applies kFilterName, as the component builds it for a save.
+// A composition applying kFilterName to the benchmark's 720p frames, as for a save.
 std::shared_ptr<AVVideoComposition> sepiaComposition() {
-  auto filter = CIFilter::filterWithName(kFilterName);
-  return std::make_shared<AVVideoComposition>(
-      [filter](AVAsynchronousCIImageFilteringRequest& request) {
-        auto source = request.sourceImage();
-        filter->setValue(source->imageByClampingToExtent(), kCIInputImageKey);
-        request.finishWithImage(filter->outputImage()->imageByCroppingToRect(source->extent()),
-                                nullptr);
-      },
-      CGSizeMake(1280, 720), CMTimeMake(1, 30));
+  return filteringComposition(kFilterName, CGSizeMake(1280, 720));
 }
 
 // Saves the benchmark's source through FfmpegExport to `destination`; true when it completed.

@@ -15,6 +15,7 @@
 #include "tests/platform/engine/real/RealLoop.h"
 #include "tests/platform/engine/real/RealTestMedia.h"
 #include "tests/platform/engine/real/RealTestMediaExtras.h"
+#include "tests/support/FilteringComposition.h"
 #include "tests/support/TemporaryHome.h"
 
 namespace {
@@ -24,17 +25,9 @@ struct Exported {
   NSErrorPtr error;
 };
 
-// A composition whose handler applies the named filter, as the component builds it.
+// A composition applying the named filter to the test clip's frames.
 std::shared_ptr<AVVideoComposition> filtering(const std::string& name) {
-  auto filter = CIFilter::filterWithName(name);
-  return std::make_shared<AVVideoComposition>(
-      [filter](AVAsynchronousCIImageFilteringRequest& request) {
-        auto source = request.sourceImage();
-        filter->setValue(source->imageByClampingToExtent(), kCIInputImageKey);
-        request.finishWithImage(filter->outputImage()->imageByCroppingToRect(source->extent()),
-                                nullptr);
-      },
-      CGSizeMake(320, 240), CMTimeMake(1, 30));
+  return filteringComposition(name, CGSizeMake(320, 240));
 }
 
 std::set<std::string> filesIn(const std::string& directory) {
