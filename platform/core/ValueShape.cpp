@@ -124,7 +124,9 @@ std::optional<std::string> ValueShape::mismatchAt(const Value& value,
       return std::nullopt;
     case Kind::Object: {
       if (!value.is_object()) return expected("a map");
-      for (const auto& [key, member] : value.items()) {
+      for (const auto& item : value.items()) {
+        // A named key, not a structured binding: clang 14 cannot capture one in a lambda.
+        const std::string& key = item.key();
         const auto declared = std::find_if(fields_.begin(), fields_.end(),
                                            [&](const Field& f) { return f.key == key; });
         if (declared == fields_.end()) return at(path, "the key \"" + key + "\" is not declared");

@@ -1,11 +1,11 @@
-# Runs every JavaScript example of the README (each ```js block, in order) as a bundle of
-# kavri-app on the simulated engine with tests/readme/catalog.json, for one minute of virtual
-# time, and compares what it prints with tests/readme/example-N/expected.log (N from 1), as an
-# end-to-end scenario does. An example without its folder, or a folder without its example,
-# fails the test.
+# Runs every JavaScript example of one page (the README or a page of docs/: each ```js block,
+# in order) as a bundle of kavri-app on the simulated engine with the catalog (by default
+# EXAMPLES/catalog.json), for one minute of virtual time, and compares what it prints with
+# EXAMPLES/example-N/expected.log (N from 1), as an end-to-end scenario does. An example
+# without its folder, or a folder without its example, fails the test.
 #
-#   cmake -DAPP=kavri-app -DREADME=README.md -DEXAMPLES=tests/readme -DWORK=DIR [-DUPDATE=1]
-#         -P RunExamples.cmake
+#   cmake -DAPP=kavri-app -DREADME=README.md -DEXAMPLES=tests/readme [-DCATALOG=FILE]
+#         -DWORK=DIR [-DUPDATE=1] -P RunExamples.cmake
 cmake_minimum_required(VERSION 3.25)
 foreach(variable APP README EXAMPLES WORK)
   if(NOT DEFINED ${variable})
@@ -13,6 +13,9 @@ foreach(variable APP README EXAMPLES WORK)
   endif()
 endforeach()
 
+if(NOT DEFINED CATALOG)
+  set(CATALOG "${EXAMPLES}/catalog.json")
+endif()
 file(READ "${README}" text)
 # The examples never end by themselves: a minute of virtual time after the bundle has been
 # evaluated, the application exits.
@@ -39,19 +42,19 @@ while(TRUE)
   file(MAKE_DIRECTORY "${work}")
   file(WRITE "${work}/main.js" "${example}\n${epilogue}")
   if(NOT EXISTS "${folder}/expected.log" AND NOT UPDATE)
-    list(APPEND failures "example ${count} of the README has no ${folder}/expected.log")
+    list(APPEND failures "example ${count} of ${README} has no ${folder}/expected.log")
     continue()
   endif()
   file(MAKE_DIRECTORY "${folder}")
   execute_process(
     COMMAND ${CMAKE_COMMAND} -DAPP=${APP} -DSCENARIO=${folder} -DBUNDLE=${work}/main.js
-            -DCATALOG=${EXAMPLES}/catalog.json -DWORK=${work}/run -DUPDATE=${UPDATE}
+            -DCATALOG=${CATALOG} -DWORK=${work}/run -DUPDATE=${UPDATE}
             -P ${CMAKE_CURRENT_LIST_DIR}/../e2e/RunScenario.cmake
     RESULT_VARIABLE status
     OUTPUT_VARIABLE output
     ERROR_VARIABLE output)
   if(NOT status EQUAL 0)
-    list(APPEND failures "example ${count} of the README (${work}/main.js):\n${output}")
+    list(APPEND failures "example ${count} of ${README} (${work}/main.js):\n${output}")
   endif()
 endwhile()
 
@@ -60,10 +63,10 @@ if(count EQUAL 0)
 endif()
 math(EXPR next "${count} + 1")
 if(EXISTS "${EXAMPLES}/example-${next}")
-  list(APPEND failures "${EXAMPLES}/example-${next} has no example in the README any more")
+  list(APPEND failures "${EXAMPLES}/example-${next} has no example in ${README} any more")
 endif()
 if(failures)
   string(REPLACE ";" "\n" failures "${failures}")
   message(FATAL_ERROR "${failures}")
 endif()
-message(STATUS "${count} README examples ran as written")
+message(STATUS "${count} examples of ${README} ran as written")
