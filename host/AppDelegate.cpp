@@ -15,7 +15,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(
     UIApplication& application, const UIApplicationLaunchOptions& launchOptions) {
   if (!installMediaEngine()) return false;
   setModuleName(kModuleName);
-  setInitialProps(Value::object());
+  setInitialProps(KavriAppOptions::current().initialProps);
   return ScriptAppDelegate::applicationDidFinishLaunchingWithOptions(application, launchOptions);
 }
 

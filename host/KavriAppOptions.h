@@ -5,6 +5,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/core/Value.h"
+
 // The command line of kavri-app:
 //   --bundle PATH        the script bundle (default: resources/main.jsbundle beside the
 //                        executable, the main bundle's "main.jsbundle")
@@ -13,6 +15,8 @@
 //   --window, --audio    show video in a window and play sound (real engine only)
 //   --untimed            play as fast as the media decodes (real engine only; tests)
 //   --home DIR           the application home directory (caches, documents)
+//   --props JSON         the initial properties the start function gets (a JSON map; default {})
+//   --help               prints the options and exits
 struct KavriAppOptions {
   enum class Engine { Real, Simulated };
 
@@ -23,10 +27,13 @@ struct KavriAppOptions {
   bool audio = false;
   bool untimed = false;
   std::optional<std::string> homeDirectory;
+  Value initialProps = Value::object();
+  bool help = false;
 
   // The options of `arguments` (without the program name), or what is wrong with them.
   static std::variant<KavriAppOptions, std::string> parse(
       const std::vector<std::string>& arguments);
+  // The options, one a line, as --help prints them.
   static const char* usage();
 
   // The options the process was started with (set once by main).

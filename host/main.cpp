@@ -33,7 +33,7 @@ bool installRealEngine(const KavriAppOptions& options) {
   }
   auto engine = MediaEngineRegistry::make(
       "real", MediaEngineOptions{
-          .window = options.window, .audio = options.audio, .untimed = options.untimed});
+                  .window = options.window, .audio = options.audio, .untimed = options.untimed});
   MediaEngine::setCurrent(std::move(engine));
   return true;
 }
@@ -46,6 +46,10 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   const auto& options = KavriAppOptions::current() = std::get<KavriAppOptions>(parsed);
+  if (options.help) {
+    std::fputs(KavriAppOptions::usage(), stdout);
+    return 0;
+  }
   const auto home = options.homeDirectory ? options.homeDirectory : defaultHome();
   if (!home) {
     std::fprintf(stderr, "kavri-app: no home directory: give --home DIR\n");

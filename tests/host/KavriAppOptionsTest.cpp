@@ -25,4 +25,42 @@ TEST(KavriAppOptionsTest, RealEngineOptionsAreRefusedWithTheSimulatedEngine) {
   }
 }
 
+TEST(KavriAppOptionsTest, PropsGiveTheInitialPropertiesAsAJsonMap) {
+  auto parsed = KavriAppOptions::parse({"--props", R"({"title":"Intro","startAt":5})"});
+  ASSERT_TRUE(std::holds_alternative<KavriAppOptions>(parsed));
+  EXPECT_EQ(std::get<KavriAppOptions>(parsed).initialProps,
+            Value::parse(R"({"title":"Intro","startAt":5})"));
+  parsed = KavriAppOptions::parse({});
+  ASSERT_TRUE(std::holds_alternative<KavriAppOptions>(parsed));
+  EXPECT_EQ(std::get<KavriAppOptions>(parsed).initialProps, Value::object());
+}
+
+TEST(KavriAppOptionsTest, PropsThatAreNotAJsonMapAreRefused) {
+  const std::vector<std::vector<std::string>> cases = {{"--props"},
+                                                       {"--props", ""},
+                                                       {"--props", "[1, 2]"},
+                                                       {"--props", "5"},
+                                                       {"--props", "{\"title\":"},
+                                                       {"--props", "null"}};
+  for (const auto& arguments : cases) {
+    auto parsed = KavriAppOptions::parse(arguments);
+    ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << arguments.back();
+    EXPECT_NE(std::get<std::string>(parsed).find("--props"), std::string::npos);
+  }
+}
+
+TEST(KavriAppOptionsTest, HelpAsksForTheOptionsWhateverElseIsGiven) {
+  for (const auto& arguments :
+       std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"--engine", "sim", "--help"}}) {
+    auto parsed = KavriAppOptions::parse(arguments);
+    ASSERT_TRUE(std::holds_alternative<KavriAppOptions>(parsed));
+    EXPECT_TRUE(std::get<KavriAppOptions>(parsed).help);
+  }
+  const std::string usage = KavriAppOptions::usage();
+  for (const char* option : {"--bundle", "--engine", "--catalog", "--window", "--audio",
+                             "--untimed", "--home", "--props", "--help"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+}
+
 }  // namespace
