@@ -8,12 +8,13 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/HlsRenditionMedia.h"
 #include "tests/support/RunProgram.h"
 
 namespace {
 
 // Raise whenever a file below changes, so no process reuses an older set.
-constexpr int kVersion = 2;
+constexpr int kVersion = 3;
 
 void write(const std::string& path, const std::string& contents) {
   std::ofstream(path, std::ios::binary) << contents;
@@ -105,6 +106,10 @@ void make(const std::string& dir) {
                  dir + "/hls/segment%d.ts", dir + "/hls/index.m3u8"}),
       0)
       << "ffmpeg could not make the HLS rendition";
+
+  std::filesystem::create_directory(dir + "/renditions");
+  ASSERT_TRUE(writeHlsRenditionMedia(dir + "/renditions"))
+      << "ffmpeg could not make the renditions";
 
   std::ifstream clip(dir + "/clip.mp4", std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(clip)), std::istreambuf_iterator<char>());

@@ -7,8 +7,8 @@
 // test starts on 127.0.0.1; the bundle finds their URLs in MEDIA:
 //   clip, clipMkv, sideEn, sideFr, truncated, corrupt, missing: file URLs (missing names no
 //   file)
-//   clipHttp, sideEnHttp, sideFrHttp, hls: the server's; notFound: the server answers 404;
-//   refused: a port of 127.0.0.1 that refuses connections.
+//   clipHttp, sideEnHttp, sideFrHttp, hls, renditions: the server's; notFound: the server answers
+//   404; refused: a port of 127.0.0.1 that refuses connections.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -99,6 +99,7 @@ TEST_P(ParityScenarioTest, BothEnginesLogTheSameEvents) {
       {"sideEnHttp", server.urlFor("side-en.vtt")},
       {"sideFrHttp", server.urlFor("side-fr.vtt")},
       {"hls", server.urlFor("hls/index.m3u8")},
+      {"renditions", server.urlFor("renditions/master.m3u8")},
       {"notFound", server.urlFor("absent.mp4")},
       {"refused", "http://127.0.0.1:" + std::to_string(refused.port()) + "/clip.mp4"},
   };

@@ -13,6 +13,8 @@
 #include "platform/engine/real/FfmpegInput.h"
 #include "platform/engine/real/FfmpegMediaDescription.h"
 #include "platform/engine/real/FfmpegSource.h"
+#include "platform/engine/real/HlsMasterPlaylist.h"
+#include "platform/engine/real/HlsMediaPlaylist.h"
 #include "platform/engine/real/LanguageTags.h"
 
 extern "C" {
@@ -195,32 +197,65 @@ Value trackEntry(const Stream& stream, bool isDefault) {
   return entry;
 }
 
+// A live HLS playlist's window as the simulated engine grows it: the seconds its segments
+// hold now, and its target duration as the length of the segments to come (a master
+// playlist: its first variant's). Absent for anything else.
+std::optional<Value> liveWindow(const FfmpegSource& source) {
+  constexpr std::size_t kLargestPlaylist = 1024 * 1024;
+  auto text = FfmpegInput::readText(source, kLargestPlaylist);
+  if (!text) return std::nullopt;
+  auto playlist = HlsMediaPlaylist::parse(*text);
+  if (!playlist) {
+    auto master = HlsMasterPlaylist::parse(*text, source.url.absoluteString());
+    if (!master || master->variants.empty()) return std::nullopt;
+    auto variant = NSURL::URLWithString(master->variants.front().uri);
+    if (!variant) return std::nullopt;
+    FfmpegSource variantSource = FfmpegSource::fromURL(*variant);
+    // A playlist on a server names playlists on servers only.
+    if (source.kind == FfmpegSource::Kind::Network &&
+        variantSource.kind != FfmpegSource::Kind::Network) {
+      return std::nullopt;
+    }
+    text = FfmpegInput::readText(variantSource, kLargestPlaylist);
+    playlist = text ? HlsMediaPlaylist::parse(*text) : std::nullopt;
+  }
+  if (!playlist || playlist->complete || playlist->targetDuration <= 0) return std::nullopt;
+  return Value{{"window", Value::array({0, rounded(playlist->seconds)})},
+               {"segment", playlist->targetDuration}};
+}
+
 Value entryFor(FfmpegInput& input, bool network) {
   const FfmpegMediaDescription media = FfmpegMediaDescription::read(input);
+  const bool known = CMTIME_IS_VALID(media.duration);
   // Finding how long a subtitle file lasts read it through: read its cues from the start.
   const bool textOnly = std::none_of(media.streams.begin(), media.streams.end(), [](const auto& s) {
     return s.kind == Stream::Kind::Video || s.kind == Stream::Kind::Audio;
   });
   if (textOnly) avformat_seek_file(input.context(), -1, INT64_MIN, 0, INT64_MAX, 0);
-  const PacketScan scan = scanPackets(input, media);
+  // A live stream's packets never end: it is described by its playlist instead.
+  const PacketScan scan = known ? scanPackets(input, media) : PacketScan{};
   Value entry = Value::object();
-  const bool known = CMTIME_IS_VALID(media.duration);
   const double duration = known ? CMTimeGetSeconds(media.duration) : 0;
   if (known) {
     entry["duration"] = rounded(duration);
   } else {
-    entry["live"] = true;
+    entry["live"] = liveWindow(input.source()).value_or(Value(true));
   }
   Value audio = Value::array();
   Value text = Value::array();
   Value subtitles = Value::array();
   bool audioDefault = false;
   bool textDefault = false;
+  Value variants = Value::array();
   bool hasVideo = false;
   for (const auto& stream : media.streams) {
     switch (stream.kind) {
       case Stream::Kind::Video:
-        if (!hasVideo && stream.naturalSize.width > 0) {
+        if (stream.variantBitrate > 0) {
+          variants.push_back(Value{
+              {"bitrate", stream.variantBitrate},
+              {"video", Value::array({stream.naturalSize.width, stream.naturalSize.height})}});
+        } else if (!hasVideo && stream.naturalSize.width > 0) {
           entry["video"] = Value::array({stream.naturalSize.width, stream.naturalSize.height});
           hasVideo = true;
         }
@@ -246,6 +281,7 @@ Value entryFor(FfmpegInput& input, bool network) {
         break;
     }
   }
+  if (!variants.empty()) entry["variants"] = variants;
   if (!audio.empty()) entry["audio"] = audio;
   if (!text.empty()) entry["text"] = text;
   if (!subtitles.empty()) entry["subtitles"] = subtitles;

@@ -6,7 +6,9 @@
 
 // Reads media with the FFmpeg libraries (through the real engine's own reading code) and
 // writes what it finds as one entry of the simulated engine's media catalog (see
-// platform/engine/sim/SimCatalog.h): "duration" (or "live"), "video" [width, height],
+// platform/engine/sim/SimCatalog.h): "duration" (or "live"), "video" [width, height] (or the
+// "variants" of an HLS master playlist, with their bit rates and sizes; its audio and subtitle
+// renditions are its "audio" and "text" tracks, titled with their NAME),
 // "audio" and "text" tracks with their language tags, titles ("name") and default flags,
 // the cues of every text track (embedded, or a subtitle file such as WebVTT), the common
 // metadata (title, artist, description), the "keyframeInterval" of the first video track,

@@ -95,6 +95,7 @@ std::unique_ptr<FfmpegInput> FfmpegInput::open(const FfmpegSource& source, Cance
     return nullptr;
   }
   auto input = std::make_unique<FfmpegInput>(std::move(cancelled));
+  input->source_ = source;
   AVFormatContext* context = avformat_alloc_context();
   context->interrupt_callback.callback = &FfmpegInput::interruptCallback;
   context->interrupt_callback.opaque = input.get();
@@ -105,6 +106,9 @@ std::unique_ptr<FfmpegInput> FfmpegInput::open(const FfmpegSource& source, Cance
     // A local playlist may name segments on a server as well as files beside it.
     setOption(&options, "protocol_whitelist", "file,http,https,tcp,tls,crypto,data");
   }
+  // FFmpeg's HLS reader leaves out WebVTT subtitle renditions unless experimental features
+  // are allowed.
+  setOption(&options, "strict", "experimental");
   input->armTimeout();
   int result = avformat_open_input(&context, source.location.c_str(), nullptr, &options);
   av_dict_free(&options);
@@ -125,6 +129,34 @@ std::unique_ptr<FfmpegInput> FfmpegInput::open(const FfmpegSource& source, Cance
     return nullptr;
   }
   return input;
+}
+
+std::optional<std::string> FfmpegInput::readText(const FfmpegSource& source, std::size_t limit) {
+  if (source.kind == FfmpegSource::Kind::Unsupported) return std::nullopt;
+  FfmpegInput input(nullptr);
+  AVIOInterruptCB interrupt{&FfmpegInput::interruptCallback, &input};
+  AVDictionary* options = nullptr;
+  if (source.kind == FfmpegSource::Kind::Network) addNetworkOptions(source, &options);
+  AVIOContext* io = nullptr;
+  input.armTimeout();
+  int result = avio_open2(&io, source.location.c_str(), AVIO_FLAG_READ, &interrupt, &options);
+  av_dict_free(&options);
+  if (result < 0) return std::nullopt;
+  std::string text;
+  std::vector<unsigned char> buffer(16 * 1024);
+  while (text.size() < limit) {
+    input.armTimeout();
+    const int size = avio_read(io, buffer.data(), static_cast<int>(buffer.size()));
+    if (size <= 0) {
+      result = size;
+      break;
+    }
+    text.append(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(size));
+  }
+  avio_closep(&io);
+  if (input.unlessInterrupted(0) < 0 || (result < 0 && result != AVERROR_EOF)) return std::nullopt;
+  if (text.size() > limit) text.resize(limit);
+  return text;
 }
 
 int FfmpegInput::readPacket(AVPacket* packet) {

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/Foundation/NSError.h"
 #include "platform/engine/real/FfmpegSource.h"
@@ -26,11 +28,16 @@ class FfmpegInput {
   // Opens `source`; on failure answers null and sets `error`.
   static std::unique_ptr<FfmpegInput> open(const FfmpegSource& source, Cancelled cancelled,
                                            NSErrorPtr& error);
+  // The first `limit` bytes of `source` read as a file (a playlist's text), with the same
+  // request options and stall timeout; absent when it cannot be read.
+  static std::optional<std::string> readText(const FfmpegSource& source, std::size_t limit);
   ~FfmpegInput();
   FfmpegInput(const FfmpegInput&) = delete;
   FfmpegInput& operator=(const FfmpegInput&) = delete;
 
   AVFormatContext* context() const { return context_; }
+  // What was opened.
+  const FfmpegSource& source() const { return *source_; }
   // av_read_frame with the stall timeout; 0 or an FFmpeg error: AVERROR_EOF at the end,
   // AVERROR(ETIMEDOUT) once the source stalled, AVERROR_EXIT once cancelled.
   int readPacket(AVPacket* packet);
@@ -52,6 +59,7 @@ class FfmpegInput {
   int unlessInterrupted(int result) const;
 
   AVFormatContext* context_ = nullptr;
+  std::optional<FfmpegSource> source_;
   Cancelled cancelled_;
   std::atomic<std::chrono::steady_clock::rep> deadline_{0};
   std::atomic<bool> timedOut_{false};

@@ -1,11 +1,13 @@
 #include "platform/engine/real/FfmpegMediaDescription.h"
 
 #include <algorithm>
-
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 
 #include "platform/engine/real/FfmpegInput.h"
+#include "platform/engine/real/HlsMasterPlaylist.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -92,6 +94,8 @@ FfmpegMediaDescription FfmpegMediaDescription::of(const AVFormatContext& context
   description.artist = tag(context.metadata, "artist");
   description.description = tag(context.metadata, "description");
   const auto ids = trackIDs(context);
+  // FFmpeg's HLS reader hands a rendition's NAME to its stream as a comment.
+  const bool playlist = context.iformat && std::strcmp(context.iformat->name, "hls") == 0;
   std::map<Stream::Kind, int> counts;
   for (unsigned i = 0; i < context.nb_streams; ++i) {
     const AVStream& stream = *context.streams[i];
@@ -121,6 +125,11 @@ FfmpegMediaDescription FfmpegMediaDescription::of(const AVFormatContext& context
     s.decodable = decodable(codec);
     s.language = tag(stream.metadata, "language");
     s.title = tag(stream.metadata, "title");
+    if (!s.title && playlist) s.title = tag(stream.metadata, "comment");
+    if (auto bitrate = tag(stream.metadata, "variant_bitrate");
+        bitrate && *kind == Stream::Kind::Video) {
+      s.variantBitrate = std::strtod(bitrate->c_str(), nullptr);
+    }
     s.isDefault = (stream.disposition & AV_DISPOSITION_DEFAULT) != 0;
     s.isForced = (stream.disposition & AV_DISPOSITION_FORCED) != 0;
     s.naturalSize = naturalSize(stream);
@@ -133,9 +142,44 @@ FfmpegMediaDescription FfmpegMediaDescription::of(const AVFormatContext& context
   return description;
 }
 
+namespace {
+
+// FFmpeg's HLS reader makes one stream per subtitle rendition, in the playlist's order, but
+// does not say where each comes from: the master playlist does. Counts that differ (a
+// rendition FFmpeg left out) match nothing rather than the wrong stream.
+void addRenditionPlaylists(FfmpegInput& input, FfmpegMediaDescription& description) {
+  constexpr std::size_t kLargestPlaylist = 1024 * 1024;
+  const FfmpegSource& source = input.source();
+  auto text = FfmpegInput::readText(source, kLargestPlaylist);
+  if (!text) return;
+  auto playlist = HlsMasterPlaylist::parse(*text, source.url.absoluteString());
+  if (!playlist) return;
+  std::vector<std::string> uris;
+  for (const auto& rendition : playlist->renditions) {
+    if (rendition.type != HlsMasterPlaylist::Rendition::Type::Subtitles || !rendition.uri) continue;
+    // A playlist from a server names files on servers only.
+    const auto url = NSURL::URLWithString(*rendition.uri);
+    const std::string scheme = url ? url->scheme() : "";
+    const bool network = scheme == "http" || scheme == "https";
+    if (!network && (source.kind == FfmpegSource::Kind::Network || scheme != "file")) return;
+    uris.push_back(*rendition.uri);
+  }
+  std::vector<FfmpegMediaDescription::Stream*> texts;
+  for (auto& stream : description.streams) {
+    if (stream.kind == Stream::Kind::Text) texts.push_back(&stream);
+  }
+  if (texts.size() != uris.size()) return;
+  for (std::size_t i = 0; i < texts.size(); ++i) texts[i]->renditionPlaylist = uris[i];
+}
+
+}  // namespace
+
 FfmpegMediaDescription FfmpegMediaDescription::read(FfmpegInput& input) {
   AVFormatContext& context = *input.context();
   FfmpegMediaDescription description = of(context);
+  if (context.iformat && std::strcmp(context.iformat->name, "hls") == 0) {
+    addRenditionPlaylists(input, description);
+  }
   const bool textOnly =
       !description.streams.empty() &&
       std::all_of(description.streams.begin(), description.streams.end(), [](const Stream& s) {

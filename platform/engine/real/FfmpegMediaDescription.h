@@ -29,9 +29,16 @@ struct FfmpegMediaDescription {
     bool decodable = false;
     // The language code as the container writes it ("eng", "fre", "und") and the title.
     std::optional<std::string> language;
+    // An HLS rendition's NAME is its title.
     std::optional<std::string> title;
     bool isDefault = false;
     bool isForced = false;
+    // The peak bit rate of the HLS variant a video stream belongs to (its BANDWIDTH); 0 when
+    // the stream is not one of a master playlist's variants.
+    double variantBitrate = 0;
+    // A subtitle rendition's own media playlist (absolute URL), when the media is an HLS
+    // master playlist that names one for this stream.
+    std::optional<std::string> renditionPlaylist;
     // Display size of a video stream (the sample aspect ratio applied); zero otherwise.
     CGSize naturalSize;
     CMTime start = kCMTimeZero;

@@ -106,7 +106,8 @@ AVAssetContents contentsOf(const FfmpegMediaDescription& media, const std::weak_
     }
     description.playable = stream.decodable;
     description.engineData = std::make_shared<const FfmpegStreamInfo>(
-        FfmpegStreamInfo{stream.streamIndex, stream.numberOfKind, stream.codecName});
+        FfmpegStreamInfo{stream.streamIndex, stream.numberOfKind, stream.codecName,
+                         stream.variantBitrate, stream.renditionPlaylist.value_or("")});
     const auto characteristic = AVMediaCharacteristicForMediaType(description.mediaType);
     playable = playable || (stream.decodable && characteristic != AVMediaCharacteristicLegible);
     auto track = AVAssetTrack::make(std::move(description), asset);

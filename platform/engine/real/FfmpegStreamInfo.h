@@ -13,4 +13,9 @@ struct FfmpegStreamInfo {
   int numberOfKind = 0;
   // The FFmpeg codec name ("h264", "aac", "mov_text", "webvtt").
   std::string codecName;
+  // The bit rate of the HLS variant a video stream plays (0: not a variant).
+  double variantBitrate = 0;
+  // A subtitle rendition's own media playlist, which the player loads as a subtitle track of
+  // its own; empty otherwise.
+  std::string renditionPlaylist;
 };

@@ -14,7 +14,9 @@
 #include "platform/AVFoundation/AVPlayerItemMetadataOutput.h"
 #include "platform/AVFoundation/AVURLAsset.h"
 #include "platform/core/Dispatch.h"
+#include "platform/engine/VariantChoice.h"
 #include "platform/engine/real/FfmpegErrors.h"
+#include "platform/engine/real/FfmpegStreamInfo.h"
 #include "platform/engine/real/HttpRedirectLimit.h"
 #include "platform/engine/real/MpvFailure.h"
 #include "platform/engine/real/VideoFilterNames.h"
@@ -22,6 +24,13 @@
 namespace {
 
 constexpr CMTimeScale kNanosPerSecond = 1000000000;
+
+// The bit rate of the HLS variant a track plays (0 for any other track). The real engine's
+// probe describes each track it made with its stream.
+double variantRate(const AVAssetTrack& track) {
+  const auto* info = static_cast<const FfmpegStreamInfo*>(track.engineData().get());
+  return info ? info->variantBitrate : 0;
+}
 
 CMTime timeOf(double seconds) {
   return CMTimeMakeWithSeconds(seconds, kNanosPerSecond);
@@ -222,6 +231,9 @@ void MpvPlayback::startCore(const MpvSource& source) {
     mpv_set_property(handle_->raw(), "stream-lavf-o", MPV_FORMAT_NODE, &options);
   }
   if (!source.subtitleFiles().empty()) handle_->setStringList("sub-files", source.subtitleFiles());
+  // FFmpeg's HLS reader leaves out WebVTT subtitle renditions unless experimental features
+  // are allowed.
+  if (!isPlainLocalFile(source)) handle_->setString("demuxer-lavf-o", "strict=experimental");
   // Backward playback with mpv's separate demuxer thread stalls a second on a file that its
   // cache holds whole; a local file reads fast enough on the core's own thread.
   if (isPlainLocalFile(source)) handle_->setString("demuxer-thread", "no");
@@ -257,6 +269,10 @@ void MpvPlayback::handleEvent(const mpv_event& event) {
       fileEnded(*static_cast<const mpv_event_end_file*>(event.data));
       break;
     case MPV_EVENT_COMMAND_REPLY:
+      if (event.reply_userdata == kSubtitleRenditionAdded) {
+        subtitleRenditionAdded();
+        break;
+      }
       if (pendingSeek_ && pendingSeek_->id == event.reply_userdata) {
         if (event.error < 0) {
           completeSeek(false);
@@ -282,6 +298,13 @@ void MpvPlayback::handleEvent(const mpv_event& event) {
 void MpvPlayback::becomeReady() {
   auto item = item_.lock();
   if (!item || loaded_ || failed_) return;
+  // The subtitle renditions become tracks of their own first, so that any of them can be
+  // chosen, and shows its first cue, once the item is ready.
+  if (!renditionsRequested_) {
+    renditionsRequested_ = true;
+    addSubtitleRenditions();
+  }
+  if (subtitleRenditionsLoading_ > 0) return;
   loaded_ = true;
   const auto& asset = *item->asset();
   CMTime duration = asset.duration();
@@ -293,7 +316,11 @@ void MpvPlayback::becomeReady() {
   duration_ = live ? 0 : CMTimeGetSeconds(duration);
   item->duration = duration;
   auto video = asset.tracksWithMediaType(AVMediaTypeVideo);
-  CGSize size = video.empty() ? CGSizeZero : video.front()->naturalSize();
+  // Media offered at several bit rates shows the variant the item's limit chooses.
+  auto variant = variantForPeakBitRate(video, item->preferredPeakBitRate(), variantRate);
+  CGSize size = variant         ? variant->naturalSize()
+                : video.empty() ? CGSizeZero
+                                : video.front()->naturalSize();
   if (size.width <= 0 || size.height <= 0) {
     auto width = handle_->getDouble("width");
     auto height = handle_->getDouble("height");
@@ -386,7 +413,8 @@ void MpvPlayback::playbackRestarted() {
   }
   if (!loggedStart_ && source_ && source_->isNetwork()) {
     loggedStart_ = true;
-    reportAccessLogEntry(variantBitrate_ > 0 ? variantBitrate_ : -1);
+    const double chosen = chosenVariantRate();
+    reportAccessLogEntry(chosen > 0 ? chosen : variantBitrate_ > 0 ? variantBitrate_ : -1);
   }
 }
 
@@ -424,7 +452,8 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
       const double bitrate = present ? *static_cast<const double*>(property.data) : 0;
       if (bitrate <= 0 || bitrate == variantBitrate_) break;
       variantBitrate_ = bitrate;
-      if (loggedStart_) reportAccessLogEntry(bitrate);
+      // Variants the item chooses itself are logged as it switches.
+      if (loggedStart_ && !chosenVariant()) reportAccessLogEntry(bitrate);
       break;
     }
     default:
@@ -613,10 +642,28 @@ void MpvPlayback::applyEndTime() {
                                 : std::string("none"));
 }
 
+std::shared_ptr<AVAssetTrack> MpvPlayback::chosenVariant() const {
+  auto item = item_.lock();
+  if (!item) return nullptr;
+  return variantForPeakBitRate(item->asset()->tracksWithMediaType(AVMediaTypeVideo),
+                               item->preferredPeakBitRate(), variantRate);
+}
+
+double MpvPlayback::chosenVariantRate() const {
+  auto variant = chosenVariant();
+  return variant ? variantRate(*variant) : 0;
+}
+
 std::string MpvPlayback::trackChoice(MpvSource::Kind kind) const {
   auto item = item_.lock();
   if (!item || !source_) return "no";
   const auto& asset = item->asset();
+  if (kind == MpvSource::Kind::Video) {
+    // mpv picks the picture unless the media comes at several bit rates.
+    auto variant = chosenVariant();
+    auto ref = variant ? source_->trackFor(variant) : std::nullopt;
+    return ref && ref->kind == kind ? std::to_string(ref->id) : "auto";
+  }
   const auto characteristic =
       kind == MpvSource::Kind::Audio ? AVMediaCharacteristicAudible : AVMediaCharacteristicLegible;
   auto idOf = [&](const std::shared_ptr<AVAssetTrack>& track) -> std::optional<std::string> {
@@ -651,14 +698,75 @@ std::string MpvPlayback::trackChoice(MpvSource::Kind kind) const {
 void MpvPlayback::applyTrackSelection() {
   const std::string audio = trackChoice(MpvSource::Kind::Audio);
   const std::string subtitle = trackChoice(MpvSource::Kind::Subtitle);
+  const std::string video = trackChoice(MpvSource::Kind::Video);
+  // Whether mpv reads another track of the kind than `id` (after a choice of its own).
+  auto differs = [this](const char* current, const std::string& id) {
+    return handle_->getString(current).value_or("no") != id;
+  };
+  bool changed = false;
   if (audio != appliedAudio_) {
+    changed = differs("current-tracks/audio/id", audio);
     appliedAudio_ = audio;
     handle_->setString("aid", audio);
   }
   if (subtitle != appliedSubtitle_) {
+    // Subtitle renditions are loaded whole as tracks of their own: nothing to fetch.
+    const bool renditions = source_ && !source_->renditionPlaylists().empty();
+    changed = changed || (!renditions && differs("current-tracks/sub/id", subtitle));
     appliedSubtitle_ = subtitle;
     handle_->setString("sid", subtitle);
   }
+  if (video != appliedVideo_) {
+    const bool switching = appliedVideo_ != "auto";
+    changed = changed || differs("current-tracks/video/id", video);
+    appliedVideo_ = video;
+    handle_->setString("vid", video);
+    if (switching) variantChanged();
+  }
+  if (changed) refreshRenditions();
+}
+
+void MpvPlayback::addSubtitleRenditions() {
+  if (!source_) return;
+  // Added without waiting on the core, which fetches each playlist and its segments.
+  for (const auto& playlist : source_->renditionPlaylists()) {
+    if (handle_->commandAsync(kSubtitleRenditionAdded, {"sub-add", playlist, "auto"}) >= 0) {
+      ++subtitleRenditionsLoading_;
+    }
+  }
+}
+
+void MpvPlayback::subtitleRenditionAdded() {
+  if (subtitleRenditionsLoading_ > 0) --subtitleRenditionsLoading_;
+  if (subtitleRenditionsLoading_ == 0) becomeReady();
+}
+
+void MpvPlayback::variantChanged() {
+  auto item = item_.lock();
+  auto variant = chosenVariant();
+  if (!item || !variant) return;
+  item->presentationSize = variant->naturalSize();
+  if (loggedStart_) reportAccessLogEntry(variantRate(*variant));
+}
+
+void MpvPlayback::refreshRenditions() {
+  // A playlist's reader fetches the segments of the renditions mpv reads, and mpv has read
+  // ahead (often to the end) in the ones it read before: a rendition chosen now gets no
+  // segment until the reader seeks. Playback goes on from where it is, in the new rendition.
+  if (!source_ || isPlainLocalFile(*source_) || !fileLoaded_ || ended_ || failed_) return;
+  if (pendingSeek_) {
+    // The seek under way lands in the new renditions once sent again.
+    if (!pendingSeek_->issued) return;
+    pendingSeek_->id = nextSeekId_++;
+    pendingSeek_->acknowledged = false;
+    pendingSeek_->started = false;
+    issueSeek();
+    return;
+  }
+  const auto position = handle_->getDouble("time-pos");
+  if (!position) return;
+  // Its reply (id 0) answers no seek of the item's.
+  handle_->commandAsync(0, {"seek", secondsText(std::max(*position, 0.0)), "absolute+exact"});
 }
 
 void MpvPlayback::deliverText(const std::string& text) {

@@ -21,8 +21,9 @@
 // (the engine's spare core when it has one). Reports through the item and its player exactly
 // as the simulated engine does, on the main queue.
 //
-//   attach ──> asset probe ─────────┬──> both done: ready (duration, tracks, ranges)
-//          └─> loadfile ──> file loaded ┘
+//   attach ──> asset probe ─────────┬──> both done ──> (an HLS source's subtitle renditions
+//          └─> loadfile ──> file loaded ┘     added as tracks) ──> ready (duration, tracks,
+//                                             ranges)
 //   a probe error or an end-file error before that: failed (item error)
 //   ready ──> eof reached: played to end ──> seek: playing again
 //         ├──> a negative rate (local files): plays backwards down to the reverse playback
@@ -93,6 +94,9 @@ class MpvPlayback : public MediaPlayback {
     kVariantBitrate,
   };
 
+  // The reply to a command that adds a subtitle rendition; seeks number theirs from 1.
+  static constexpr std::uint64_t kSubtitleRenditionAdded = std::uint64_t(1) << 62;
+
   void startLoading(AVPlayerItem& item);
   void assetDidLoad(NSErrorPtr error);
   void startCore(const MpvSource& source);
@@ -114,8 +118,20 @@ class MpvPlayback : public MediaPlayback {
   void applyRate();
   void applyEndTime();
   void applyTrackSelection();
-  // mpv's value for "aid" or "sid": a track id or "no".
+  // mpv's value for "aid", "sid" or "vid": a track id, "no", or "auto" for a picture mpv
+  // chooses.
   std::string trackChoice(MpvSource::Kind kind) const;
+  // The variant the item's peak bit rate chooses; null unless the media has variants.
+  std::shared_ptr<AVAssetTrack> chosenVariant() const;
+  double chosenVariantRate() const;
+  // After the variant changed while loaded: the presentation size and an access log entry.
+  void variantChanged();
+  // Makes mpv fetch the renditions just chosen, from the current position.
+  void refreshRenditions();
+  // Loads the source's subtitle renditions as subtitle tracks; the replies come as
+  // kSubtitleRenditionAdded, and the item becomes ready after the last.
+  void addSubtitleRenditions();
+  void subtitleRenditionAdded();
 
   void deliverText(const std::string& text);
   void deliverMetadata(const mpv_node& map);
@@ -160,6 +176,9 @@ class MpvPlayback : public MediaPlayback {
   std::uint64_t nextSeekId_ = 1;
   std::string appliedAudio_;
   std::string appliedSubtitle_;
+  std::string appliedVideo_ = "auto";
+  bool renditionsRequested_ = false;
+  int subtitleRenditionsLoading_ = 0;
   std::string shownText_;
   std::optional<std::string> streamTitle_;
   double variantBitrate_ = 0;

@@ -9,6 +9,7 @@
 #include "platform/AVFoundation/AVMutableComposition.h"
 #include "platform/AVFoundation/AVURLAsset.h"
 #include "platform/Foundation/NSHTTPCookie.h"
+#include "platform/engine/real/FfmpegStreamInfo.h"
 
 namespace {
 
@@ -103,6 +104,7 @@ std::variant<MpvSource, NSErrorPtr> MpvSource::forAsset(const std::shared_ptr<AV
   source.mapTracksOf(*source.mediaAsset_);
   if (!composition) {
     source.tracks_ = source.embedded_;
+    source.mapSubtitleRenditions();
     return source;
   }
   int embeddedSubtitles = 0;
@@ -127,6 +129,23 @@ std::variant<MpvSource, NSErrorPtr> MpvSource::forAsset(const std::shared_ptr<AV
     source.tracks_.push_back({track, TrackRef{Kind::Subtitle, embeddedSubtitles + index + 1}});
   }
   return source;
+}
+
+void MpvSource::mapSubtitleRenditions() {
+  int embeddedSubtitles = 0;
+  for (const auto& mapping : embedded_) {
+    if (mapping.ref.kind == Kind::Subtitle) ++embeddedSubtitles;
+  }
+  for (auto& mapping : tracks_) {
+    auto track = mapping.track.lock();
+    if (mapping.ref.kind != Kind::Subtitle || !track || !track->engineData()) continue;
+    // The real engine's probe describes each track it made with its stream.
+    const auto& info = *static_cast<const FfmpegStreamInfo*>(track->engineData().get());
+    if (info.renditionPlaylist.empty()) continue;
+    renditionPlaylists_.push_back(info.renditionPlaylist);
+    mapping.ref.id = embeddedSubtitles + static_cast<int>(subtitleFiles_.size()) +
+                     static_cast<int>(renditionPlaylists_.size());
+  }
 }
 
 void MpvSource::mapTracksOf(const AVAsset& asset) {

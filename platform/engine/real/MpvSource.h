@@ -42,6 +42,11 @@ class MpvSource {
   bool isNetwork() const { return network_; }
   const std::shared_ptr<AVURLAsset>& mediaAsset() const { return mediaAsset_; }
   const std::vector<std::string>& subtitleFiles() const { return subtitleFiles_; }
+  // The media playlists of an HLS source's subtitle renditions, which mpv loads as subtitle
+  // tracks of their own once the media is open (its own reader drops cues of renditions not
+  // chosen from the start): each plays the rendition's track, numbered after the embedded
+  // subtitles and the subtitle files. Known once the asset has loaded.
+  const std::vector<std::string>& renditionPlaylists() const { return renditionPlaylists_; }
   // "Name: value" lines for every request (User-Agent apart). Secrets: never log them.
   const std::vector<std::string>& headerFields() const { return headerFields_; }
   const std::optional<std::string>& userAgent() const { return userAgent_; }
@@ -57,6 +62,7 @@ class MpvSource {
     TrackRef ref;
   };
   void mapTracksOf(const AVAsset& asset);
+  void mapSubtitleRenditions();
   std::optional<TrackRef> embeddedTrackFor(const std::shared_ptr<AVAssetTrack>& sourceTrack) const;
   void readRequestOptions(const NSURL& url);
 
@@ -64,6 +70,7 @@ class MpvSource {
   bool network_ = false;
   std::shared_ptr<AVURLAsset> mediaAsset_;
   std::vector<std::string> subtitleFiles_;
+  std::vector<std::string> renditionPlaylists_;
   std::vector<std::string> headerFields_;
   std::optional<std::string> userAgent_;
   std::optional<std::string> cookies_;

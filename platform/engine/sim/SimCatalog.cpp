@@ -126,11 +126,43 @@ SimMedia readMedia(const Value& entry, const std::string& where) {
     if (key == "duration") {
       media.duration(number(value, at));
     } else if (key == "live") {
-      if (value == true) media.live();
+      if (value.is_object()) {
+        const Value& window = value.value("window", Value());
+        if (!window.is_array() || window.size() != 2)
+          throw CatalogError(at + ".window must be [start, end]");
+        for (const auto& [name, ignored] : value.items()) {
+          if (name != "window" && name != "segment" && name != "endsAt") {
+            throw CatalogError(at + " has an unknown key \"" + name + "\"");
+          }
+        }
+        std::optional<double> endsAt;
+        if (value.contains("endsAt")) endsAt = number(value["endsAt"], at + ".endsAt");
+        media.liveWindow(number(window[0], at + ".window"), number(window[1], at + ".window"),
+                         value.contains("segment") ? number(value["segment"], at + ".segment") : 1,
+                         endsAt);
+      } else if (value == true) {
+        media.live();
+      }
     } else if (key == "video") {
       if (!value.is_array() || value.size() != 2)
         throw CatalogError(at + " must be [width, height]");
       media.video(number(value[0], at), number(value[1], at));
+    } else if (key == "variants") {
+      for (const auto& variant : list(value, at)) {
+        const Value* size =
+            variant.is_object() && variant.contains("video") ? &variant["video"] : nullptr;
+        if (!variant.is_object() || !variant.contains("bitrate") || !size || !size->is_array() ||
+            size->size() != 2) {
+          throw CatalogError(at + " holds {\"bitrate\", \"video\": [width, height]} maps");
+        }
+        for (const auto& [name, ignored] : variant.items()) {
+          if (name != "bitrate" && name != "video") {
+            throw CatalogError(at + " has an unknown key \"" + name + "\"");
+          }
+        }
+        media.variant(number(variant["bitrate"], at + ".bitrate"), number((*size)[0], at),
+                      number((*size)[1], at));
+      }
     } else if (key == "audio") {
       for (const auto& track : list(value, at)) {
         if (!track.is_object()) throw CatalogError(at + " holds maps");

@@ -18,13 +18,18 @@ class SimulatedEngine;
 //       "timedMetadata": [{"time": 5, "items": {"id3/TIT2": "Chapter two"}}],
 //       "loadDelayMs": 100, "seekDelayMs": 0, "keyframeInterval": 2 } }
 //
+// "variants" ([{"bitrate": 500000, "video": [1280, 720]}, ...]) offers the media at several bit
+// rates, as an HLS master playlist's variants: the item plays the one its peak bit rate
+// chooses.
+//
 // A key without a scheme or a "/" ("sample.mp4") is a file of the application's bundle
 // resources (the URL a bundle source resolves to). Other keys of a media entry: "live" (true: no
-// end), "subtitles" (like "text"), "accessLog" ([[time, observedBitrate], ...]), "fail" ({"code",
-// "description", "domain", "reason"}: loading fails with that error; the domain is
-// AVFoundationErrorDomain unless given), "failToPlayToEndAt" ({"time", "code", "description",
-// "domain", "reason"}). An unknown key, or a value of the wrong kind, is an error naming the entry
-// and the key: a typo never passes silently.
+// end; or a growing live playlist, {"window": [start, end], "segment": seconds, "endsAt":
+// seconds}, see SimMedia::liveWindow), "subtitles" (like "text"), "accessLog" ([[time,
+// observedBitrate], ...]), "fail" ({"code", "description", "domain", "reason"}: loading fails with
+// that error; the domain is AVFoundationErrorDomain unless given), "failToPlayToEndAt" ({"time",
+// "code", "description", "domain", "reason"}). An unknown key, or a value of the wrong kind, is an
+// error naming the entry and the key: a typo never passes silently.
 class SimCatalog {
  public:
   // Adds every entry of `catalog` to `engine`; answers what is wrong, adding nothing then.

@@ -29,6 +29,8 @@ struct SimTrack {
   CGSize size;
   bool isDefault = false;
   std::vector<SimCue> cues;
+  // Bits per second of a variant's video track (0: not a variant).
+  double dataRate = 0;
 };
 
 struct SimTimedMetadata {
@@ -40,6 +42,14 @@ struct SimTimedMetadata {
 struct SimAccessLogEntry {
   double time = 0;
   AVPlayerItemAccessLogEvent event;
+};
+
+// A live playlist that grows: see SimMedia::liveWindow.
+struct SimLiveWindow {
+  double start = 0;
+  double end = 0;
+  double segment = 1;
+  std::optional<double> endsAt;
 };
 
 struct SimFailure {
@@ -66,8 +76,27 @@ class SimMedia {
     duration_.reset();
     return *this;
   }
+  // Live media whose playlist grows, as a live HLS stream's does: it holds `start` to `end`
+  // seconds when the item loads (its seekable range), and one more segment of `segment`
+  // seconds every `segment` seconds of the clock. Playback starts three segments before the
+  // newest segment's end (the live edge); playback that reaches the newest segment
+  // waits for the next; a seek beyond the window lands at its end (the live edge). Once the
+  // window reaches `endsAt` the playlist is complete, and the item ends at its end.
+  SimMedia& liveWindow(double start, double end, double segment,
+                       std::optional<double> endsAt = std::nullopt) {
+    duration_.reset();
+    liveWindow_ = SimLiveWindow{start, end, segment, endsAt};
+    return *this;
+  }
   SimMedia& video(double width, double height) {
     return track({AVMediaTypeVideo, std::nullopt, "", CGSize{width, height}, false, {}});
+  }
+  // One variant of media offered at several bit rates (an HLS master playlist's
+  // EXT-X-STREAM-INF): a video track with its bit rate. The item plays the one its peak bit
+  // rate chooses (see VariantChoice.h) and shows its size.
+  SimMedia& variant(double bitsPerSecond, double width, double height) {
+    return track(
+        {AVMediaTypeVideo, std::nullopt, "", CGSize{width, height}, false, {}, bitsPerSecond});
   }
   // An audio track; each one is an option of the audible selection group (the first, or the
   // one marked defaultTrack(), is selected at first).
@@ -187,6 +216,7 @@ class SimMedia {
 
   // Reads, for the engine.
   const std::optional<double>& duration() const { return duration_; }
+  const std::optional<SimLiveWindow>& liveWindow() const { return liveWindow_; }
   const std::vector<SimTrack>& tracks() const { return tracks_; }
   const std::vector<SimTimedMetadata>& timedMetadata() const { return timedMetadata_; }
   const std::vector<SimAccessLogEntry>& accessLog() const { return accessLog_; }
@@ -211,6 +241,7 @@ class SimMedia {
 
  private:
   std::optional<double> duration_ = 0.0;
+  std::optional<SimLiveWindow> liveWindow_;
   std::vector<SimTrack> tracks_;
   std::vector<SimTimedMetadata> timedMetadata_;
   std::vector<SimAccessLogEntry> accessLog_;

@@ -10,6 +10,7 @@
 #include "platform/AVFoundation/AVPlayerItemMetadataOutput.h"
 #include "platform/AVFoundation/AVURLAsset.h"
 #include "platform/core/Dispatch.h"
+#include "platform/engine/VariantChoice.h"
 #include "platform/engine/sim/SimulatedEngine.h"
 
 namespace {
@@ -43,6 +44,12 @@ bool hasVideo(const SimMedia& media, const AVAsset& asset) {
 
 const SimTrack* simTrackOf(const std::shared_ptr<AVAssetTrack>& track) {
   return track ? static_cast<const SimTrack*>(track->engineData().get()) : nullptr;
+}
+
+// The bit rate of a variant's track (0 for any other track).
+double variantRate(const AVAssetTrack& track) {
+  const auto* simTrack = static_cast<const SimTrack*>(track.engineData().get());
+  return simTrack ? simTrack->dataRate : 0;
 }
 
 // The cues a legible track shows, on the item's timeline.
@@ -133,7 +140,10 @@ void SimPlayback::assetDidLoad(NSErrorPtr error) {
   item->duration =
       live ? kCMTimeIndefinite : CMTimeMakeWithSeconds(*media_.duration(), kNanosPerSecond);
   auto video = asset.tracksWithMediaType(AVMediaTypeVideo);
-  item->presentationSize = video.empty() ? CGSizeZero : video.front()->naturalSize();
+  variant_ = variantForPeakBitRate(video, item->preferredPeakBitRate(), variantRate);
+  item->presentationSize = variant_        ? variant_->naturalSize()
+                           : video.empty() ? CGSizeZero
+                                           : video.front()->naturalSize();
   item->reportTracks(asset.tracks());
   item->resetMediaSelection();
 
@@ -143,6 +153,13 @@ void SimPlayback::assetDidLoad(NSErrorPtr error) {
   for (const auto& [start, end] : media_.seekableRanges()) seekable.push_back(rangeOf(start, end));
   if (!live && media_.loadedRanges().empty()) loaded.push_back(rangeOf(0, *media_.duration()));
   if (!live && media_.seekableRanges().empty()) seekable.push_back(rangeOf(0, *media_.duration()));
+  if (const auto& window = media_.liveWindow()) {
+    loadedAt_ = RunLoop::current().now();
+    loaded = seekable = {rangeOf(window->start, window->end)};
+    // Playback starts three segments before the live edge, as players of live streams do.
+    anchorPosition_ = toNanos(std::max(window->start, window->end - 3 * window->segment));
+    scheduleGrowth();
+  }
   item->loadedTimeRanges = loaded;
   item->seekableTimeRanges = seekable;
   item->canPlayFastForward = true;
@@ -191,7 +208,9 @@ void SimPlayback::reanchor() {
 SimPlayback::Nanos SimPlayback::endBound() const {
   auto item = item_.lock();
   // An end time beyond the media ends at the media's end, as on the real engine.
-  const Nanos mediaEnd = media_.duration() ? toNanos(*media_.duration()) : kNoEnd;
+  const Nanos mediaEnd = media_.duration()     ? toNanos(*media_.duration())
+                         : media_.liveWindow() ? toNanos(liveEdge())
+                                               : kNoEnd;
   if (item && CMTIME_IS_NUMERIC(item->forwardPlaybackEndTime())) {
     return std::min(mediaEnd, std::max<Nanos>(0, toNanos(item->forwardPlaybackEndTime())));
   }
@@ -229,6 +248,19 @@ void SimPlayback::setVolume(float volume, bool muted) {
 
 void SimPlayback::itemSettingsChanged() {
   if (!loaded_) return;
+  if (auto item = item_.lock(); item && variant_) {
+    // A new peak bit rate switches variant at once: its size shows, the log says its rate.
+    auto chosen = variantForPeakBitRate(item->asset()->tracksWithMediaType(AVMediaTypeVideo),
+                                        item->preferredPeakBitRate(), variantRate);
+    if (chosen && chosen != variant_) {
+      variant_ = chosen;
+      item->presentationSize = chosen->naturalSize();
+      AVPlayerItemAccessLogEvent event;
+      event.indicatedBitrate = variantRate(*chosen);
+      event.observedBitrate = variantRate(*chosen);
+      item->reportAccessLogEvent(event);
+    }
+  }
   reanchor();
   deliverTextIfChanged(anchorPosition_);
   scheduleNext();
@@ -251,7 +283,10 @@ void SimPlayback::seekToTime(CMTime time, CMTime toleranceBefore, CMTime toleran
   cancelPendingSeeks();
   auto item = item_.lock();
   Nanos target = toNanos(time);
-  if (!media_.seekableRanges().empty() && !media_.duration()) {
+  if (const auto& window = media_.liveWindow(); window && loaded_) {
+    // A growing playlist: within its window, the newest segment's end at most.
+    target = std::clamp(target, toNanos(window->start), toNanos(liveEdge()));
+  } else if (!media_.seekableRanges().empty() && !media_.duration()) {
     // Live media: only the seekable window can be reached.
     const auto& window = media_.seekableRanges().front();
     target = std::clamp(target, toNanos(window.first), toNanos(window.second));
@@ -275,6 +310,12 @@ void SimPlayback::seekToTime(CMTime time, CMTime toleranceBefore, CMTime toleran
   if (auto engine = engine_.lock()) {
     engine->recordSeek(SimulatedEngine::SeekRecord{item.get(), time, toleranceBefore,
                                                    toleranceAfter, fromNanos(landed)});
+  }
+  if (waitingAtLiveEdge_ && landed < toNanos(liveEdge())) {
+    // Back within the window: there is data to play again.
+    waitingAtLiveEdge_ = false;
+    stalled_ = false;
+    if (item) item->reportBuffering(false, true);
   }
   anchorPosition_ = landed;
   anchorTime_ = RunLoop::current().now();
@@ -395,9 +436,63 @@ void SimPlayback::runEventsUpTo(Nanos position) {
     return;
   }
   if (!ended_ && position >= endBound()) {
+    if (media_.liveWindow() && !liveComplete() &&
+        !CMTIME_IS_NUMERIC(item->forwardPlaybackEndTime())) {
+      // The newest segment has played: wait for the next.
+      waitingAtLiveEdge_ = true;
+      stalled_ = true;
+      item->reportBuffering(true, false);
+      return;
+    }
     ended_ = true;
     item->reportPlayedToEndTime();
   }
+}
+
+double SimPlayback::liveEdge() const {
+  const auto& window = *media_.liveWindow();
+  const auto elapsed = std::chrono::duration<double>(RunLoop::current().now() - loadedAt_);
+  const double segments = window.segment > 0 ? std::floor(elapsed.count() / window.segment) : 0;
+  const double edge = window.end + segments * window.segment;
+  return window.endsAt ? std::min(edge, std::max(*window.endsAt, window.end)) : edge;
+}
+
+bool SimPlayback::liveComplete() const {
+  const auto& window = *media_.liveWindow();
+  return window.endsAt && liveEdge() >= std::max(*window.endsAt, window.end);
+}
+
+void SimPlayback::scheduleGrowth() {
+  const auto& window = *media_.liveWindow();
+  if (window.segment <= 0 || liveComplete()) return;
+  // The next segment comes at the next multiple of its length since the load.
+  const auto elapsed = RunLoop::current().now() - loadedAt_;
+  const Duration step = secondsToDuration(window.segment);
+  const Duration wait = step - (elapsed % step);
+  std::weak_ptr<bool> alive = alive_;
+  DispatchQueue::main().asyncAfter(wait, [this, alive] {
+    if (!alive.lock()) return;
+    liveWindowGrew();
+    scheduleGrowth();
+  });
+}
+
+void SimPlayback::liveWindowGrew() {
+  auto item = item_.lock();
+  if (!item) return;
+  const auto& window = *media_.liveWindow();
+  const std::vector<CMTimeRange> ranges{rangeOf(window.start, liveEdge())};
+  item->loadedTimeRanges = ranges;
+  item->seekableTimeRanges = ranges;
+  if (waitingAtLiveEdge_) {
+    // The new segment plays on from where playback waited.
+    waitingAtLiveEdge_ = false;
+    reanchor();
+    stalled_ = false;
+    item->reportBuffering(false, true);
+  }
+  reanchor();
+  scheduleNext();
 }
 
 void SimPlayback::deliverTextIfChanged(Nanos position) {

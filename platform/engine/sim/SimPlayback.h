@@ -59,6 +59,12 @@ class SimPlayback : public MediaPlayback {
   std::vector<SimCue> activeCues() const;
   void deliverTextIfChanged(Nanos position);
   void deliverMetadata(const SimTimedMetadata& entry);
+  // A growing live playlist: where its newest segment ends now, whether its end has come,
+  // and the timer that adds its segments.
+  double liveEdge() const;
+  bool liveComplete() const;
+  void scheduleGrowth();
+  void liveWindowGrew();
 
   std::weak_ptr<SimulatedEngine> engine_;
   std::weak_ptr<AVPlayerItem> item_;
@@ -80,5 +86,9 @@ class SimPlayback : public MediaPlayback {
   std::optional<PendingSeek> pendingSeek_;
   std::uint64_t nextSeekId_ = 1;
   std::vector<std::string> shownText_;
+  // The variant playing, for media offered at several bit rates.
+  std::shared_ptr<AVAssetTrack> variant_;
+  TimePoint loadedAt_{};
+  bool waitingAtLiveEdge_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

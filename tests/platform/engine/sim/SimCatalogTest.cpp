@@ -33,6 +33,35 @@ TEST_F(SimCatalogTest, EntriesBecomeMediaOfTheEngine) {
   EXPECT_FALSE(media->canPlayReverse());
 }
 
+// Variants are video tracks that carry their bit rate.
+TEST_F(SimCatalogTest, VariantsAreVideoTracksWithTheirBitRates) {
+  const auto catalog = Value::parse(R"({"https://media.example.com/clip.mp4": {"duration": 4,
+      "variants": [{"bitrate": 200000, "video": [160, 120]},
+                   {"bitrate": 500000, "video": [320, 240]}]}})");
+  ASSERT_EQ(SimCatalog::load(*engine, catalog), std::nullopt);
+  const SimMedia* media = engine->media(kClip);
+  ASSERT_NE(media, nullptr);
+  ASSERT_EQ(media->tracks().size(), 2U);
+  EXPECT_EQ(media->tracks()[0].mediaType, AVMediaTypeVideo);
+  EXPECT_EQ(media->tracks()[0].dataRate, 200000);
+  EXPECT_EQ(media->tracks()[1].size.width, 320);
+  EXPECT_EQ(media->tracks()[1].dataRate, 500000);
+}
+
+TEST_F(SimCatalogTest, ALiveEntryDescribesItsGrowingWindow) {
+  const auto catalog = Value::parse(R"({"https://media.example.com/clip.mp4":
+      {"live": {"window": [0, 6], "segment": 2, "endsAt": 12}, "video": [320, 240]}})");
+  ASSERT_EQ(SimCatalog::load(*engine, catalog), std::nullopt);
+  const SimMedia* media = engine->media(kClip);
+  ASSERT_NE(media, nullptr);
+  EXPECT_FALSE(media->duration().has_value());
+  ASSERT_TRUE(media->liveWindow().has_value());
+  EXPECT_EQ(media->liveWindow()->start, 0);
+  EXPECT_EQ(media->liveWindow()->end, 6);
+  EXPECT_EQ(media->liveWindow()->segment, 2);
+  EXPECT_EQ(media->liveWindow()->endsAt, 12);
+}
+
 // An error is described whole: its domain, code, description and failure reason, as the
 // real engine reports them.
 TEST_F(SimCatalogTest, FailuresCarryTheirDomainAndReason) {
@@ -103,6 +132,14 @@ TEST_F(SimCatalogTest, AMistakeIsNamedAndNothingIsAdded) {
        "\"https://a.example/x\".fail has an unknown key \"time\""},
       {R"({"https://a.example/x": {"fail": {"code": 1, "reason": 2}}})",
        "\"https://a.example/x\".fail.reason must be a string"},
+      {R"({"https://a.example/x": {"live": {"window": 3}}})",
+       "\"https://a.example/x\".live.window must be [start, end]"},
+      {R"({"https://a.example/x": {"live": {"window": [0, 1], "grow": 1}}})",
+       "\"https://a.example/x\".live has an unknown key \"grow\""},
+      {R"({"https://a.example/x": {"variants": [{"bitrate": 1}]}})",
+       "\"https://a.example/x\".variants holds {\"bitrate\", \"video\": [width, height]} maps"},
+      {R"({"https://a.example/x": {"variants": [{"bitrate": 1, "video": [1, 1], "size": 2}]}})",
+       "\"https://a.example/x\".variants has an unknown key \"size\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.catalog);

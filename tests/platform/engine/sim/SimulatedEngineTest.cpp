@@ -92,3 +92,113 @@ TEST_F(SimulatedEngineFixtureTest, ItemChangeResetsThePositionToTheNewItemsStart
 }
 
 }  // namespace
+
+namespace {
+
+constexpr const char* kVariants = "https://media.example/master.m3u8";
+
+class SimVariantTest : public SimEngineFixture {
+ protected:
+  SimVariantTest() {
+    engine->add(kVariants, SimMedia()
+                               .duration(4)
+                               .variant(200000, 160, 120)
+                               .variant(500000, 320, 240)
+                               .variant(350000, 240, 180)
+                               .audio("en"));
+  }
+};
+
+// The highest variant at or under the peak bit rate, the lowest when none is, the highest
+// without a limit: its size is the item's presentation size.
+TEST_F(SimVariantTest, PeakBitRateChoosesTheVariant) {
+  struct Case {
+    double peak;
+    double width;
+  };
+  for (const auto& [peak, width] : {Case{0, 320}, Case{500000, 320}, Case{499999, 240},
+                                    Case{350000, 240}, Case{200000, 160}, Case{1, 160}}) {
+    SCOPED_TRACE(peak);
+    auto item = itemFor(kVariants);
+    item->setPreferredPeakBitRate(peak);
+    auto player = AVPlayer::playerWithPlayerItem(item);
+    loop.runUntilIdle();
+    ASSERT_EQ(item->status.get(), AVPlayerItemStatusReadyToPlay);
+    EXPECT_EQ(item->presentationSize.get().width, width);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr const char* kLive = "https://media.example/live.m3u8";
+
+// A live playlist of 2 s segments holding 0-4 s when loaded; it grows a segment every 2 s and
+// is complete at 10 s.
+class SimLiveTest : public SimEngineFixture {
+ protected:
+  SimLiveTest() { engine->add(kLive, SimMedia().liveWindow(0, 4, 2, 10).video(320, 240)); }
+
+  static double seekableEnd(const std::shared_ptr<AVPlayerItem>& item) {
+    const auto& ranges = item->seekableTimeRanges.get();
+    return ranges.empty() ? -1 : seconds(CMTimeRangeGetEnd(ranges.back()));
+  }
+};
+
+TEST_F(SimLiveTest, TheWindowGrowsAndPlaybackWaitsAtItsEdgeUntilTheEnd) {
+  auto item = itemFor(kLive);
+  int ends = 0;
+  NotificationCenter::defaultCenter().addObserver(this, AVPlayerItemDidPlayToEndTimeNotification,
+                                                  item, [&](const Notification&) { ++ends; });
+  auto player = AVPlayer::playerWithPlayerItem(item);
+  loop.runUntilIdle();
+  ASSERT_EQ(item->status.get(), AVPlayerItemStatusReadyToPlay);
+  EXPECT_TRUE(CMTIME_IS_INDEFINITE(item->duration.get()));
+  EXPECT_EQ(seekableEnd(item), 4);
+
+  // A seek far beyond the window lands at its edge.
+  bool landed = false;
+  player->seekToTime(CMTimeMake(600, 1), [&](bool finished) { landed = finished; });
+  loop.runUntilIdle();
+  EXPECT_TRUE(landed);
+  EXPECT_EQ(seconds(player->currentTime()), 4);
+
+  // Twice as fast as the playlist grows: playback catches up and waits for each segment.
+  player->setRate(2);
+  loop.advance(std::chrono::milliseconds(500));
+  EXPECT_EQ(seconds(player->currentTime()), 4);
+  EXPECT_TRUE(item->playbackBufferEmpty.get());
+  EXPECT_EQ(player->timeControlStatus.get(), AVPlayerTimeControlStatusWaitingToPlayAtSpecifiedRate);
+
+  loop.advance(std::chrono::milliseconds(1500));  // 2 s: the window reaches 6 s
+  EXPECT_EQ(seekableEnd(item), 6);
+  EXPECT_FALSE(item->playbackBufferEmpty.get());
+  loop.advance(std::chrono::milliseconds(500));
+  EXPECT_NEAR(seconds(player->currentTime()), 5, 1e-6);
+  EXPECT_EQ(player->timeControlStatus.get(), AVPlayerTimeControlStatusPlaying);
+
+  // The playlist is complete at 6 s of the clock (10 s of media): the item ends there, at
+  // 7 s.
+  loop.advance(std::chrono::seconds(5));
+  EXPECT_EQ(seekableEnd(item), 10);
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(seconds(player->currentTime()), 10);
+  loop.advance(std::chrono::seconds(4));
+  EXPECT_EQ(seekableEnd(item), 10);
+  NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+// Playback starts three segments before the live edge (or at the window's start).
+TEST_F(SimLiveTest, PlaybackStartsThreeSegmentsBeforeTheEdge) {
+  engine->add("https://media.example/long.m3u8", SimMedia().liveWindow(10, 30, 4));
+  for (const auto& [url, start] :
+       {std::pair<std::string, double>{kLive, 0}, {"https://media.example/long.m3u8", 18}}) {
+    auto item = itemFor(url);
+    auto player = AVPlayer::playerWithPlayerItem(item);
+    loop.runUntilIdle();
+    EXPECT_EQ(seconds(player->currentTime()), start) << url;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+// An HLS master playlist with audio and subtitle renditions and two variants, served on
+// 127.0.0.1, played by the real engine.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/AVFoundation/AVPlayerItemNotifications.h"
+#include "tests/platform/engine/real/RealPlaybackFixture.h"
+#include "tests/support/FolderHttpServer.h"
+#include "tests/support/HlsRenditionMedia.h"
+
+namespace {
+
+class MpvRenditionsTest : public RealPlaybackFixture {
+ protected:
+  MpvRenditionsTest() : RealPlaybackFixture(Engine::Real) {}
+
+  void SetUp() override {
+    folder = sharedHlsRenditionMedia();
+    ASSERT_FALSE(folder.empty()) << "the ffmpeg command could not make the HLS media";
+    server = std::make_unique<FolderHttpServer>(folder);
+  }
+
+  std::shared_ptr<AVPlayerItem> masterItem() {
+    auto url = NSURL::URLWithString(server->urlFor("master.m3u8"));
+    return AVPlayerItem::playerItemWithURL(*url);
+  }
+
+  // A player with the item once it is ready (fails the test otherwise).
+  std::shared_ptr<AVPlayer> readyPlayer(const std::shared_ptr<AVPlayerItem>& item) {
+    recordNotification(AVPlayerItemDidPlayToEndTimeNotification, item);
+    recordNotification(AVPlayerItemFailedToPlayToEndTimeNotification, item);
+    auto player = settledPlayer(item);
+    EXPECT_EQ(item->status.get(), AVPlayerItemStatusReadyToPlay);
+    return player;
+  }
+
+  static std::shared_ptr<AVMediaSelectionGroup> group(const std::shared_ptr<AVPlayerItem>& item,
+                                                      const AVMediaCharacteristic& kind) {
+    return item->asset()->mediaSelectionGroupForMediaCharacteristic(kind);
+  }
+
+  // Seeks exactly to `seconds` and waits for the seek to land.
+  void seekTo(const std::shared_ptr<AVPlayer>& player, double seconds) {
+    bool landed = false;
+    player->seekToTime(CMTimeMakeWithSeconds(seconds, 600), kCMTimeZero, kCMTimeZero,
+                       [&](bool finished) { landed = finished; });
+    ASSERT_TRUE(waitFor([&] { return landed; }));
+  }
+
+  // Plays to the end; fails the test when the item fails instead.
+  void playToEnd(const std::shared_ptr<AVPlayer>& player) {
+    player->play();
+    ASSERT_TRUE(waitFor([&] { return !posted.empty(); }));
+    EXPECT_EQ(posted, std::vector<std::string>{AVPlayerItemDidPlayToEndTimeNotification});
+  }
+
+  // Requests for files whose name starts with `prefix` ("fr_" for French segments), from the
+  // `from`-th request on.
+  std::size_t requestsFor(const std::string& prefix, std::size_t from = 0) const {
+    const auto requests = server->requests();
+    return static_cast<std::size_t>(std::count_if(
+        requests.begin() + static_cast<std::ptrdiff_t>(std::min(from, requests.size())),
+        requests.end(),
+        [&](const std::string& line) { return line.find("GET /" + prefix) != std::string::npos; }));
+  }
+
+  std::string folder;
+  std::unique_ptr<FolderHttpServer> server;
+};
+
+TEST_F(MpvRenditionsTest, RenditionsAreTheSelectionOptionsInThePlaylistsOrder) {
+  auto item = masterItem();
+  auto player = readyPlayer(item);
+  struct Expected {
+    AVMediaCharacteristic kind;
+    std::vector<std::string> titles;
+    std::vector<std::string> languages;
+  };
+  for (const auto& expected : {
+           Expected{AVMediaCharacteristicAudible, {"English", "French"}, {"en", "fr"}},
+           Expected{AVMediaCharacteristicLegible, {"English subtitles"}, {"en"}},
+       }) {
+    auto options = group(item, expected.kind);
+    ASSERT_NE(options, nullptr) << expected.kind;
+    std::vector<std::string> titles;
+    std::vector<std::string> languages;
+    for (const auto& option : options->options()) {
+      titles.push_back(option->displayName());
+      languages.push_back(option->extendedLanguageTag().value_or("-"));
+    }
+    EXPECT_EQ(titles, expected.titles) << expected.kind;
+    EXPECT_EQ(languages, expected.languages) << expected.kind;
+  }
+  // English plays, no subtitle shows.
+  auto selection = item->currentMediaSelection();
+  EXPECT_EQ(
+      selection->selectedMediaOptionInMediaSelectionGroup(group(item, AVMediaCharacteristicAudible))
+          ->displayName(),
+      "English");
+  EXPECT_EQ(selection->selectedMediaOptionInMediaSelectionGroup(
+                group(item, AVMediaCharacteristicLegible)),
+            nullptr);
+}
+
+// French chosen before playing, or at 1.5 s once the English rendition has been read ahead
+// (the reader reads ahead whether or not the player plays):
+// French segments are fetched from there on and the item plays to its end.
+TEST_F(MpvRenditionsTest, FrenchChosenBeforeOrDuringPlayPlaysToTheEnd) {
+  for (const double from : {0.0, 1.5}) {
+    SCOPED_TRACE(from);
+    posted.clear();
+    auto item = masterItem();
+    auto player = readyPlayer(item);
+    // Paused at `from`, the reader has read ahead in English already.
+    if (from > 0) seekTo(player, from);
+    const std::size_t before = server->requests().size();
+    auto audible = group(item, AVMediaCharacteristicAudible);
+    ASSERT_NE(audible, nullptr);
+    item->selectMediaOption(audible->options().at(1), audible);
+    EXPECT_TRUE(waitFor(
+        [&] { return playbackOf(item).engineProperty("current-tracks/audio/lang") == "fr"; }));
+    playToEnd(player);
+    // The French segment of the position and every one after it.
+    EXPECT_GE(requestsFor("fr_", before), from > 0 ? 3U : 4U);
+    NotificationCenter::defaultCenter().removeObserver(this);
+  }
+}
+
+// The subtitle rendition's cues reach the legible output as they come due, chosen before play
+// or after a seek to 1.5 s.
+TEST_F(MpvRenditionsTest, SubtitleRenditionCuesReachTheLegibleOutput) {
+  struct Case {
+    double from;
+    std::vector<std::string> texts;
+  };
+  for (const auto& [from, texts] :
+       {Case{0, {"Hello", "", "World", "", "Again", ""}}, Case{1.5, {"World", "", "Again", ""}}}) {
+    SCOPED_TRACE(from);
+    posted.clear();
+    auto item = masterItem();
+    auto output = AVPlayerItemLegibleOutput::make();
+    auto log = std::make_shared<LegibleTextLog>();
+    output->setDelegate(log, nullptr);
+    item->addOutput(output);
+    auto player = readyPlayer(item);
+    if (from > 0) seekTo(player, from);
+    auto legible = group(item, AVMediaCharacteristicLegible);
+    ASSERT_NE(legible, nullptr);
+    item->selectMediaOption(legible->options().front(), legible);
+    playToEnd(player);
+    // Text clears as playback starts; what follows is the cues.
+    std::vector<std::string> shown = log->texts;
+    if (!shown.empty() && shown.front().empty()) shown.erase(shown.begin());
+    EXPECT_EQ(shown, texts);
+    NotificationCenter::defaultCenter().removeObserver(this);
+  }
+}
+
+// The variant is the highest at or under the peak bit rate, the lowest when none is, the
+// highest without a limit.
+TEST_F(MpvRenditionsTest, PeakBitRateChoosesTheVariant) {
+  struct Case {
+    double peak;
+    double width;
+  };
+  for (const auto& [peak, width] :
+       {Case{0, 320}, Case{500000, 320}, Case{499999, 160}, Case{100000, 160}}) {
+    SCOPED_TRACE(peak);
+    posted.clear();
+    auto item = masterItem();
+    item->setPreferredPeakBitRate(peak);
+    auto player = readyPlayer(item);
+    EXPECT_EQ(item->presentationSize.get().width, width);
+    EXPECT_TRUE(waitFor([&] {
+      return playbackOf(item).engineProperty("current-tracks/video/demux-w") ==
+             std::to_string(static_cast<int>(width));
+    }));
+    playToEnd(player);
+    NotificationCenter::defaultCenter().removeObserver(this);
+  }
+}
+
+}  // namespace
