@@ -545,6 +545,14 @@ void MpvPlayback::seekToTime(CMTime time, CMTime toleranceBefore, CMTime toleran
   }
   double target = std::max(CMTimeGetSeconds(time), 0.0);
   if (duration_ > 0) target = std::min(target, duration_);
+  if (auto item = item_.lock(); item && loaded_ && duration_ <= 0) {
+    // A live stream is sought within what can be reached: beyond it, at the live edge.
+    const auto& ranges = item->seekableTimeRanges.get();
+    if (!ranges.empty()) {
+      target = std::clamp(target, CMTimeGetSeconds(ranges.front().start),
+                          CMTimeGetSeconds(CMTimeRangeGetEnd(ranges.back())));
+    }
+  }
   PendingSeek seek;
   seek.id = nextSeekId_++;
   seek.completion = std::move(completion);
