@@ -777,8 +777,28 @@ void MpvPlayback::refreshRenditions() {
   handle_->commandAsync(0, {"seek", secondsText(std::max(*position, 0.0)), "absolute+exact"});
 }
 
-void MpvPlayback::deliverText(const std::string& text) {
+namespace {
+
+// `text` without a repetition of itself: a subtitle rendition's reader that seeks while mpv
+// is still reading the rendition whole reads its segments again, and mpv then shows each
+// cue twice ("Hello\nHello").
+std::string withoutRepetition(std::string text) {
+  for (;;) {
+    const std::size_t half = text.size() / 2;
+    if (text.size() < 3 || text.size() % 2 == 0 || text[half] != '\n' ||
+        text.compare(0, half, text, half + 1, half) != 0) {
+      return text;
+    }
+    text.resize(half);
+  }
+}
+
+}  // namespace
+
+void MpvPlayback::deliverText(const std::string& raw) {
   auto item = item_.lock();
+  const std::string text =
+      source_ && !source_->renditionPlaylists().empty() ? withoutRepetition(raw) : raw;
   if (!item || !loaded_ || text == shownText_) return;
   shownText_ = text;
   std::vector<std::shared_ptr<NSAttributedString>> strings;
