@@ -1,5 +1,26 @@
 #include "host/KavriAppOptions.h"
 
+#include <charconv>
+
+namespace {
+// "WxH" with two whole numbers from 1 to 16384.
+std::optional<std::pair<int, int>> parseSize(const std::string& text) {
+  const auto x = text.find('x');
+  if (x == std::string::npos) return std::nullopt;
+  int width = 0;
+  int height = 0;
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  auto [afterWidth, widthError] = std::from_chars(begin, begin + x, width);
+  auto [afterHeight, heightError] = std::from_chars(begin + x + 1, end, height);
+  if (widthError != std::errc() || heightError != std::errc() || afterWidth != begin + x ||
+      afterHeight != end || width < 1 || height < 1 || width > 16384 || height > 16384) {
+    return std::nullopt;
+  }
+  return std::make_pair(width, height);
+}
+}  // namespace
+
 std::variant<KavriAppOptions, std::string> KavriAppOptions::parse(
     const std::vector<std::string>& arguments) {
   KavriAppOptions options;
@@ -32,6 +53,17 @@ std::variant<KavriAppOptions, std::string> KavriAppOptions::parse(
       }
     } else if (argument == "--window") {
       options.window = true;
+      // An optional size follows: anything else that is not an option is a mistake.
+      if (i + 1 < arguments.size() && !arguments[i + 1].starts_with("--")) {
+        auto size = parseSize(arguments[++i]);
+        if (!size)
+          return "--window takes a size WxH (such as 1280x720), not \"" + arguments[i] + "\"";
+        options.windowWidth = size->first;
+        options.windowHeight = size->second;
+      }
+    } else if (argument == "--fullscreen") {
+      options.window = true;
+      options.fullscreen = true;
     } else if (argument == "--audio") {
       options.audio = true;
     } else if (argument == "--untimed") {
@@ -46,7 +78,7 @@ std::variant<KavriAppOptions, std::string> KavriAppOptions::parse(
   if (options.engine == Engine::Simulated) {
     if (!options.catalogPath) return "--engine sim needs --catalog FILE";
     if (options.window || options.audio || options.untimed) {
-      return "--window, --audio and --untimed need --engine real";
+      return "--window, --fullscreen, --audio and --untimed need --engine real";
     }
   } else if (options.catalogPath) {
     return "--catalog is for --engine sim";
@@ -55,12 +87,13 @@ std::variant<KavriAppOptions, std::string> KavriAppOptions::parse(
 }
 
 const char* KavriAppOptions::usage() {
-  return "usage: kavri-app [--bundle PATH] [--engine real|sim] [--catalog FILE] [--window] "
-         "[--audio] [--untimed] [--home DIR] [--props JSON]\n"
+  return "usage: kavri-app [--bundle PATH] [--engine real|sim] [--catalog FILE] "
+         "[--window [WxH]] [--fullscreen] [--audio] [--untimed] [--home DIR] [--props JSON]\n"
          "  --bundle PATH   the script bundle (default: resources/main.jsbundle beside kavri-app)\n"
          "  --engine sim    the simulated engine on a virtual clock, with --catalog FILE (JSON)\n"
          "  --engine real   the real engine (default)\n"
-         "  --window        show the video in a window (real engine)\n"
+         "  --window [WxH]  show the screen in a window, 1280x720 unless given (real engine)\n"
+         "  --fullscreen    show the screen in a window that covers the display (real engine)\n"
          "  --audio         play the sound (real engine)\n"
          "  --untimed       play as fast as the media decodes, not in real time (real engine)\n"
          "  --home DIR      the application home directory (default: "

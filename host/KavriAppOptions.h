@@ -12,7 +12,9 @@
 //                        executable, the main bundle's "main.jsbundle")
 //   --engine real|sim    the media engine (default real)
 //   --catalog FILE       the media catalog of the simulated engine (JSON); required with sim
-//   --window, --audio    show video in a window and play sound (real engine only)
+//   --window [WxH]       show the screen in a window of W x H pixels (default 1280x720)
+//   --fullscreen         the same, the window covering the display from the start
+//   --audio              play sound (real engine only)
 //   --untimed            play as fast as the media decodes (real engine only; tests)
 //   --home DIR           the application home directory (caches, documents)
 //   --props JSON         the initial properties the start function gets (a JSON map; default {})
@@ -24,6 +26,9 @@ struct KavriAppOptions {
   Engine engine = Engine::Real;
   std::optional<std::string> catalogPath;
   bool window = false;
+  int windowWidth = 1280;
+  int windowHeight = 720;
+  bool fullscreen = false;
   bool audio = false;
   bool untimed = false;
   std::optional<std::string> homeDirectory;

@@ -12,6 +12,7 @@
 #include "platform/AVFoundation/MediaEngineRegistry.h"
 #include "platform/Foundation/NSFileManager.h"
 #include "platform/UIKit/UIApplicationMain.h"
+#include "platform/screen/X11ScreenDisplay.h"
 
 namespace {
 // Where the application keeps its files when --home is not given.
@@ -61,7 +62,22 @@ int main(int argc, char* argv[]) {
   UIApplicationSetVirtualClock(options.engine == KavriAppOptions::Engine::Simulated);
   if (options.engine == KavriAppOptions::Engine::Real && !installRealEngine(options)) return 1;
 
+  if (options.window) {
+    // The application's screen: one window, which nothing else opens beside it.
+    auto opened =
+        X11ScreenDisplay::open(X11ScreenDisplay::Options{.width = options.windowWidth,
+                                                         .height = options.windowHeight,
+                                                         .fullscreen = options.fullscreen,
+                                                         .title = AppDelegate::kModuleName});
+    if (auto* problem = std::get_if<std::string>(&opened)) {
+      std::fprintf(stderr, "kavri-app: --window: %s\n", problem->c_str());
+      return 1;
+    }
+    UIApplicationSetScreenDisplay(std::move(std::get<0>(opened)));
+  }
+
   int status = 0;
   { status = UIApplicationMain(argc, argv, std::nullopt, "AppDelegate"); }
+  UIApplicationSetScreenDisplay(nullptr);
   return status;
 }

@@ -3,6 +3,9 @@
 #include <utility>
 
 #include "platform/AVFoundation/AVPlayer.h"
+#include "platform/AVFoundation/AVPlayerItem.h"
+#include "platform/AVFoundation/MediaEngine.h"
+#include "platform/UIKit/CARenderServer.h"
 #include "platform/core/RunLoop.h"
 
 std::shared_ptr<AVPlayerLayer> AVPlayerLayer::playerLayerWithPlayer(
@@ -16,9 +19,33 @@ void AVPlayerLayer::setPlayer(std::shared_ptr<AVPlayer> player) {
   assertMainQueue();
   player_ = std::move(player);
   readiness_.setPlayer(player_);
+  CARenderServer::setNeedsRender();
 }
 
 void AVPlayerLayer::setVideoGravity(const AVLayerVideoGravity& gravity) {
   assertMainQueue();
   if (AVLayerVideoGravityIsKnown(gravity)) videoGravity_ = gravity;
+  CARenderServer::setNeedsRender();
+}
+
+void AVPlayerLayer::setShowsPlaybackControls(bool shows) {
+  showsPlaybackControls_ = shows;
+  CARenderServer::setNeedsRender();
+}
+
+void AVPlayerLayer::drawInContext(const CGBitmapContext& context, const CGRect& rect) const {
+  CALayer::drawInContext(context, rect);
+  const bool claimedOpaque = drewPicture_;
+  const auto item = player_ ? player_->currentItem.get() : nullptr;
+  MediaPlayback* playback = item ? item->playback() : nullptr;
+  drewPicture_ =
+      playback && playback->drawPicture(context, rect,
+                                        MediaPlayback::PictureOptions{
+                                            .gravity = videoGravity_,
+                                            .showsPlaybackControls = showsPlaybackControls_});
+  if (!drewPicture_ && claimedOpaque) {
+    // The renderer skipped what lies below this layer: draw it once more without it.
+    context.fill(rect, 0);
+    CARenderServer::setNeedsRender();
+  }
 }

@@ -24,6 +24,16 @@ class AVPlayerLayer : public CALayer {
   // A string that names no gravity is ignored (the gravity stays as it was).
   void setVideoGravity(const AVLayerVideoGravity& gravity);
 
+  // The engine's transport controls over the picture (the player view controller's layer).
+  bool showsPlaybackControls() const { return showsPlaybackControls_; }
+  void setShowsPlaybackControls(bool shows);
+
+  // Draws the current picture of the player's current item, fitted by the gravity; nothing
+  // while the player has no item or the item no picture.
+  void drawInContext(const CGBitmapContext& context, const CGRect& rect) const override;
+  // While it shows a picture.
+  bool isOpaque() const override { return drewPicture_; }
+
   // Whether the layer shows a frame of its player's current item (see
   // AVPlayerDisplayReadiness). Observe it; it is assigned only when it changes.
   Observable<bool> readyForDisplay{false};
@@ -32,5 +42,8 @@ class AVPlayerLayer : public CALayer {
  private:
   std::shared_ptr<AVPlayer> player_;
   AVLayerVideoGravity videoGravity_ = AVLayerVideoGravityResizeAspect;
+  bool showsPlaybackControls_ = false;
+  // Whether the last rendering had a picture to show.
+  mutable bool drewPicture_ = false;
   AVPlayerDisplayReadiness readiness_{readyForDisplay};
 };

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "platform/AVFoundation/AVAssetContents.h"
+#include "platform/AVFoundation/AVLayerVideoGravity.h"
 #include "platform/AVFoundation/AVMediaFormat.h"
+#include "platform/CoreGraphics/CGBitmapContext.h"
 #include "platform/CoreMedia/CMTime.h"
 #include "platform/Foundation/NSError.h"
 #include "platform/Foundation/NSURL.h"
@@ -46,6 +48,22 @@ class MediaPlayback {
   virtual void setVolume(float volume, bool muted) = 0;
   // The item's end times, media selection, enabled tracks or outputs changed.
   virtual void itemSettingsChanged() = 0;
+
+  // How the item's picture is shown in one place of the screen.
+  struct PictureOptions {
+    AVLayerVideoGravity gravity = AVLayerVideoGravityResizeAspect;
+    // The engine's own transport controls drawn over the picture.
+    bool showsPlaybackControls = false;
+  };
+  // Draws the item's current picture into `rect` of `context` (black where the picture
+  // leaves room) and answers true; false, drawing nothing, while there is no picture to
+  // show (no video, nothing decoded yet, an engine that shows no video). An engine that
+  // draws pictures asks the render server for a new rendering (CARenderServer) whenever it
+  // has a new one. Main queue.
+  virtual bool drawPicture(const CGBitmapContext& /*context*/, const CGRect& /*rect*/,
+                           const PictureOptions& /*options*/) {
+    return false;
+  }
 };
 
 // What to export and where (AVAssetExportSession's settings).

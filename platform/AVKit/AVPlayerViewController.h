@@ -5,6 +5,7 @@
 
 #include "platform/AVFoundation/AVLayerVideoGravity.h"
 #include "platform/AVFoundation/AVPlayerDisplayReadiness.h"
+#include "platform/AVFoundation/AVPlayerLayer.h"
 #include "platform/AVKit/AVPlayerViewControllerDelegate.h"
 #include "platform/UIKit/UIViewController.h"
 #include "platform/core/Observable.h"
@@ -16,7 +17,9 @@ class AVPlayer;
 //
 // The content overlay view, between the video and the controls, is made with the
 // controller's view (when view() is first asked) and always covers that view's bounds;
-// before the view is loaded there is none.
+// before the view is loaded there is none. The picture is drawn by a player layer at the
+// bottom of the view's layer, with the engine's transport controls while
+// showsPlaybackControls is true.
 class AVPlayerViewController : public UIViewController {
  public:
   AVPlayerViewController() = default;
@@ -26,7 +29,7 @@ class AVPlayerViewController : public UIViewController {
   void setPlayer(std::shared_ptr<AVPlayer> player);
 
   bool showsPlaybackControls() const { return showsPlaybackControls_; }
-  void setShowsPlaybackControls(bool shows) { showsPlaybackControls_ = shows; }
+  void setShowsPlaybackControls(bool shows);
   const AVLayerVideoGravity& videoGravity() const { return videoGravity_; }
   // A string that names no gravity is ignored (the gravity stays as it was).
   void setVideoGravity(const AVLayerVideoGravity& gravity);
@@ -48,6 +51,14 @@ class AVPlayerViewController : public UIViewController {
 
   void loadView() override;
 
+  // The remote, while the controls are shown (showsPlaybackControls; the view can then
+  // become focused): play/pause and select pause a playing player and play a paused one,
+  // the left and right arrows skip 10 seconds back and forward, and menu dismisses the
+  // controller when it is presented. Other presses, and every press while the controls are
+  // hidden, go on along the responder chain.
+  void pressesBegan(UIPressType type) override;
+  static constexpr double kSkipInterval = 10.0;
+
   // What the system does with picture in picture, for tests: each calls the delegate's
   // method synchronously (nothing when there is no delegate), whatever
   // allowsPictureInPicturePlayback says, so that tests can stage any sequence.
@@ -65,6 +76,7 @@ class AVPlayerViewController : public UIViewController {
   AVLayerVideoGravity videoGravity_ = AVLayerVideoGravityResizeAspect;
   bool allowsPictureInPicturePlayback_ = true;
   std::shared_ptr<UIView> contentOverlayView_;
+  std::shared_ptr<AVPlayerLayer> playerLayer_;
   ObservationHandle viewFrameObservation_;
   std::weak_ptr<AVPlayerViewControllerDelegate> delegate_;
   std::shared_ptr<std::vector<bool>> restoreCompletions_ = std::make_shared<std::vector<bool>>();

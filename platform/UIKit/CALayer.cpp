@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/UIKit/CARenderServer.h"
 #include "platform/UIKit/CATransaction.h"
 
 CALayer::~CALayer() {
@@ -14,6 +15,27 @@ void CALayer::setFrame(const CGRect& frame) {
   frame_ = frame;
   lastFrameAnimationDuration_ = CATransaction::animationDuration();
   if (resized && needsDisplayOnBoundsChange_) needsDisplay_ = true;
+  CARenderServer::setNeedsRender();
+}
+
+void CALayer::setHidden(bool hidden) {
+  hidden_ = hidden;
+  CARenderServer::setNeedsRender();
+}
+
+void CALayer::setBackgroundColor(std::optional<UIColor> color) {
+  backgroundColor_ = color;
+  CARenderServer::setNeedsRender();
+}
+
+void CALayer::drawInContext(const CGBitmapContext& context, const CGRect& rect) const {
+  if (!backgroundColor_ || backgroundColor_->alpha <= 0) return;
+  const UIColor& c = *backgroundColor_;
+  context.fill(rect, CGBitmapContext::pixel(c.red, c.green, c.blue));
+}
+
+bool CALayer::isOpaque() const {
+  return backgroundColor_ && backgroundColor_->alpha >= 1;
 }
 
 void CALayer::setBounds(const CGRect& bounds) {
@@ -43,6 +65,7 @@ void CALayer::insertSublayerBelow(const std::shared_ptr<CALayer>& layer,
   keep->superlayer_ = weak_from_this();
   auto at = std::find(sublayers_.begin(), sublayers_.end(), sibling);
   sublayers_.insert(at, std::move(keep));
+  CARenderServer::setNeedsRender();
 }
 
 void CALayer::removeFromSuperlayer() {
@@ -53,6 +76,7 @@ void CALayer::detachFromSuperlayer() {
   auto parent = superlayer_.lock();
   superlayer_.reset();
   if (!parent) return;
+  CARenderServer::setNeedsRender();
   auto& list = parent->sublayers_;
   auto it =
       std::find_if(list.begin(), list.end(), [this](const auto& l) { return l.get() == this; });

@@ -4,12 +4,18 @@
 #include <optional>
 #include <vector>
 
+#include "platform/CoreGraphics/CGBitmapContext.h"
 #include "platform/CoreGraphics/CGGeometry.h"
+#include "platform/UIKit/UIColor.h"
 
 // A layer of the layer tree. Layers are made with std::make_shared; a layer holds its
 // sublayers strongly and its superlayer weakly. `bounds` has the origin (0, 0) and the
 // size of `frame`. A change of size marks the layer as needing display when
 // needsDisplayOnBoundsChange is set. Used on the main queue only.
+//
+// What a layer shows is drawn by drawInContext when the application's screen is rendered
+// (CARenderer); every change of the tree, a frame, the visibility or the background asks the
+// render server for a new rendering.
 class CALayer : public std::enable_shared_from_this<CALayer> {
  public:
   CALayer() = default;
@@ -47,7 +53,16 @@ class CALayer : public std::enable_shared_from_this<CALayer> {
   void displayIfNeeded() { needsDisplay_ = false; }
 
   bool isHidden() const { return hidden_; }
-  void setHidden(bool hidden) { hidden_ = hidden; }
+  void setHidden(bool hidden);
+
+  std::optional<UIColor> backgroundColor() const { return backgroundColor_; }
+  void setBackgroundColor(std::optional<UIColor> color);
+
+  // Draws the layer's own content (not its sublayers) into `rect`, the layer's bounds in the
+  // context's pixels. The base fills its background colour, if it has one with some opacity.
+  virtual void drawInContext(const CGBitmapContext& context, const CGRect& rect) const;
+  // Whether drawInContext covers every pixel of its rect, so that nothing below it shows.
+  virtual bool isOpaque() const;
 
  private:
   bool isAncestorOrSelf(const CALayer* layer) const;
@@ -60,4 +75,5 @@ class CALayer : public std::enable_shared_from_this<CALayer> {
   bool needsDisplayOnBoundsChange_ = false;
   bool needsDisplay_ = false;
   bool hidden_ = false;
+  std::optional<UIColor> backgroundColor_;
 };

@@ -64,6 +64,39 @@ void UIApplication::transitionToState(UIApplicationState state) {
   }
 }
 
+namespace {
+// The last view of the tree under `view`, in drawing order, that can become focused.
+std::shared_ptr<UIView> lastFocusableView(const std::shared_ptr<UIView>& view) {
+  if (!view || view->isHidden()) return nullptr;
+  const auto& subviews = view->subviews();
+  for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+    if (auto found = lastFocusableView(*it)) return found;
+  }
+  return view->canBecomeFocused() ? view : nullptr;
+}
+}  // namespace
+
+void UIApplication::sendPress(UIPressType type) {
+  std::shared_ptr<UIResponder> responder;
+  if (auto window = keyWindowOfConnectedScenes()) {
+    auto controller = window->rootViewController();
+    while (controller && controller->presentedViewController()) {
+      controller = controller->presentedViewController();
+    }
+    if (controller && controller != window->rootViewController()) {
+      responder = controller;
+    } else if (auto view = lastFocusableView(window)) {
+      responder = view;
+    } else {
+      responder = controller;
+    }
+  }
+  if (responder) responder->pressesBegan(type);
+  NotificationCenter::defaultCenter().post(UIApplicationDidReceivePressNotification,
+                                           sharedApplicationPtr(),
+                                           {{"type", std::string(UIPressTypeName(type))}});
+}
+
 void UIApplication::beginReceivingRemoteControlEvents() {
   receivingRemoteControlEvents_ = true;
   ++remoteControlBeginCount_;

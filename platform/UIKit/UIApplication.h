@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/UIKit/UIApplicationDelegate.h"
+#include "platform/UIKit/UIPressType.h"
 #include "platform/UIKit/UIResponder.h"
 #include "platform/UIKit/UIScene.h"
 
@@ -19,6 +20,14 @@ inline constexpr const char* UIApplicationDidEnterBackgroundNotification =
     "UIApplicationDidEnterBackgroundNotification";
 inline constexpr const char* UIApplicationWillEnterForegroundNotification =
     "UIApplicationWillEnterForegroundNotification";
+// The application is about to end (closed, or told to end); the delegate hears
+// applicationWillTerminate just before.
+inline constexpr const char* UIApplicationWillTerminateNotification =
+    "UIApplicationWillTerminateNotification";
+// A press of a remote's button reached the application (after the responders have had it);
+// the user info holds the button's name (UIPressTypeName) under "type".
+inline constexpr const char* UIApplicationDidReceivePressNotification =
+    "UIApplicationDidReceivePressNotification";
 
 enum class UIApplicationState { Active = 0, Inactive = 1, Background = 2 };
 
@@ -67,6 +76,14 @@ class UIApplication : public UIResponder {
   bool isReceivingRemoteControlEvents() const { return receivingRemoteControlEvents_; }
   int remoteControlBeginCount() const { return remoteControlBeginCount_; }
   int remoteControlEndCount() const { return remoteControlEndCount_; }
+
+  // The system delivering a press of the remote's button: to the focused responder, which
+  // passes what it does not act on along the responder chain, then to the observers of
+  // UIApplicationDidReceivePressNotification. The focused responder is the controller the
+  // key window's root view controller presents (the last of a chain of presentations), or
+  // else the last view of the key window, in drawing order, that can become focused, or else
+  // the root view controller.
+  void sendPress(UIPressType type);
 
   // The delegate when it is a responder.
   std::shared_ptr<UIResponder> nextResponder() const override;

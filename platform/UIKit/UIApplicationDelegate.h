@@ -18,6 +18,8 @@ class UIApplicationDelegate {
   // Called once, when launching is done; answers whether the launch succeeded.
   virtual bool applicationDidFinishLaunchingWithOptions(
       UIApplication& application, const UIApplicationLaunchOptions& launchOptions) = 0;
+  // The application is about to end: after the last state change, before the process exits.
+  virtual void applicationWillTerminate(UIApplication& /*application*/) {}
   // The delegate's window, when it keeps one.
   virtual std::shared_ptr<UIWindow> window() const { return nullptr; }
 };

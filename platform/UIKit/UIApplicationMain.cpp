@@ -10,9 +10,11 @@
 #include <thread>
 
 #include "platform/Foundation/Diagnostics.h"
+#include "platform/UIKit/CARenderServer.h"
 #include "platform/UIKit/UIApplication.h"
 #include "platform/UIKit/UIApplicationActivity.h"
 #include "platform/UIKit/UIScreen.h"
+#include "platform/UIKit/UIWindow.h"
 #include "platform/UIKit/UIWindowScene.h"
 #include "platform/core/ApplicationRunLoop.h"
 #include "platform/core/Dispatch.h"
@@ -42,12 +44,12 @@ class TerminationSignals {
     sigaddset(&set_, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &set_, &previous_);
   }
-  // `stop` runs on the waiting thread once a signal arrives.
-  void watch(std::function<void()> stop) {
+  // `stop` runs on the waiting thread once a signal arrives, with the signal's number.
+  void watch(std::function<void(int)> stop) {
     waiter_ = std::thread([this, stop = std::move(stop)] {
       int signal = 0;
       sigwait(&set_, &signal);
-      if (!finished_) stop();
+      if (!finished_) stop(signal);
     });
   }
   ~TerminationSignals() {
@@ -74,6 +76,10 @@ class TerminationSignals {
 std::atomic<bool> terminateRequested = false;
 std::atomic<int> terminateStatus = 0;
 std::atomic<bool> virtualClockChosen = false;
+std::shared_ptr<UIScreenDisplay>& chosenDisplay() {
+  static std::shared_ptr<UIScreenDisplay> display;
+  return display;
+}
 std::mutex runningLoopMutex;
 ApplicationRunLoop* runningLoop = nullptr;
 
@@ -91,6 +97,46 @@ void runVirtualLoop(TestLoop& loop, const std::atomic<bool>& interrupted) {
 
 void post(const char* name) {
   NotificationCenter::defaultCenter().post(name, UIApplication::sharedApplicationPtr());
+}
+
+// What a person does with the display's window, in the application's terms.
+UIScreenDisplay::Events displayEvents() {
+  UIScreenDisplay::Events events;
+  events.pressed = [](UIPressType type) { UIApplication::sharedApplication().sendPress(type); };
+  events.focusChanged = [](bool focused) {
+    auto& application = UIApplication::sharedApplication();
+    const auto state = application.applicationState();
+    if (!focused && state == UIApplicationState::Active) {
+      application.transitionToState(UIApplicationState::Inactive);
+    } else if (focused && state == UIApplicationState::Inactive) {
+      application.transitionToState(UIApplicationState::Active);
+    }
+  };
+  events.visibilityChanged = [](bool shown) {
+    auto& application = UIApplication::sharedApplication();
+    if (!shown) {
+      application.transitionToState(UIApplicationState::Background);
+    } else if (application.applicationState() == UIApplicationState::Background) {
+      application.transitionToState(UIApplicationState::Active);
+    }
+  };
+  events.closed = [] { UIApplicationTerminate(0); };
+  events.resized = [](CGSize size) {
+    const CGRect bounds{CGPointZero, size};
+    UIScreen::mainScreen().setBounds(bounds);
+    if (auto window = UIApplication::sharedApplication().keyWindowOfConnectedScenes()) {
+      window->setFrame(bounds);
+    }
+  };
+  return events;
+}
+
+// Renders the key window into the display, after laying it out.
+void renderKeyWindow(UIScreenDisplay& display) {
+  auto window = UIApplication::sharedApplication().keyWindowOfConnectedScenes();
+  if (!window) return;
+  window->layoutIfNeeded();
+  display.render(*window->layer());
 }
 
 }  // namespace
@@ -131,11 +177,12 @@ int UIApplicationMain(int /*argc*/, char* /*argv*/[],
     std::lock_guard lock(runningLoopMutex);
     runningLoop = &*realLoop;
   }
-  signals.watch([&interrupted] {
+  signals.watch([&interrupted](int signal) {
     interrupted = true;
-    std::lock_guard lock(runningLoopMutex);
-    if (runningLoop) runningLoop->stop();
+    UIApplicationTerminate(128 + signal);
   });
+  auto display = virtualLoop ? nullptr : chosenDisplay();
+  if (display) UIScreen::mainScreen().setBounds(CGRect{CGPointZero, display->size()});
 
   auto& application = UIApplication::sharedApplication();
   application.setDelegate(found->second());
@@ -149,6 +196,14 @@ int UIApplicationMain(int /*argc*/, char* /*argv*/[],
     application.connectScene(scene);
     application.setApplicationState(UIApplicationState::Active);
     post(UIApplicationDidBecomeActiveNotification);
+    if (display) {
+      std::weak_ptr<UIScreenDisplay> weakDisplay = display;
+      CARenderServer::install([weakDisplay] {
+        if (auto shown = weakDisplay.lock()) renderKeyWindow(*shown);
+      });
+      display->start(displayEvents());
+      CARenderServer::setNeedsRender();
+    }
   });
   if (virtualLoop) {
     runVirtualLoop(*virtualLoop, interrupted);
@@ -163,11 +218,13 @@ int UIApplicationMain(int /*argc*/, char* /*argv*/[],
   }
   signals.stopWatching();
 
+  if (display) CARenderServer::install({});
   if (launched) {
-    post(UIApplicationWillResignActiveNotification);
-    application.setApplicationState(UIApplicationState::Background);
-    post(UIApplicationDidEnterBackgroundNotification);
+    application.transitionToState(UIApplicationState::Background);
+    application.delegate()->applicationWillTerminate(application);
+    post(UIApplicationWillTerminateNotification);
   }
+  if (display) display->stop();
   application.reset();
   {
     std::lock_guard lock(runningLoopMutex);
@@ -184,6 +241,10 @@ void UIApplicationTerminate(int status) {
     terminateRequested = true;
   }
   if (runningLoop) runningLoop->stop();
+}
+
+void UIApplicationSetScreenDisplay(std::shared_ptr<UIScreenDisplay> display) {
+  chosenDisplay() = std::move(display);
 }
 
 void UIApplicationSetVirtualClock(bool virtualClock) {

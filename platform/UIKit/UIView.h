@@ -66,7 +66,14 @@ class UIView : public UIResponder, public std::enable_shared_from_this<UIView> {
   bool isHidden() const { return hidden_; }
   void setHidden(bool hidden);
   std::optional<UIColor> backgroundColor() const { return backgroundColor_; }
-  void setBackgroundColor(std::optional<UIColor> color) { backgroundColor_ = color; }
+  // The view's layer draws it.
+  void setBackgroundColor(std::optional<UIColor> color) {
+    backgroundColor_ = color;
+    layer_->setBackgroundColor(color);
+  }
+
+  // Whether a press of the remote may go to this view first (UIApplication::sendPress).
+  virtual bool canBecomeFocused() const { return false; }
 
   // The controller whose root view this is, or the superview.
   std::shared_ptr<UIResponder> nextResponder() const override;

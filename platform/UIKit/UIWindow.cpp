@@ -56,9 +56,13 @@ bool UIWindow::isKeyWindow() const {
 }
 
 void UIWindow::layoutSubviews() {
-  if (!rootViewController_) return;
-  if (auto view = rootViewController_->viewIfLoaded(); view && view->superview().get() == this) {
-    view->setFrame(bounds());
+  // The root view controller's view, and the views of controllers presented full screen over
+  // it, cover the window.
+  const auto subviews = this->subviews();
+  for (const auto& view : subviews) {
+    if (std::dynamic_pointer_cast<UIViewController>(view->nextResponder())) {
+      view->setFrame(bounds());
+    }
   }
 }
 

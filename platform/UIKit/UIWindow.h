@@ -27,7 +27,8 @@ class UIWindow : public UIView {
   void makeKeyAndVisible();
   bool isKeyWindow() const;
 
-  // Keeps the root view controller's view at the window's bounds.
+  // Keeps the root view controller's view, and the views of presented controllers, at the
+  // window's bounds.
   void layoutSubviews() override;
   // The window scene.
   std::shared_ptr<UIResponder> nextResponder() const override;

@@ -69,9 +69,17 @@ std::unique_ptr<MpvHandle> MpvHandle::create(const RealEngineSettings& settings)
       {"keep-open", "yes"},
       {"pause", "yes"},
       {"osc", "no"},
-      {"vo", settings.window ? "" : "null"},
+      // With a screen, the picture goes to the application, which draws it in the element's
+      // place (MpvPicture): mpv opens no window and no display connection of its own, probes
+      // no graphics device, and a core makes nothing visible before it plays.
+      {"vo", settings.window ? "libmpv" : "null"},
       {"ao", settings.audio ? "" : "null"},
-      {"force-window", settings.window ? "yes" : "no"},
+      {"force-window", "no"},
+      {"hwdec", "no"},
+      // Nothing of mpv's own on-screen display but the transport controls (when an element
+      // shows them, MpvPicture loads them): always shown while loaded.
+      {"osd-level", "0"},
+      {"script-opts", "osc-visibility=always"},
   };
   for (const auto& option : options) {
     if (*option.value == '\0') continue;  // mpv's own choice

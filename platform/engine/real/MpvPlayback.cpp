@@ -100,8 +100,10 @@ MpvPlayback::~MpvPlayback() {
     DispatchQueue::main().async(
         [completion = std::move(pendingSeek_->completion)] { completion(false); });
   }
-  // The core goes first (its wakeup callback is cleared at once; mpv stops it on a thread
-  // of its own), then the token that a queued drain would have used.
+  // The picture lets go of the core first (mpv's rule); then the core goes (its wakeup
+  // callback is cleared at once; mpv stops it on a thread of its own), then the token that a
+  // queued drain would have used.
+  picture_.reset();
   MpvHandle::destroyInBackground(std::move(handle_));
   token_.reset();
 }
@@ -182,6 +184,17 @@ void MpvPlayback::startCore(const MpvSource& source) {
                        "The media engine could not start."));
     return;
   }
+  if (settings_.window) {
+    // The picture needs mpv's video output before the file opens; a core that cannot give
+    // one fails this item's load rather than playing without a picture.
+    std::string problem;
+    picture_ = MpvPicture::create(*handle_, problem);
+    if (!picture_) {
+      fail(NSError::make("AVFoundationErrorDomain", -11800, "The operation could not be completed",
+                         "The video output could not be started (" + problem + ")."));
+      return;
+    }
+  }
   token_ = std::make_shared<WakeupToken>();
   token_->playback = this;
   std::weak_ptr<WakeupToken> weakToken = token_;
@@ -247,6 +260,12 @@ void MpvPlayback::startCore(const MpvSource& source) {
   handle_->setFlag("mute", muted_);
   applyFilter();
   handle_->command({"loadfile", source.location(), "replace"});
+}
+
+bool MpvPlayback::drawPicture(const CGBitmapContext& context, const CGRect& rect,
+                              const PictureOptions& options) {
+  assertMainQueue();
+  return picture_ && !failed_ && picture_->draw(context, rect, options);
 }
 
 void MpvPlayback::drain() {

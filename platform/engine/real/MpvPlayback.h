@@ -14,6 +14,7 @@
 #include "platform/AVFoundation/AVPlayerItem.h"
 #include "platform/AVFoundation/MediaEngine.h"
 #include "platform/engine/real/MpvHandle.h"
+#include "platform/engine/real/MpvPicture.h"
 #include "platform/engine/real/MpvSource.h"
 #include "platform/engine/real/RealEngineSettings.h"
 
@@ -60,6 +61,8 @@ class MpvPlayback : public MediaPlayback {
   void cancelPendingSeeks() override;
   void setVolume(float volume, bool muted) override;
   void itemSettingsChanged() override;
+  bool drawPicture(const CGBitmapContext& context, const CGRect& rect,
+                   const PictureOptions& options) override;
 
   // The item's core; null before the first attach.
   const MpvHandle* core() const { return handle_.get(); }
@@ -153,6 +156,8 @@ class MpvPlayback : public MediaPlayback {
   std::optional<std::string> appliedFilter_;
   std::shared_ptr<WakeupToken> token_;
   std::unique_ptr<MpvHandle> handle_;
+  // With a screen: the core's pictures (goes before the core).
+  std::unique_ptr<MpvPicture> picture_;
 
   bool loadStarted_ = false;
   bool assetLoaded_ = false;

@@ -2,7 +2,8 @@
 
 // How the real engine plays. By default it is headless: no window, no sound, real time.
 struct RealEngineSettings {
-  // Show the video in a window of its own.
+  // The application shows video on its screen: each item's core hands its pictures to the
+  // application (MpvPicture) instead of discarding them.
   bool window = false;
   // Play the sound on the default audio device.
   bool audio = false;
