@@ -1,10 +1,13 @@
 #include "runtime/BundleRuntime.h"
 
+#include <cmath>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "platform/UIKit/UIViewController.h"
 #include "platform/core/RunLoop.h"
+#include "runtime/RootView.h"
 
 namespace {
 void runtimeLog(LogLevel level, const std::string& message) {
@@ -126,7 +129,10 @@ std::optional<ViewTag> BundleRuntime::createView(const std::string& element, Vie
     component->setViewTag(tag);
     component->setRuntime(weak_from_this());
   }
+  // Until the script places it, the element fills the screen.
+  view->setFrame(root->bounds());
   root->addSubview(view);
+  if (auto* rootView = dynamic_cast<RootView*>(root.get())) rootView->followBounds(view);
   views_[tag] = ViewEntry{view, module};
   return tag;
 }
@@ -138,6 +144,26 @@ void BundleRuntime::removeView(ViewTag tag) {
   auto view = it->second.view;
   views_.erase(it);
   view->removeFromSuperview();
+}
+
+void BundleRuntime::removeAllViews() {
+  assertMainQueue();
+  while (!views_.empty()) removeView(std::prev(views_.end())->first);
+}
+
+std::optional<std::string> BundleRuntime::setViewFrame(ViewTag tag, const CGRect& frame) {
+  assertMainQueue();
+  auto it = views_.find(tag);
+  if (it == views_.end()) return "no view with tag " + std::to_string(tag);
+  for (double number : {frame.origin.x, frame.origin.y, frame.size.width, frame.size.height}) {
+    if (!std::isfinite(number)) return "a frame's numbers must be finite";
+  }
+  if (frame.size.width < 0 || frame.size.height < 0) return "a frame's size cannot be negative";
+  auto view = it->second.view;
+  if (auto* root = dynamic_cast<RootView*>(view->superview().get()))
+    root->stopFollowingBounds(*view);
+  view->setFrame(frame);
+  return std::nullopt;
 }
 
 std::shared_ptr<UIView> BundleRuntime::viewForTag(ViewTag tag) const {

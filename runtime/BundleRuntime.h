@@ -42,6 +42,13 @@ class BundleRuntime : public ScriptRuntime, public std::enable_shared_from_this<
   std::optional<ViewTag> createView(const std::string& element, ViewTag rootViewTag);
   // Removes the view from the screen and forgets its tag.
   void removeView(ViewTag tag);
+  // Removes every view, newest first (the application is ending).
+  void removeAllViews();
+  // Places the view at `frame` in the coordinates of its root view (screen points). Until
+  // the script places it, a view fills its root view, whatever that view's size. Answers
+  // why it did not: no such view, or a frame with a negative size or a number that is not
+  // finite.
+  std::optional<std::string> setViewFrame(ViewTag tag, const CGRect& frame);
   std::shared_ptr<ViewManager> managerForElement(const std::string& element) const;
   // Views created and not yet removed.
   std::size_t viewCount() const { return views_.size(); }

@@ -8,8 +8,10 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/UIKit/UIApplication.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/LeakSuppressions.h"
+#include "platform/core/NotificationCenter.h"
 #include "runtime/BundleRuntime.h"
 #include "runtime/JsString.h"
 #include "runtime/LogLine.h"
@@ -223,6 +225,25 @@ struct JscNatives {
     return JSValueMakeUndefined(context);
   }
 
+  // setFrame(tag, x, y, width, height), the numbers checked by the prelude.
+  static JSValueRef setFrame(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
+                             const JSValueRef arguments[], JSValueRef* exception) {
+    auto* engine = engineOf(context);
+    auto runtime = engine ? engine->runtime() : nullptr;
+    if (!runtime) return JSValueMakeUndefined(context);
+    const ViewTag tag = tagOf(context, argument(context, count, arguments, 0));
+    double numbers[4] = {};
+    for (std::size_t i = 0; i < 4; ++i) {
+      numbers[i] = JSValueToNumber(context, argument(context, count, arguments, i + 1), exception);
+      if (*exception) return JSValueMakeUndefined(context);
+    }
+    if (auto error = runtime->setViewFrame(
+            tag, CGRectMake(numbers[0], numbers[1], numbers[2], numbers[3]))) {
+      return throwTypeError(context, *engine, *error, exception);
+    }
+    return JSValueMakeUndefined(context);
+  }
+
   static JSValueRef removeElement(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
                                   const JSValueRef arguments[], JSValueRef*) {
     if (auto* engine = engineOf(context)) {
@@ -375,6 +396,7 @@ struct JscNatives {
         {"setProperty", setProperty},
         {"listen", listen},
         {"removeElement", removeElement},
+        {"setFrame", setFrame},
         {"modules", modules},
         {"call", call},
         {"exit", exit},
@@ -423,6 +445,20 @@ JscEngine::JscEngine(ConsoleWriter console, std::function<void(int)> finish)
   entries_ = JSValueToObject(context_, answered, nullptr);
   JSValueProtect(context_, entries_);
 
+  // The remote's presses reach the script's key listeners, each in an entry of its own.
+  std::weak_ptr<JscEngine*> token = token_;
+  NotificationCenter::defaultCenter().addObserver(
+      token_.get(), UIApplicationDidReceivePressNotification, nullptr,
+      [token](const Notification& notification) {
+        auto self = token.lock();
+        const auto* type = notification.userInfoValue<std::string>("type");
+        if (!self || !type) return;
+        JscEngine& engine = **self;
+        if (!engine.started_) return;
+        engine.enterPrelude("press", {makeString(engine.context_, *type)});
+        engine.checkFinished();
+      });
+
   if (logFunction()) return;  // someone (a test) already captures the log
   installedLog_ = true;
   setLogFunction([console = console_](LogLevel level, const char*, unsigned, const char* format,
@@ -435,6 +471,7 @@ JscEngine::JscEngine(ConsoleWriter console, std::function<void(int)> finish)
 }
 
 JscEngine::~JscEngine() {
+  NotificationCenter::defaultCenter().removeObserver(token_.get());
   if (installedLog_) setLogFunction(nullptr);
   token_.reset();
   for (const auto& [key, listener] : listeners_) JSValueUnprotect(context_, listener);

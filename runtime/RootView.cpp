@@ -10,3 +10,22 @@ RootView::RootView(std::shared_ptr<BundleRuntime> runtime, std::string moduleNam
       initialProperties_(std::move(initialProperties)) {
   setBackgroundColor(UIColor::whiteColor());
 }
+
+void RootView::followBounds(const std::shared_ptr<UIView>& view) {
+  following_.push_back(view);
+}
+
+void RootView::stopFollowingBounds(const UIView& view) {
+  std::erase_if(following_, [&view](const std::weak_ptr<UIView>& weak) {
+    auto held = weak.lock();
+    return !held || held.get() == &view;
+  });
+}
+
+void RootView::layoutSubviews() {
+  std::erase_if(following_, [](const std::weak_ptr<UIView>& weak) { return weak.expired(); });
+  for (const auto& weak : following_) {
+    auto view = weak.lock();
+    if (view && view->superview().get() == this) view->setFrame(bounds());
+  }
+}

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/UIKit/UIView.h"
 #include "platform/core/Value.h"
@@ -18,8 +19,15 @@ class RootView : public UIView {
   const Value& initialProperties() const { return initialProperties_; }
   const std::shared_ptr<BundleRuntime>& runtime() const { return runtime_; }
 
+  // A subview that fills the root view: layout gives it the root view's bounds, until
+  // stopFollowingBounds (the script placed it).
+  void followBounds(const std::shared_ptr<UIView>& view);
+  void stopFollowingBounds(const UIView& view);
+  void layoutSubviews() override;
+
  private:
   std::shared_ptr<BundleRuntime> runtime_;
   std::string moduleName_;
   Value initialProperties_;
+  std::vector<std::weak_ptr<UIView>> following_;
 };

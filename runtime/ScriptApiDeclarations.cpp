@@ -130,6 +130,27 @@ const char* const kFunctions = R"TS(
   function removeListener(tag: ViewTag, event: keyof ElementEvents): void;
   /** The element leaves the screen; its view is torn down. */
   function removeElement(tag: ViewTag): void;
+  /** A place on the screen, in points from its top-left corner. */
+  interface Frame {
+    x: number;
+    y: number;
+    width: number;
+    height: number;
+  }
+  /** Places the element on the screen; until then it fills the screen. Later elements are drawn above earlier ones. A number that is not finite, or a negative size, throws a TypeError. */
+  function setFrame(tag: ViewTag, frame: Frame): void;
+  /** A button of the remote: the arrows, select, menu, play/pause. */
+  type RemoteButton =
+    | "upArrow"
+    | "downArrow"
+    | "leftArrow"
+    | "rightArrow"
+    | "select"
+    | "menu"
+    | "playPause";
+  /** Hears every press of a remote's button, after an element's controls have acted on it. Listeners do not keep the application running. */
+  function addKeyListener(listener: (button: RemoteButton) => void): void;
+  function removeKeyListener(listener: (button: RemoteButton) => void): void;
   /** Ends the application with `status` (0 when absent) once the current script returns. */
   function exit(status?: number): void;
 )TS";

@@ -41,3 +41,8 @@ bool ScriptAppDelegate::applicationDidFinishLaunchingWithOptions(
   }
   return true;
 }
+
+void ScriptAppDelegate::applicationWillTerminate(UIApplication&) {
+  assertMainQueue();
+  if (runtime_) runtime_->removeAllViews();
+}

@@ -28,6 +28,9 @@ class ScriptAppDelegate : public UIResponder,
   bool applicationDidFinishLaunchingWithOptions(
       UIApplication& application, const UIApplicationLaunchOptions& launchOptions) override;
 
+  // The application is ending: the script's elements leave the screen (torn down).
+  void applicationWillTerminate(UIApplication& application) override;
+
   std::shared_ptr<UIWindow> window() const override { return window_; }
   void setWindow(std::shared_ptr<UIWindow> window) { window_ = std::move(window); }
   const std::shared_ptr<BundleRuntime>& runtime() const { return runtime_; }

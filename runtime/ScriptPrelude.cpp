@@ -136,6 +136,40 @@ const char* ScriptPrelude() {
     checkTag(tag);
     native.listen(tag, String(event), null);
   };
+  // Places the element on the screen: {x, y, width, height} in screen points, from the
+  // screen's top-left corner. Until the script places it, an element fills the screen.
+  Kavri.setFrame = (tag, frame) => {
+    checkTag(tag);
+    if (frame === null || typeof frame !== "object") {
+      throw new TypeError(`a frame is {x, y, width, height}, not ${describe(frame)}`);
+    }
+    const numbers = ["x", "y", "width", "height"].map((key) => {
+      const value = frame[key];
+      if (typeof value !== "number" || !Number.isFinite(value)) {
+        throw new TypeError(`the frame's ${key} must be a finite number, not ${describe(value)}`);
+      }
+      if ((key === "width" || key === "height") && value < 0) {
+        throw new TypeError(`the frame's ${key} cannot be negative: ${value}`);
+      }
+      return value;
+    });
+    native.setFrame(tag, ...numbers);
+  };
+
+  // --- Kavri: the remote ----------------------------------------------------------------
+  // Every press of a remote's button, by its name ("upArrow", "downArrow", "leftArrow",
+  // "rightArrow", "select", "menu", "playPause"), after the controls of an element have
+  // had it. Listeners do not keep the application running.
+  const keyListeners = new Set();
+  Kavri.addKeyListener = (listener) => {
+    if (typeof listener !== "function") throw new TypeError("a key listener must be a function");
+    keyListeners.add(listener);
+  };
+  Kavri.removeKeyListener = (listener) => { keyListeners.delete(listener); };
+  const press = (name) => {
+    for (const listener of [...keyListeners]) listener(name);
+  };
+
   Kavri.removeElement = (tag) => {
     checkTag(tag);
     native.removeElement(tag);
@@ -164,6 +198,7 @@ const char* ScriptPrelude() {
     installModules,
     runApplication,
     fireTimer,
+    press,
     pendingTimers: () => timers.size,
   };
 }
