@@ -2,7 +2,9 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "platform/core/LeakSuppressions.h"
@@ -36,6 +38,32 @@ class StringArrayNode {
 
 KAVRI_USES_LEAK_SUPPRESSIONS;
 
+namespace {
+bool exists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(path, error);
+}
+
+// The sound output for a process that asked for sound: the desktop's sound server when its
+// socket is there, else the sound card when the system has one, else none. Chosen here, so
+// that mpv probes nothing that is not there: the sound libraries' own messages about missing
+// servers, configuration files and cards would otherwise reach standard error.
+std::string soundOutput() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string folder = runtime && *runtime ? runtime : "";
+  if (!folder.empty() && exists(folder + "/pipewire-0")) return "pipewire";
+  if (std::getenv("PULSE_SERVER") || (!folder.empty() && exists(folder + "/pulse/native"))) {
+    return "pulse";
+  }
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("pcmC") && name.ends_with("p")) return "alsa";
+  }
+  return "null";
+}
+}  // namespace
+
 void MpvHandle::useCNumericLocale() {
   const char* current = std::setlocale(LC_NUMERIC, nullptr);
   if (!current || std::strcmp(current, "C") != 0) std::setlocale(LC_NUMERIC, "C");
@@ -53,6 +81,7 @@ std::unique_ptr<MpvHandle> MpvHandle::create(const RealEngineSettings& settings)
     const char* name;
     const char* value;
   };
+  const std::string sound = settings.audio ? soundOutput() : "null";
   const Option options[] = {
       {"config", "no"},
       {"load-scripts", "no"},
@@ -73,7 +102,7 @@ std::unique_ptr<MpvHandle> MpvHandle::create(const RealEngineSettings& settings)
       // place (MpvPicture): mpv opens no window and no display connection of its own, probes
       // no graphics device, and a core makes nothing visible before it plays.
       {"vo", settings.window ? "libmpv" : "null"},
-      {"ao", settings.audio ? "" : "null"},
+      {"ao", sound.c_str()},
       {"force-window", "no"},
       {"hwdec", "no"},
       // Nothing of mpv's own on-screen display but the transport controls (when an element
