@@ -10,6 +10,7 @@
 #include "platform/UIKit/UIScreen.h"
 #include "platform/UIKit/UIViewController.h"
 #include "platform/UIKit/UIWindow.h"
+#include "platform/UIKit/UIWindowScene.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/NotificationCenter.h"
 
@@ -73,8 +74,15 @@ class PersonAtTheWindowDelegate : public UIApplicationDelegate {
             journal().push_back(line);
           });
     }
-    // After the first rendering, which the launch asked for.
-    DispatchQueue::main().async([] { DispatchQueue::main().async(act); });
+    // Once the scene has connected: the window goes into it, as the host's scene delegate
+    // puts it, and the person acts after the rendering that asks for.
+    DispatchQueue::main().async([window = window_] {
+      auto scene = std::dynamic_pointer_cast<UIWindowScene>(
+          UIApplication::sharedApplication().connectedScenes().front());
+      window->setWindowScene(scene);
+      CARenderServer::setNeedsRender();
+      DispatchQueue::main().async(act);
+    });
     return true;
   }
   static void act() {
