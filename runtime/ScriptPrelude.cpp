@@ -146,7 +146,8 @@ const char* ScriptPrelude() {
     const numbers = ["x", "y", "width", "height"].map((key) => {
       const value = frame[key];
       if (typeof value !== "number" || !Number.isFinite(value)) {
-        throw new TypeError(`the frame's ${key} must be a finite number, not ${describe(value)}`);
+        const shown = typeof value === "number" ? String(value) : describe(value);
+        throw new TypeError(`the frame's ${key} must be a finite number, not ${shown}`);
       }
       if ((key === "width" || key === "height") && value < 0) {
         throw new TypeError(`the frame's ${key} cannot be negative: ${value}`);
