@@ -63,4 +63,39 @@ TEST(KavriAppOptionsTest, HelpAsksForTheOptionsWhateverElseIsGiven) {
   }
 }
 
+TEST(KavriAppOptionsTest, TheWindowTakesAnOptionalSizeAndFullscreenImpliesIt) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool window;
+    int width;
+    int height;
+    bool fullscreen;
+  };
+  const Case cases[] = {
+      {{}, false, 1280, 720, false},
+      {{"--window"}, true, 1280, 720, false},
+      {{"--window", "800x450"}, true, 800, 450, false},
+      {{"--window", "--audio"}, true, 1280, 720, false},
+      {{"--fullscreen"}, true, 1280, 720, true},
+      {{"--window", "640x360", "--fullscreen"}, true, 640, 360, true},
+  };
+  for (const auto& c : cases) {
+    auto parsed = KavriAppOptions::parse(c.arguments);
+    ASSERT_TRUE(std::holds_alternative<KavriAppOptions>(parsed)) << std::get<std::string>(parsed);
+    const auto& options = std::get<KavriAppOptions>(parsed);
+    EXPECT_EQ(options.window, c.window);
+    EXPECT_EQ(options.windowWidth, c.width);
+    EXPECT_EQ(options.windowHeight, c.height);
+    EXPECT_EQ(options.fullscreen, c.fullscreen);
+  }
+  for (const char* size : {"800", "0x450", "800x", "x450", "800x450x2", "-800x450", "99999x450",
+                           "wide"}) {
+    auto parsed = KavriAppOptions::parse({"--window", size});
+    ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << size;
+    EXPECT_EQ(std::get<std::string>(parsed), std::string("--window takes a size WxH (such as "
+                                                         "1280x720), not \"") +
+                                                 size + "\"");
+  }
+}
+
 }  // namespace
