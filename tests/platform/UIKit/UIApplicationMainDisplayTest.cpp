@@ -128,6 +128,8 @@ TEST(UIApplicationMainDisplay, WhatAPersonDoesWithTheWindowIsTheApplicationsLife
   EXPECT_EQ(status, 0);
   EXPECT_EQ(journal(), (std::vector<std::string>{
                            "screen 640x360",
+                           // the launch makes the application active, then shows the window
+                           UIApplicationDidBecomeActiveNotification,
                            "display started",
                            // focus lost and regained
                            UIApplicationWillResignActiveNotification,
