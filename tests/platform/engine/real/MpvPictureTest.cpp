@@ -60,6 +60,7 @@ TEST_F(MpvPictureTest, ThePictureIsDrawnInItsPlaceOnly) {
   auto item = itemForPath(media.clip);
   auto player = settledPlayer(item);
   ASSERT_EQ(item->status.get(), AVPlayerItemStatusReadyToPlay);
+  player->play();
   Bitmap screen(200, 120);
   const CGRect place = CGRectMake(50, 20, 100, 60);
   EXPECT_TRUE(waitFor([&] {
