@@ -292,7 +292,8 @@ void SimPlayback::seekToTime(CMTime time, CMTime toleranceBefore, CMTime toleran
     target = std::clamp(target, toNanos(window.first), toNanos(window.second));
   } else {
     target = std::max<Nanos>(target, 0);
-    if (loaded_ && media_.duration()) target = std::min(target, toNanos(*media_.duration()));
+    // Nothing lies past the end bound: the forward playback end time, or the media's end.
+    if (loaded_ && media_.duration()) target = std::min(target, endBound());
   }
   Nanos landed = target;
   if (media_.keyframeInterval() > 0) {
@@ -306,6 +307,7 @@ void SimPlayback::seekToTime(CMTime time, CMTime toleranceBefore, CMTime toleran
     } else if (after - target <= maxAfter) {
       landed = after;
     }
+    if (loaded_ && media_.duration()) landed = std::min(landed, endBound());
   }
   if (auto engine = engine_.lock()) {
     engine->recordSeek(SimulatedEngine::SeekRecord{item.get(), time, toleranceBefore,

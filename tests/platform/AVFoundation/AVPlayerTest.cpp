@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -422,6 +424,50 @@ TEST_F(AVPlayerTest, ForwardPlaybackEndTimePastTheMediaEndsAtTheMediasEnd) {
   loop.advance(5s);
   EXPECT_EQ(player->currentTime(), CMTimeMake(3, 1));
   EXPECT_EQ(recorder.take(), std::vector<std::string>{});
+}
+
+// A seek to the end bound or past it, while playing (or paused, then played, as the view
+// seeks): the item lands at the end bound at once and ends there, without moving on.
+TEST_F(AVPlayerTest, ASeekToOrPastTheEndLandsThereAndEnds) {
+  const struct {
+    const char* name;
+    std::optional<double> forwardEnd;
+    double target;
+    double landsAt;
+    bool pausedDuringTheSeek;
+  } cases[] = {
+      {"to the media's end", std::nullopt, 3, 3, false},
+      {"past the media's end", std::nullopt, 100, 3, false},
+      {"to the forward end time", 1.5, 1.5, 1.5, false},
+      {"past the forward end time", 1.5, 2.5, 1.5, false},
+      {"past the forward end time, paused", 1.5, 2.5, 1.5, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto player = readyPlayer(SimMedia().duration(3).keyframeInterval(1));
+    if (c.forwardEnd) item->setForwardPlaybackEndTime(CMTimeMakeWithSeconds(*c.forwardEnd, 1000));
+    recorder.watch(item);
+    player->play();
+    loop.advance(100ms);
+    if (c.pausedDuringTheSeek) player->pause();
+    std::optional<bool> finished;
+    player->seekToTime(CMTimeMakeWithSeconds(c.target, 1000), kCMTimeZero, kCMTimeZero,
+                       [&](bool done) { finished = done; });
+    loop.runUntilIdle();
+    EXPECT_EQ(finished, true);
+    EXPECT_DOUBLE_EQ(seconds(player->currentTime()), c.landsAt);
+    if (c.pausedDuringTheSeek) player->play();
+    auto ends = [&] {
+      const auto log = recorder.take();
+      return std::count(log.begin(), log.end(), AVPlayerItemDidPlayToEndTimeNotification);
+    };
+    loop.advance(2ms);
+    EXPECT_EQ(ends(), 1);
+    loop.advance(1s);
+    EXPECT_DOUBLE_EQ(seconds(player->currentTime()), c.landsAt);
+    EXPECT_EQ(ends(), 0);
+    NotificationCenter::defaultCenter().removeObserver(&recorder);
+  }
 }
 
 TEST_F(AVPlayerTest, InjectedExternalPlaybackAndDisplayReadiness) {
