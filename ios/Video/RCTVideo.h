@@ -123,6 +123,13 @@ class RCTVideo : public UIView,
     return generation == _sourceLoadGeneration;
   }
   std::uint64_t _sourceLoadGeneration = 0;
+  // The load that installed _playerItem. The item is the current one while it is installed
+  // and no later load has begun: work for any other item (its ready-to-play handling) ends
+  // silently, sending and clearing nothing.
+  std::uint64_t _playerItemSourceLoad = 0;
+  bool isCurrentItem(const std::shared_ptr<AVPlayerItem>& item) const {
+    return item && item == _playerItem && isCurrentSourceLoad(_playerItemSourceLoad);
+  }
 
   // --- Commands ---
   // Seeks to `time` seconds with `tolerance` milliseconds; `time` comes back unchanged as

@@ -170,6 +170,7 @@ void setupPlayer(RCTVideo& view, const SourceLoad& load,
   if (!view.isCurrentSourceLoad(load.generation) || !view.isSetSourceOngoing) return;
   if (view._player) view._player->pause();
   view._playerItem = item;
+  view._playerItemSourceLoad = load.generation;
   if (view._playerObserver) view._playerObserver->setPlayerItem(item);
   item->setPreferredForwardBufferDuration(view._preferredForwardBufferDuration);
   if (load.source.cropStart) {

@@ -62,9 +62,15 @@ const char* orientationOf(float width, float height) {
 }
 
 // The ready-to-play work. The view is held weakly and read again after every wait: other
-// main-queue work (properties, a new source) may run in between.
+// main-queue work (properties, a new source) may run in between. Once its item is no longer
+// the current one (a new source has begun), the work ends without a report and leaves the
+// load flag to the new source.
 Task<void> readyToPlay(std::weak_ptr<RCTVideo> weakView, std::shared_ptr<AVPlayerItem> item) {
-  auto view = weakView.lock();
+  auto current = [&weakView, &item]() -> std::shared_ptr<RCTVideo> {
+    auto view = weakView.lock();
+    return view && view->isCurrentItem(item) ? view : nullptr;
+  };
+  auto view = current();
   if (!view) co_return;
   if (view->_pendingSeek) {
     view->setSeek(static_cast<double>(view->_pendingSeekTime), kReadySeekToleranceMs);
@@ -79,7 +85,7 @@ Task<void> readyToPlay(std::weak_ptr<RCTVideo> weakView, std::shared_ptr<AVPlaye
     const auto asset = item->asset();
     view.reset();
     const auto videoTracks = co_await RCTVideoAssetsUtils::getTracks(asset, AVMediaTypeVideo);
-    if (!(view = weakView.lock())) co_return;
+    if (!(view = current())) co_return;
 
     CGSize size = item->presentationSize.get();
     if (size.height == 0) {
@@ -91,11 +97,11 @@ Task<void> readyToPlay(std::weak_ptr<RCTVideo> weakView, std::shared_ptr<AVPlaye
     auto player = view->_player;
     view.reset();
     const auto audioTracks = co_await RCTVideoUtils::getAudioTrackInfo(player);
-    if (!(view = weakView.lock())) co_return;
+    if (!(view = current())) co_return;
     player = view->_player;
     view.reset();
     const auto textTracks = co_await RCTVideoUtils::getTextTrackInfo(player);
-    if (!(view = weakView.lock())) co_return;
+    if (!(view = current())) co_return;
 
     if (const auto& onVideoLoad = view->onVideoLoad()) {
       onVideoLoad(Value{

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/AVFoundation/AVPlayerItemNotifications.h"
+#include "platform/core/Dispatch.h"
 #include "tests/ios/Video/VideoViewFixture.h"
 
 namespace {
@@ -127,6 +130,57 @@ TEST_F(RCTVideoLoadReportTest, ZeroDurationFallsBackToTheSeekableRange) {
     becomeReady();
     EXPECT_EQ(loadReport()["duration"], c.duration);
   }
+}
+
+// Runs `action` after `hops` more main-queue jobs, each queued behind the ones already there.
+void afterHops(int hops, std::function<void()> action) {
+  if (hops == 0) return action();
+  DispatchQueue::main().async([hops, action = std::move(action)] { afterHops(hops - 1, action); });
+}
+
+// A new source set while the previous item is still on its way to its load report, at every
+// step of that way (the asset's load, readiness, each wait of the ready-to-play work): the
+// new source gets one load report of its own, and nothing of the previous item follows its
+// load start.
+TEST_F(RCTVideoLoadReportTest, AQuickChangeOfSourceKeepsItsLoadReport) {
+  constexpr const char* kFirst = "https://media.example.com/first.mp4";
+  constexpr const char* kSecond = "https://media.example.com/second.mp4";
+  engine->add(kFirst, SimMedia().duration(10).video(640, 360).audio("en").loadDelay(100ms));
+  engine->add(kSecond, SimMedia().duration(20).video(640, 360).audio("fr"));
+  runtime->listen(tag, "onVideoLoadStart");
+  runtime->listen(tag, "onVideoLoad");
+  bool firstReportedBeforeTheChange = false;
+  for (int hops = 0; hops <= 40 && !firstReportedBeforeTheChange; ++hops) {
+    SCOPED_TRACE(hops);
+    runtime->setProperty(tag, "src", Value{{"uri", kFirst}, {"isNetwork", true}});
+    loop.runUntilIdle();
+    runtime->takeEvents();
+    DispatchQueue::main().asyncAfter(100ms, [this, hops, kSecond] {
+      afterHops(hops, [this, kSecond] {
+        runtime->setProperty(tag, "src", Value{{"uri", kSecond}, {"isNetwork", true}});
+      });
+    });
+    loop.advance(1s);
+
+    std::vector<std::string> sequence;
+    for (const auto& event : runtime->takeEvents()) {
+      if (event.name == "onVideoLoadStart") {
+        sequence.push_back("start " + event.body["src"]["uri"].get<std::string>());
+      } else {
+        const double duration = event.body["duration"].get<double>();
+        sequence.push_back(duration == 10 ? "load first" : duration == 20 ? "load second" : "?");
+      }
+    }
+    // The previous item reports before the new source starts, or not at all.
+    const std::vector<std::string> changedFirst{"start " + std::string(kSecond), "load second"};
+    const std::vector<std::string> reportedFirst{"load first", "start " + std::string(kSecond),
+                                                 "load second"};
+    EXPECT_TRUE(sequence == changedFirst || sequence == reportedFirst)
+        << testing::PrintToString(sequence);
+    firstReportedBeforeTheChange = sequence == reportedFirst;
+  }
+  // The changes covered the whole way, up to the previous item's own report.
+  EXPECT_TRUE(firstReportedBeforeTheChange);
 }
 
 // --- Progress ---
