@@ -1,6 +1,7 @@
 // Reporting: load, progress, end and failure; track selection and the track, subtitle,
 // metadata and player-state reports. Main queue only: the observer delivers every change,
 // notification and time tick there, and the tasks here run there.
+#include <array>
 #include <cmath>
 
 #include "ios/Video/Features/NowPlayingInfoCenterManager.h"
@@ -20,6 +21,32 @@ namespace {
 
 // The seeks replayed at readiness use this tolerance, whatever was asked for.
 constexpr double kReadySeekToleranceMs = 100;
+
+// Sends the onVideoProgress payload, which every playing element sends four times a second,
+// with `values` in the order of its keys. One map serves every report: its keys are made once
+// and each report puts its values in place, so a report allocates nothing. A callback only
+// reads the map while it runs (the runtimes copy what they keep); a report that a callback
+// causes gets a map of its own.
+void sendProgressPayload(const EventCallback& callback, std::array<Value, 6> values) {
+  static Value shared = [] {
+    Value map = Value::object();
+    for (const char* key : {"currentTime", "playableDuration", "atValue", "currentPlaybackTime",
+                            "target", "seekableDuration"}) {
+      map[key] = nullptr;
+    }
+    return map;
+  }();
+  static bool inUse = false;
+  Value own;
+  Value& payload = inUse ? (own = shared) : shared;
+  auto& fields = payload.get_ref<Value::object_t&>();
+  auto field = fields.begin();
+  for (auto& value : values) (field++)->second.swap(value);
+  const bool outermost = !inUse;
+  inUse = true;
+  callback(payload);
+  if (outermost) inUse = false;
+}
 
 // The text tracks as the script hears of them: the sideloaded ones when the view has a
 // list, else the item's own; each one's map, for those that have one.
@@ -259,14 +286,11 @@ void RCTVideo::sendProgressUpdate(bool didEnd) {
         std::chrono::duration_cast<std::chrono::seconds>(currentDate->time_since_epoch()).count();
   }
   const CMTime seekable = RCTVideoUtils::playerItemSeekableTimeRange(_player).duration;
-  _onVideoProgress(
-      Value{{"currentTime", reported},
-            {"playableDuration", RCTVideoUtils::calculatePlayableDuration(_player, _source)},
-            {"atValue", position ? position->value : CMTimeValue{0}},
-            {"currentPlaybackTime", currentPlaybackTime},
-            {"target", viewTagValue()},
-            {"seekableDuration",
-             CMTIME_IS_NUMERIC(seekable) ? Value(CMTimeGetSeconds(seekable)) : Value(0)}});
+  sendProgressPayload(
+      _onVideoProgress,
+      {reported, RCTVideoUtils::calculatePlayableDuration(_player, _source),
+       position ? position->value : CMTimeValue{0}, currentPlaybackTime, viewTagValue(),
+       CMTIME_IS_NUMERIC(seekable) ? Value(CMTimeGetSeconds(seekable)) : Value(0)});
 }
 
 void RCTVideo::handlePlayerItemDidReachEnd(const Notification* notification) {

@@ -10,6 +10,26 @@
 namespace {
 // The code of a command this runtime refuses (arguments that do not convert).
 constexpr const char* kInvalidArgument = "EINVALIDARGUMENT";
+
+// An event's name and payload shape, shared by the listeners of every view that listens to
+// it: a copy of the shape in each listener would cost every element kilobytes.
+struct ListenedEvent {
+  std::string name;
+  ValueShape payload;
+};
+
+// One per element and event: the views of an element all come from one view manager class,
+// whose declarations are the same for every runtime. Main queue.
+std::shared_ptr<const ListenedEvent> listenedEvent(const std::string& element,
+                                                   const EventDeclaration& declaration) {
+  static std::map<std::pair<std::string, std::string>, std::shared_ptr<const ListenedEvent>> events;
+  auto& shared = events[{element, declaration.name}];
+  if (!shared) {
+    shared =
+        std::make_shared<const ListenedEvent>(ListenedEvent{declaration.name, declaration.payload});
+  }
+  return shared;
+}
 }  // namespace
 
 std::shared_ptr<TestRuntime> TestRuntime::make() {
@@ -100,16 +120,18 @@ bool TestRuntime::listen(ViewTag tag, const std::string& event) {
   for (const auto& declaration : e->module->events) {
     if (declaration.name != event) continue;
     std::weak_ptr<TestRuntime> weak = weak_from_this();
-    declaration.setter(
-        *e->view, [weak, event, tag, shape = declaration.payload](const Value& body) {
-          assertMainQueue();
-          // Every payload the component builds must have the shape its manager declares.
-          if (auto problem = shape.mismatch(body)) {
-            ADD_FAILURE() << event << " sent a payload its declaration does not allow: " << *problem
-                          << "\n  payload: " << body.dump();
-          }
-          if (auto self = weak.lock()) self->events_.push_back(Event{event, tag, body});
-        });
+    declaration.setter(*e->view, [weak, tag,
+                                  listened = listenedEvent(e->module->registration.elementName(),
+                                                           declaration)](const Value& body) {
+      assertMainQueue();
+      // Every payload the component builds must have the shape its manager declares.
+      if (auto problem = listened->payload.mismatch(body)) {
+        ADD_FAILURE() << listened->name
+                      << " sent a payload its declaration does not allow: " << *problem
+                      << "\n  payload: " << body.dump();
+      }
+      if (auto self = weak.lock()) self->events_.push_back(Event{listened->name, tag, body});
+    });
     return true;
   }
   return false;
