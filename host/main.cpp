@@ -8,8 +8,8 @@
 
 #include "host/AppDelegate.h"
 #include "host/KavriAppOptions.h"
+#include "platform/AVFoundation/DeferredMediaEngine.h"
 #include "platform/AVFoundation/MediaEngineModule.h"
-#include "platform/AVFoundation/MediaEngineRegistry.h"
 #include "platform/Foundation/NSFileManager.h"
 #include "platform/UIKit/UIApplicationMain.h"
 #include "platform/screen/X11ScreenDisplay.h"
@@ -22,20 +22,26 @@ std::optional<std::string> defaultHome() {
   return std::string(home) + "/.local/share/kavri-app";
 }
 
-// The real engine is a module beside the executable, opened only when the application plays
-// on it: libmpv, the FFmpeg libraries and libcurl, some 240 shared libraries, are loaded with
-// it and never by a process on the simulated engine.
+// The real engine is a module beside the executable: libmpv, the FFmpeg libraries and
+// libcurl, some 240 shared libraries, come with it. It is opened only when the application
+// first needs it (a source, an export, an http(s) request), by a background job, so the
+// script starts without waiting for it and a process that plays nothing never loads it.
 bool installRealEngine(const KavriAppOptions& options) {
   std::error_code error;
-  const auto folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
-  if (auto problem = MediaEngineModule::load(folder.string(), "real")) {
+  const auto folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path().string();
+  if (auto problem = MediaEngineModule::check(folder, "real")) {
     std::fprintf(stderr, "kavri-app: %s\n", problem->c_str());
     return false;
   }
-  auto engine = MediaEngineRegistry::make(
-      "real", MediaEngineOptions{
-                  .window = options.window, .audio = options.audio, .untimed = options.untimed});
-  MediaEngine::setCurrent(std::move(engine));
+  DeferredMediaEngine::install(
+      "real",
+      MediaEngineOptions{
+          .window = options.window, .audio = options.audio, .untimed = options.untimed},
+      [folder] { return MediaEngineModule::load(folder, "real"); },
+      [](const std::string& problem) {
+        std::fprintf(stderr, "kavri-app: %s\n", problem.c_str());
+        UIApplicationTerminate(1);
+      });
   return true;
 }
 }  // namespace

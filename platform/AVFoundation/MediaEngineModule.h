@@ -12,6 +12,10 @@ class MediaEngineModule {
   // The file name of the module that holds the engine `name`: "libkavri-engine-NAME.so".
   static std::string fileName(const std::string& name);
 
+  // Whether the module of `name` can be opened from `folder`, without opening it: answers
+  // what is wrong (the file is missing, named), or nothing.
+  static std::optional<std::string> check(const std::string& folder, const std::string& name);
+
   // Opens `folder`/fileName(name) unless the engine is registered already. Answers what went
   // wrong, naming the file: it is missing, the dynamic loader refused it (with the loader's
   // reason), or it did not register the engine `name`.
