@@ -228,6 +228,28 @@ TEST_F(RCTVideoLoadReportTest, ProgressNeverPassesTheDuration) {
                 line("onVideoProgress", progress(30.0, 60.0, at, 1700000030, tag, 60.0))}));
 }
 
+TEST_F(RCTVideoLoadReportTest, AReportThatAProgressCallbackCausesLeavesTheOneItHearsIntact) {
+  load(SimMedia().duration(60).video(640, 360));
+  view->_player->seekToTime(CMTimeMake(12, 1));
+  loop.runUntilIdle();
+  std::vector<std::string> heard;
+  view->setOnVideoProgress([&](const Value& body) {
+    const std::string before = body.dump();
+    if (heard.empty()) {
+      heard.push_back("outer");
+      view->sendProgressUpdate(true);  // the script's listener causes a report at the end
+    }
+    EXPECT_EQ(body.dump(), before) << "the report changed under its callback";
+    heard.push_back(body.dump());
+  });
+  view->sendProgressUpdate(false);
+  view->sendProgressUpdate(false);  // and the next report is whole again
+  const auto at = view->_player->currentTime().value;
+  EXPECT_EQ(heard, (std::vector<std::string>{"outer", progress(60.0, 60.0, at, 0, tag, 60.0).dump(),
+                                             progress(12.0, 60.0, at, 0, tag, 60.0).dump(),
+                                             progress(12.0, 60.0, at, 0, tag, 60.0).dump()}));
+}
+
 TEST_F(RCTVideoLoadReportTest, LiveMediaReportsItsPositionButNoEnd) {
   runtime->listen(tag, "onVideoProgress");
   auto item = load(SimMedia().live().video(640, 360));

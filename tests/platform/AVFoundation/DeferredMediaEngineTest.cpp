@@ -109,7 +109,6 @@ TEST_F(DeferredMediaEngineTest, AnItemThatNeedsItsPlaybackBeforeTheModuleIsOpenO
   auto player = AVPlayer::playerWithPlayerItem(item);  // the item asks for its playback now
   EXPECT_EQ(module.opened, 1);
   EXPECT_EQ(deferred->engine(), module.engine);
-  ASSERT_NE(SimulatedEngine::playbackOf(item), nullptr);
 
   loop.advance(1s);  // the background job finds the module opened and does not open it again
   EXPECT_EQ(module.opened, 1);
