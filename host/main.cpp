@@ -1,8 +1,12 @@
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -47,6 +51,11 @@ bool installRealEngine(const KavriAppOptions& options) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // The C library gives threads that allocate at once arenas of their own, up to eight per
+  // processor, and keeps what each arena once held. The real engine runs a dozen threads for
+  // every playing element: with an arena per processor, a grid of twelve elements takes about
+  // 40 MiB less.
+  mallopt(M_ARENA_MAX, static_cast<int>(std::max(1U, std::thread::hardware_concurrency())));
   auto parsed = KavriAppOptions::parse(std::vector<std::string>(argv + 1, argv + argc));
   if (auto* problem = std::get_if<std::string>(&parsed)) {
     std::fprintf(stderr, "kavri-app: %s\n%s", problem->c_str(), KavriAppOptions::usage());

@@ -109,6 +109,14 @@ std::unique_ptr<MpvHandle> MpvHandle::create(const RealEngineSettings& settings)
       // shows them, MpvPicture loads them): always shown while loaded.
       {"osd-level", "0"},
       {"script-opts", "osc-visibility=always"},
+      // Sized for one element of a screen that may show a dozen (a channel mosaic): one
+      // decoder thread (FFmpeg's own choice is one per processor and one more, each holding
+      // frames of its own: some 4 MiB an element at 640x360), and a demuxer cache of 32 MiB
+      // ahead and 8 MiB behind (mpv's 150 MiB and 50 MiB would let a dozen network streams
+      // take gigabytes).
+      {"vd-lavc-threads", "1"},
+      {"demuxer-max-bytes", "32MiB"},
+      {"demuxer-max-back-bytes", "8MiB"},
   };
   for (const auto& option : options) {
     if (*option.value == '\0') continue;  // mpv's own choice
