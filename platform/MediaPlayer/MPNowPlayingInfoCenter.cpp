@@ -12,6 +12,7 @@ void MPNowPlayingInfoCenter::setNowPlayingInfo(std::optional<MPNowPlayingInfo> i
   assertMainQueue();
   info_ = std::move(info);
   ++publishCount_;
+  if (listener_) listener_();
 }
 
 void MPNowPlayingInfoCenter::resetForTesting() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 
 #include "platform/MediaPlayer/MPNowPlayingInfoKeys.h"
@@ -19,6 +20,10 @@ class MPNowPlayingInfoCenter {
   const std::optional<MPNowPlayingInfo>& nowPlayingInfo() const { return info_; }
   void setNowPlayingInfo(std::optional<MPNowPlayingInfo> info);
 
+  // The system's side of the centre (the desktop's media controls) hears every write,
+  // after it is stored. One listener; an empty function removes it.
+  void setPublishListener(std::function<void()> listener) { listener_ = std::move(listener); }
+
   // How many times the information was written; lets tests see that a refresh happened.
   std::size_t publishCount() const { return publishCount_; }
   // Back to launch: nothing published, nothing counted.
@@ -28,4 +33,5 @@ class MPNowPlayingInfoCenter {
   MPNowPlayingInfoCenter() = default;
   std::optional<MPNowPlayingInfo> info_;
   std::size_t publishCount_ = 0;
+  std::function<void()> listener_;
 };

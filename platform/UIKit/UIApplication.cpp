@@ -1,6 +1,7 @@
 #include "platform/UIKit/UIApplication.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/UIKit/UIWindow.h"
 #include "platform/UIKit/UIWindowScene.h"
@@ -100,11 +101,13 @@ void UIApplication::sendPress(UIPressType type) {
 void UIApplication::beginReceivingRemoteControlEvents() {
   receivingRemoteControlEvents_ = true;
   ++remoteControlBeginCount_;
+  if (remoteControlReceptionListener_) remoteControlReceptionListener_(true);
 }
 
 void UIApplication::endReceivingRemoteControlEvents() {
   receivingRemoteControlEvents_ = false;
   ++remoteControlEndCount_;
+  if (remoteControlReceptionListener_) remoteControlReceptionListener_(false);
 }
 
 std::shared_ptr<UIResponder> UIApplication::nextResponder() const {
@@ -115,7 +118,9 @@ void UIApplication::reset() {
   delegate_.reset();
   state_ = UIApplicationState::Inactive;
   scenes_.clear();
-  receivingRemoteControlEvents_ = false;
+  // Reception ends with the rest; the system's side hears of it.
+  const bool wasReceiving = std::exchange(receivingRemoteControlEvents_, false);
+  if (wasReceiving && remoteControlReceptionListener_) remoteControlReceptionListener_(false);
   remoteControlBeginCount_ = 0;
   remoteControlEndCount_ = 0;
 }

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/Foundation/Diagnostics.h"
+#include "platform/MediaPlayer/DesktopMediaControls.h"
 #include "platform/UIKit/CARenderServer.h"
 #include "platform/UIKit/UIApplication.h"
 #include "platform/UIKit/UIApplicationActivity.h"
@@ -183,6 +184,10 @@ int UIApplicationMain(int /*argc*/, char* /*argv*/[],
   });
   auto display = virtualLoop ? nullptr : chosenDisplay();
   if (display) UIScreen::mainScreen().setBounds(CGRect{CGPointZero, display->size()});
+
+  // The desktop's media controls follow remote-control reception; only on the real clock,
+  // whose loop takes the bus's reports from another thread.
+  auto desktopMediaControls = realLoop ? DesktopMediaControls::startForApplication() : nullptr;
 
   auto& application = UIApplication::sharedApplication();
   application.setDelegate(found->second());

@@ -6,14 +6,17 @@
 #include <map>
 #include <string>
 
+#include "ios/Video/Features/RCTVideoLog.h"
 #include "platform/AVFAudio/AVAudioSession.h"
 #include "platform/AVFoundation/AVMetadataItem.h"
+#include "platform/MediaPlayer/DesktopMediaControlsUnreachableNotification.h"
 #include "platform/MediaPlayer/MPChangePlaybackPositionCommandEvent.h"
 #include "platform/MediaPlayer/MPMediaItemArtwork.h"
 #include "platform/MediaPlayer/MPNowPlayingInfoCenter.h"
 #include "platform/UIKit/UIApplication.h"
 #include "platform/UIKit/UIImage.h"
 #include "platform/core/Dispatch.h"
+#include "platform/core/NotificationCenter.h"
 
 namespace {
 
@@ -93,7 +96,17 @@ std::size_t NowPlayingInfoCenterManager::playerCount() const {
 
 void NowPlayingInfoCenterManager::setReceivingRemoveControlEvents(bool receiving) {
   receivingRemoveControlEvents_ = receiving;
+  auto& notifications = NotificationCenter::defaultCenter();
+  notifications.removeObserver(this, DesktopMediaControlsUnreachableNotification, nullptr);
   if (receiving) {
+    // Where the desktop's media controls cannot be reached, remote control stays in-process;
+    // the platform says so once, and so does the log, for whoever wonders why.
+    notifications.addObserver(
+        this, DesktopMediaControlsUnreachableNotification, nullptr, [](const Notification& note) {
+          const auto* reason = note.userInfoValue<std::string>("reason");
+          RCTVideoLogTrace("Kavri:the desktop's media controls are not reached: " +
+                           (reason ? *reason : std::string("unknown reason")));
+        });
     // Failures are ignored: remote commands still reach the application without playback
     // audio, which is better than none.
     auto session = AVAudioSession::sharedInstance();
