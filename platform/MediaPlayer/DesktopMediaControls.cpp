@@ -1,5 +1,6 @@
 #include "platform/MediaPlayer/DesktopMediaControls.h"
 
+#include <gio/gio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "platform/MediaPlayer/MPRemoteCommandCenter.h"
 #include "platform/MediaPlayer/MPSkipIntervalCommandEvent.h"
 #include "platform/UIKit/UIApplication.h"
+#include "platform/UIKit/UIApplicationRemoteControlReception.h"
 #include "platform/UIKit/UIImage.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/NotificationCenter.h"
@@ -107,6 +109,23 @@ std::optional<std::string> sessionBusAddress() {
 
 }  // namespace
 
+struct DesktopMediaControlsCallbacks {
+  static void methodCall(GDBusConnection*, const gchar*, const gchar*, const gchar* interface,
+                         const gchar* method, GVariant* parameters,
+                         GDBusMethodInvocation* invocation, gpointer self) {
+    static_cast<DesktopMediaControls*>(self)->handleMethod(interface, method, parameters,
+                                                           invocation);
+  }
+  static GVariant* getProperty(GDBusConnection*, const gchar*, const gchar*, const gchar* interface,
+                               const gchar* name, GError** error, gpointer self) {
+    GVariant* value = static_cast<DesktopMediaControls*>(self)->property(interface, name);
+    if (value == nullptr) {
+      g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No property %s", name);
+    }
+    return value;
+  }
+};
+
 DesktopMediaControls::DesktopMediaControls(Options options)
     : options_(std::move(options)),
       busName_("org.mpris.MediaPlayer2.kavri.instance" + std::to_string(getpid())),
@@ -114,7 +133,7 @@ DesktopMediaControls::DesktopMediaControls(Options options)
   assertMainQueue();
   introspection_ = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
   cancellable_ = g_cancellable_new();
-  UIApplication::sharedApplication().setRemoteControlReceptionListener(
+  UIApplicationSetRemoteControlReceptionListener(
       [this](bool receiving) { setReceiving(receiving); });
   MPNowPlayingInfoCenter::defaultCenter().setPublishListener([this] { publishedInfoChanged(); });
   publishedInfoChanged();
@@ -122,7 +141,7 @@ DesktopMediaControls::DesktopMediaControls(Options options)
 }
 
 DesktopMediaControls::~DesktopMediaControls() {
-  UIApplication::sharedApplication().setRemoteControlReceptionListener(nullptr);
+  UIApplicationSetRemoteControlReceptionListener(nullptr);
   MPNowPlayingInfoCenter::defaultCenter().setPublishListener(nullptr);
   *self_ = nullptr;
   pump_.stopWatching();
@@ -135,7 +154,21 @@ DesktopMediaControls::~DesktopMediaControls() {
   }
   pump_.dispatchPending();
   // Closing gives the name back on the bus's side, whatever is still queued.
+  if (connection_ != nullptr) {
+    closing_ = true;
+    pump_.withContext([&] {
+      g_dbus_connection_close(
+          connection_, nullptr,
+          [](GObject*, GAsyncResult*, gpointer data) {
+            static_cast<DesktopMediaControls*>(data)->closing_ = false;
+          },
+          this);
+    });
+  }
   dropConnection();
+  for (int round = 0; round < 200 && closing_; ++round) {
+    pump_.waitForActivity(std::chrono::milliseconds(10));
+  }
   pump_.dispatchPending();
   for (auto& [name, value] : sentProperties_) g_variant_unref(value);
   g_object_unref(cancellable_);
@@ -206,8 +239,10 @@ void DesktopMediaControls::connected(GDBusConnection* connection, GError* error)
     return;
   }
   connection_ = connection;
-  static const GDBusInterfaceVTable vtable = {
-      &DesktopMediaControls::onMethodCall, &DesktopMediaControls::onGetProperty, nullptr, {}};
+  static const GDBusInterfaceVTable vtable = {&DesktopMediaControlsCallbacks::methodCall,
+                                              &DesktopMediaControlsCallbacks::getProperty,
+                                              nullptr,
+                                              {}};
   pump_.withContext([&] {
     rootRegistration_ = g_dbus_connection_register_object(
         connection_, kObjectPath, g_dbus_node_info_lookup_interface(introspection_, kRootInterface),
@@ -239,7 +274,6 @@ void DesktopMediaControls::dropConnection() {
     g_dbus_connection_unregister_object(connection_, playerRegistration_);
   }
   rootRegistration_ = playerRegistration_ = 0;
-  pump_.withContext([&] { g_dbus_connection_close(connection_, nullptr, nullptr, nullptr); });
   g_object_unref(connection_);
   connection_ = nullptr;
 }
@@ -459,23 +493,6 @@ void DesktopMediaControls::emitSeeked() {
   if (connection_ == nullptr) return;
   g_dbus_connection_emit_signal(connection_, nullptr, kObjectPath, kPlayerInterface, "Seeked",
                                 g_variant_new("(x)", static_cast<gint64>(position())), nullptr);
-}
-
-void DesktopMediaControls::onMethodCall(GDBusConnection*, const gchar*, const gchar*,
-                                        const gchar* interface, const gchar* method,
-                                        GVariant* parameters, GDBusMethodInvocation* invocation,
-                                        gpointer self) {
-  static_cast<DesktopMediaControls*>(self)->handleMethod(interface, method, parameters, invocation);
-}
-
-GVariant* DesktopMediaControls::onGetProperty(GDBusConnection*, const gchar*, const gchar*,
-                                              const gchar* interface, const gchar* name,
-                                              GError** error, gpointer self) {
-  GVariant* value = static_cast<DesktopMediaControls*>(self)->property(interface, name);
-  if (value == nullptr) {
-    g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No property %s", name);
-  }
-  return value;
 }
 
 void DesktopMediaControls::handleMethod(const std::string& interface, const std::string& method,

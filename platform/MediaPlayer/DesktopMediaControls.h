@@ -1,7 +1,5 @@
 #pragma once
 
-#include <gio/gio.h>
-
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -12,6 +10,14 @@
 #include "platform/MediaPlayer/MPNowPlayingInfoKeys.h"
 #include "platform/core/MainContextPump.h"
 #include "platform/core/RunLoop.h"
+
+// GLib's own declarations, so that this header does not bring GLib's in.
+typedef struct _GCancellable GCancellable;                    // NOLINT(modernize-use-using)
+typedef struct _GDBusConnection GDBusConnection;              // NOLINT(modernize-use-using)
+typedef struct _GDBusMethodInvocation GDBusMethodInvocation;  // NOLINT(modernize-use-using)
+typedef struct _GDBusNodeInfo GDBusNodeInfo;                  // NOLINT(modernize-use-using)
+typedef struct _GVariant GVariant;                            // NOLINT(modernize-use-using)
+typedef struct _GError GError;                                // NOLINT(modernize-use-using)
 
 // The Linux desktop's media controls, playing the system's part for the now-playing
 // information and the remote commands. While the application receives remote-control
@@ -67,7 +73,7 @@ class DesktopMediaControls {
   void connected(GDBusConnection* connection, GError* error);
   void ownName();
   void releaseName();
-  // Leaves the bus: name, objects and connection.
+  // Forgets the connection with its name and objects (closing it is the caller's part).
   void dropConnection();
   void reportUnreachable(const std::string& reason);
 
@@ -102,12 +108,8 @@ class DesktopMediaControls {
   bool canPause() const;
   bool canSeek() const;
 
-  static void onMethodCall(GDBusConnection*, const gchar* sender, const gchar* path,
-                           const gchar* interface, const gchar* method, GVariant* parameters,
-                           GDBusMethodInvocation* invocation, gpointer self);
-  static GVariant* onGetProperty(GDBusConnection*, const gchar* sender, const gchar* path,
-                                 const gchar* interface, const gchar* name, GError** error,
-                                 gpointer self);
+  // What GIO calls back (defined with the GIO code).
+  friend struct DesktopMediaControlsCallbacks;
 
   Options options_;
   MainContextPump pump_;
@@ -116,6 +118,7 @@ class DesktopMediaControls {
   GCancellable* cancellable_ = nullptr;
   GDBusConnection* connection_ = nullptr;
   bool connecting_ = false;
+  bool closing_ = false;
   bool receiving_ = false;
   bool unreachableReported_ = false;
   unsigned rootRegistration_ = 0;

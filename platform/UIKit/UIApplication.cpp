@@ -3,9 +3,21 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/UIKit/UIApplicationRemoteControlReception.h"
 #include "platform/UIKit/UIWindow.h"
 #include "platform/UIKit/UIWindowScene.h"
 #include "platform/core/NotificationCenter.h"
+
+namespace {
+std::function<void(bool)>& remoteControlReceptionListener() {
+  static std::function<void(bool)> listener;
+  return listener;
+}
+}  // namespace
+
+void UIApplicationSetRemoteControlReceptionListener(std::function<void(bool)> listener) {
+  remoteControlReceptionListener() = std::move(listener);
+}
 
 UIApplication& UIApplication::sharedApplication() {
   return *sharedApplicationPtr();
@@ -101,13 +113,13 @@ void UIApplication::sendPress(UIPressType type) {
 void UIApplication::beginReceivingRemoteControlEvents() {
   receivingRemoteControlEvents_ = true;
   ++remoteControlBeginCount_;
-  if (remoteControlReceptionListener_) remoteControlReceptionListener_(true);
+  if (remoteControlReceptionListener()) remoteControlReceptionListener()(true);
 }
 
 void UIApplication::endReceivingRemoteControlEvents() {
   receivingRemoteControlEvents_ = false;
   ++remoteControlEndCount_;
-  if (remoteControlReceptionListener_) remoteControlReceptionListener_(false);
+  if (remoteControlReceptionListener()) remoteControlReceptionListener()(false);
 }
 
 std::shared_ptr<UIResponder> UIApplication::nextResponder() const {
@@ -120,7 +132,7 @@ void UIApplication::reset() {
   scenes_.clear();
   // Reception ends with the rest; the system's side hears of it.
   const bool wasReceiving = std::exchange(receivingRemoteControlEvents_, false);
-  if (wasReceiving && remoteControlReceptionListener_) remoteControlReceptionListener_(false);
+  if (wasReceiving && remoteControlReceptionListener()) remoteControlReceptionListener()(false);
   remoteControlBeginCount_ = 0;
   remoteControlEndCount_ = 0;
 }

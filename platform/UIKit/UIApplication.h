@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -77,11 +76,6 @@ class UIApplication : public UIResponder {
   bool isReceivingRemoteControlEvents() const { return receivingRemoteControlEvents_; }
   int remoteControlBeginCount() const { return remoteControlBeginCount_; }
   int remoteControlEndCount() const { return remoteControlEndCount_; }
-  // The system's side of remote control (the desktop's media controls) hears each begin
-  // (true) and end (false). One listener, kept across reset(); an empty function removes it.
-  void setRemoteControlReceptionListener(std::function<void(bool)> listener) {
-    remoteControlReceptionListener_ = std::move(listener);
-  }
 
   // The system delivering a press of the remote's button: to the focused responder, which
   // passes what it does not act on along the responder chain, then to the observers of
@@ -106,5 +100,4 @@ class UIApplication : public UIResponder {
   bool receivingRemoteControlEvents_ = false;
   int remoteControlBeginCount_ = 0;
   int remoteControlEndCount_ = 0;
-  std::function<void(bool)> remoteControlReceptionListener_;
 };

@@ -1,10 +1,13 @@
 #include "platform/core/MainContextPump.h"
 
 #include <fcntl.h>
+#include <glib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/core/RunLoop.h"
 
@@ -14,8 +17,20 @@ namespace {
 constexpr std::size_t kMostIterations = 10000;
 }  // namespace
 
+struct MainContextPump::PollState {
+  // The cycle begun on the main thread: its priority, timeout and descriptors.
+  gint priority = 0;
+  gint timeout = -1;
+  std::vector<GPollFD> fds;
+  // The cycle handed to the watcher (guarded by the pump's mutex).
+  std::optional<std::vector<GPollFD>> toPoll;
+  gint toPollTimeout = -1;
+};
+
 MainContextPump::MainContextPump()
-    : context_(g_main_context_new()), self_(std::make_shared<MainContextPump*>(this)) {
+    : context_(g_main_context_new()),
+      poll_(std::make_unique<PollState>()),
+      self_(std::make_shared<MainContextPump*>(this)) {
   assertMainQueue();
   // Owned by the main thread from now on: dispatching happens there and nowhere else.
   g_main_context_acquire(context_);
@@ -49,38 +64,42 @@ bool MainContextPump::waitForActivity(std::chrono::milliseconds bound) {
   if (cycleOpen_) return false;
   beginCycle();
   const auto limit = static_cast<gint>(bound.count());
-  const gint timeout = cycleTimeout_ < 0 ? limit : std::min(cycleTimeout_, limit);
-  std::vector<GPollFD> polled = cycleFds_;
-  g_poll(polled.data(), static_cast<guint>(polled.size()), timeout);
-  bool dispatched = finishCycle(polled);
+  const gint timeout = poll_->timeout < 0 ? limit : std::min(poll_->timeout, limit);
+  g_poll(poll_->fds.data(), static_cast<guint>(poll_->fds.size()), timeout);
+  bool dispatched = finishCycle();
   dispatched = dispatchPending() > 0 || dispatched;
   return dispatched;
 }
 
 void MainContextPump::beginCycle() {
-  g_main_context_prepare(context_, &cyclePriority_);
-  if (cycleFds_.size() < 4) cycleFds_.resize(4);
+  auto& state = *poll_;
+  g_main_context_prepare(context_, &state.priority);
+  if (state.fds.size() < 4) state.fds.resize(4);
   for (;;) {
-    const gint needed = g_main_context_query(context_, cyclePriority_, &cycleTimeout_,
-                                             cycleFds_.data(), static_cast<gint>(cycleFds_.size()));
-    if (needed <= static_cast<gint>(cycleFds_.size())) {
-      cycleFds_.resize(static_cast<std::size_t>(needed));
-      break;
-    }
-    cycleFds_.resize(static_cast<std::size_t>(needed));
+    const gint needed = g_main_context_query(context_, state.priority, &state.timeout,
+                                             state.fds.data(), static_cast<gint>(state.fds.size()));
+    const bool fits = needed <= static_cast<gint>(state.fds.size());
+    state.fds.resize(static_cast<std::size_t>(needed));
+    if (fits) break;
   }
   cycleOpen_ = true;
 }
 
-bool MainContextPump::finishCycle(const std::vector<GPollFD>& polled) {
-  for (std::size_t i = 0; i < cycleFds_.size() && i < polled.size(); ++i) {
-    cycleFds_[i].revents = polled[i].revents;
-  }
+bool MainContextPump::finishCycle() {
   cycleOpen_ = false;
-  const bool ready = g_main_context_check(context_, cyclePriority_, cycleFds_.data(),
-                                          static_cast<gint>(cycleFds_.size()));
+  auto& state = *poll_;
+  const bool ready = g_main_context_check(context_, state.priority, state.fds.data(),
+                                          static_cast<gint>(state.fds.size()));
   if (ready) g_main_context_dispatch(context_);
   return ready;
+}
+
+void MainContextPump::handOver() {
+  beginCycle();
+  std::lock_guard lock(mutex_);
+  poll_->toPoll = poll_->fds;
+  poll_->toPollTimeout = poll_->timeout;
+  handedOver_.notify_one();
 }
 
 void MainContextPump::watchFromThread() {
@@ -89,12 +108,7 @@ void MainContextPump::watchFromThread() {
   if (pipe2(interruptFds_, O_CLOEXEC | O_NONBLOCK) != 0) return;
   stopping_ = false;
   watcher_ = std::thread([this] { watcherLoop(); });
-  // Hand the first cycle over.
-  beginCycle();
-  std::lock_guard lock(mutex_);
-  toPoll_ = cycleFds_;
-  toPollTimeout_ = cycleTimeout_;
-  handedOver_.notify_one();
+  handOver();
 }
 
 void MainContextPump::watcherLoop() {
@@ -104,11 +118,11 @@ void MainContextPump::watcherLoop() {
     gint timeout = -1;
     {
       std::unique_lock lock(mutex_);
-      handedOver_.wait(lock, [this] { return stopping_ || toPoll_.has_value(); });
+      handedOver_.wait(lock, [this] { return stopping_ || poll_->toPoll.has_value(); });
       if (stopping_) return;
-      fds = std::move(*toPoll_);
-      toPoll_.reset();
-      timeout = toPollTimeout_;
+      fds = std::move(*poll_->toPoll);
+      poll_->toPoll.reset();
+      timeout = poll_->toPollTimeout;
     }
     fds.push_back(GPollFD{interruptFds_[0], G_IO_IN, 0});
     g_poll(fds.data(), static_cast<guint>(fds.size()), timeout);
@@ -119,12 +133,12 @@ void MainContextPump::watcherLoop() {
       auto self = weakSelf.lock();
       MainContextPump* pump = self ? *self : nullptr;
       if (pump == nullptr || !pump->cycleOpen_ || !pump->isWatching()) return;
-      pump->finishCycle(fds);
-      pump->beginCycle();
-      std::lock_guard lock(pump->mutex_);
-      pump->toPoll_ = pump->cycleFds_;
-      pump->toPollTimeout_ = pump->cycleTimeout_;
-      pump->handedOver_.notify_one();
+      auto& cycle = pump->poll_->fds;
+      for (std::size_t i = 0; i < cycle.size() && i < fds.size(); ++i) {
+        cycle[i].revents = fds[i].revents;
+      }
+      pump->finishCycle();
+      pump->handOver();
     });
   }
 }
@@ -134,7 +148,7 @@ void MainContextPump::stopWatching() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
-    toPoll_.reset();
+    poll_->toPoll.reset();
   }
   handedOver_.notify_one();
   const char wake = 1;
@@ -144,5 +158,5 @@ void MainContextPump::stopWatching() {
   close(interruptFds_[1]);
   interruptFds_[0] = interruptFds_[1] = -1;
   // Close the cycle the watcher was waiting on; what is ready now is dispatched.
-  if (cycleOpen_) finishCycle(cycleFds_);
+  if (cycleOpen_) finishCycle();
 }

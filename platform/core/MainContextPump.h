@@ -1,14 +1,14 @@
 #pragma once
 
-#include <glib.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
-#include <vector>
+
+// GLib's own declaration, so that this header does not bring GLib's in.
+typedef struct _GMainContext GMainContext;  // NOLINT(modernize-use-using)
 
 // A GLib main context of our own whose sources are dispatched on the main queue, so that
 // what a GLib library reports (GIO's D-Bus replies, method calls and signals) reaches the
@@ -54,24 +54,25 @@ class MainContextPump {
   bool isWatching() const { return watcher_.joinable(); }
 
  private:
+  // GLib's poll descriptors of the current cycle and of the hand-over (kept out of this header).
+  struct PollState;
+
   // One GLib iteration split around its poll: prepare and query on the main thread...
   void beginCycle();
-  // ...poll elsewhere, then check and dispatch on the main thread with what the poll saw.
-  bool finishCycle(const std::vector<GPollFD>& polled);
+  // ...poll elsewhere, then check and dispatch on the main thread with what the poll saw
+  // (the cycle's descriptors with their returned events).
+  bool finishCycle();
+  // Gives the cycle begun on the main thread to the watcher.
+  void handOver();
   void watcherLoop();
 
   GMainContext* context_;
-  // The cycle begun on the main thread: its priority and the descriptors it waits on.
+  std::unique_ptr<PollState> poll_;
   bool cycleOpen_ = false;
-  gint cyclePriority_ = 0;
-  gint cycleTimeout_ = -1;
-  std::vector<GPollFD> cycleFds_;
 
   // What the main thread hands to the watcher and back; guarded by mutex_.
   std::mutex mutex_;
   std::condition_variable handedOver_;
-  std::optional<std::vector<GPollFD>> toPoll_;
-  gint toPollTimeout_ = -1;
   bool stopping_ = false;
   // Written by stopWatching() to interrupt the watcher's poll.
   int interruptFds_[2] = {-1, -1};

@@ -5,6 +5,7 @@
 #include "platform/MediaPlayer/DesktopMediaControls.h"
 
 #include <fcntl.h>
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -332,7 +333,9 @@ TEST_F(DesktopMediaControlsTest, TheNameGoesWithTheLastPlayer) {
   EXPECT_NE(playerctl({"--list-all"}).find("kavri"), std::string::npos);
   runtime->removeView(second);
   EXPECT_TRUE(waitFor([&] { return !controls->ownsName(); }));
-  EXPECT_EQ(playerctl({"--list-all"}, std::nullopt).find("kavri"), std::string::npos);
+  // The bus hears the release on its own time: the client asks until the name is gone.
+  EXPECT_TRUE(waitFor(
+      [&] { return playerctl({"--list-all"}, std::nullopt).find("kavri") == std::string::npos; }));
 
   // A player registered again brings the name back.
   playingView(kClip);

@@ -1,5 +1,6 @@
 #include "platform/core/MainContextPump.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -39,6 +40,21 @@ void reportFromAnotherThread(GMainContext* context, Report& report, int value) {
   }).join();
 }
 
+// Counts into `count` from an idle source of this thread's default context, as GLib's
+// asynchronous calls report.
+void countWhenIdle(int& count) {
+  GSource* idle = g_idle_source_new();
+  g_source_set_callback(
+      idle,
+      [](gpointer data) -> gboolean {
+        ++*static_cast<int*>(data);
+        return G_SOURCE_REMOVE;
+      },
+      &count, nullptr);
+  g_source_attach(idle, g_main_context_get_thread_default());
+  g_source_unref(idle);
+}
+
 }  // namespace
 
 TEST(MainContextPumpTest, ReportsFromOtherThreadsAreDispatchedByTheTestInOrder) {
@@ -61,16 +77,7 @@ TEST(MainContextPumpTest, CallsMadeInTheContextReportThroughIt) {
   TestLoop loop;
   MainContextPump pump;
   int dispatched = 0;
-  pump.withContext([&] {
-    // An idle source of the thread-default context: the pump's.
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-          ++*static_cast<int*>(data);
-          return G_SOURCE_REMOVE;
-        },
-        &dispatched, nullptr);
-  });
+  pump.withContext([&] { countWhenIdle(dispatched); });
   EXPECT_EQ(g_main_context_get_thread_default(), nullptr);  // popped again
   EXPECT_EQ(dispatched, 0);
   EXPECT_EQ(pump.dispatchPending(), 1U);
@@ -91,15 +98,7 @@ TEST(MainContextPumpTest, AWatchedPumpDispatchesOnTheApplicationsMainQueue) {
 
   // A source the main thread attaches itself wakes the watcher too.
   int dispatched = 0;
-  pump.withContext([&] {
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-          ++*static_cast<int*>(data);
-          return G_SOURCE_REMOVE;
-        },
-        &dispatched, nullptr);
-  });
+  pump.withContext([&] { countWhenIdle(dispatched); });
   EXPECT_TRUE(loop.runUntil([&] { return dispatched == 1; }, 30s));
 
   // Stopped, it leaves the context to the test; a report waiting is still dispatched.
