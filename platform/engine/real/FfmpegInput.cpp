@@ -1,5 +1,6 @@
 #include "platform/engine/real/FfmpegInput.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -9,7 +10,9 @@ extern "C" {
 }
 
 #include "platform/engine/real/FfmpegErrors.h"
-#include "platform/engine/real/HttpRedirectLimit.h"
+#include "platform/engine/real/HttpLayer.h"
+#include "platform/engine/real/HttpLayerLoad.h"
+#include "platform/engine/real/HttpUpstream.h"
 
 namespace {
 
@@ -17,25 +20,6 @@ std::atomic<std::chrono::milliseconds::rep> gStallTimeoutMs{20000};
 
 void setOption(AVDictionary** options, const char* key, const std::string& value) {
   av_dict_set(options, key, value.c_str(), 0);
-}
-
-// The options that make avformat send the source's header fields and cookies, check the
-// server's certificate and follow redirects only where the header fields cannot leak.
-void addNetworkOptions(const FfmpegSource& source, AVDictionary** options) {
-  std::string headers;
-  for (const auto& [name, value] : source.headers) {
-    if (name == "User-Agent" || name == "user-agent") {
-      setOption(options, "user_agent", value);
-    } else {
-      headers += name + ": " + value + "\r\n";
-    }
-  }
-  if (!headers.empty()) setOption(options, "headers", headers);
-  setOption(options, "max_redirects", std::to_string(httpRedirectLimit(!headers.empty())));
-  const std::string cookies = source.cookieLines();
-  if (!cookies.empty()) setOption(options, "cookies", cookies);
-  setOption(options, "tls_verify", "1");
-  setOption(options, "protocol_whitelist", "http,https,tcp,tls,crypto,data");
 }
 
 // Whether the start of a local file looks like a container FFmpeg knows, judged by its bytes
@@ -100,8 +84,14 @@ std::unique_ptr<FfmpegInput> FfmpegInput::open(const FfmpegSource& source, Cance
   context->interrupt_callback.callback = &FfmpegInput::interruptCallback;
   context->interrupt_callback.opaque = input.get();
   AVDictionary* options = nullptr;
+  std::string location = source.location;
   if (source.kind == FfmpegSource::Kind::Network) {
-    addNetworkOptions(source, &options);
+    // Read through the HTTP layer, which applies the source's request rules to every
+    // request (playlists and segments included); avformat only ever talks to it.
+    input->load_ = HttpLayer::shared().open(
+        source.location, HttpRequestRules(source.location, source.headers, source.cookies));
+    location = input->load_->entryURL();
+    setOption(&options, "protocol_whitelist", "http,tcp,crypto");
   } else {
     // A local playlist may name segments on a server as well as files beside it.
     setOption(&options, "protocol_whitelist", "file,http,https,tcp,tls,crypto,data");
@@ -110,7 +100,7 @@ std::unique_ptr<FfmpegInput> FfmpegInput::open(const FfmpegSource& source, Cance
   // are allowed.
   setOption(&options, "strict", "experimental");
   input->armTimeout();
-  int result = avformat_open_input(&context, source.location.c_str(), nullptr, &options);
+  int result = avformat_open_input(&context, location.c_str(), nullptr, &options);
   av_dict_free(&options);
   // On failure avformat has freed the context; on success the input owns it.
   if (result >= 0) input->context_ = context;
@@ -119,13 +109,13 @@ std::unique_ptr<FfmpegInput> FfmpegInput::open(const FfmpegSource& source, Cance
     result = AVERROR_DEMUXER_NOT_FOUND;
   }
   if (result < 0) {
-    error = FfmpegErrors::forReadFailure(result, source, input->timedOut());
+    error = input->failureOr(FfmpegErrors::forReadFailure(result, source, input->timedOut()));
     return nullptr;
   }
   input->armTimeout();
   result = input->unlessInterrupted(avformat_find_stream_info(context, nullptr));
   if (result < 0) {
-    error = FfmpegErrors::forReadFailure(result, source, input->timedOut());
+    error = input->failureOr(FfmpegErrors::forReadFailure(result, source, input->timedOut()));
     return nullptr;
   }
   return input;
@@ -133,10 +123,31 @@ std::unique_ptr<FfmpegInput> FfmpegInput::open(const FfmpegSource& source, Cance
 
 std::optional<std::string> FfmpegInput::readText(const FfmpegSource& source, std::size_t limit) {
   if (source.kind == FfmpegSource::Kind::Unsupported) return std::nullopt;
+  if (source.kind == FfmpegSource::Kind::Network) {
+    // As the server wrote it (the layer's upstream request, the source's rules): the URIs in
+    // it are the server's.
+    class Text : public HttpUpstream::Receiver {
+     public:
+      explicit Text(std::size_t limit) : limit_(limit) {}
+      bool head(const HttpUpstream::Head&) override { return true; }
+      bool body(const char* bytes, std::size_t length) override {
+        text.append(bytes, std::min(length, limit_ - text.size()));
+        return text.size() < limit_;
+      }
+      std::string text;
+
+     private:
+      std::size_t limit_;
+    } text(limit);
+    const auto outcome = HttpUpstream::fetch(
+        source.location, HttpRequestRules(source.location, source.headers, source.cookies), "",
+        text);
+    if (outcome.error) return std::nullopt;
+    return text.text;
+  }
   FfmpegInput input(nullptr);
   AVIOInterruptCB interrupt{&FfmpegInput::interruptCallback, &input};
   AVDictionary* options = nullptr;
-  if (source.kind == FfmpegSource::Kind::Network) addNetworkOptions(source, &options);
   AVIOContext* io = nullptr;
   input.armTimeout();
   int result = avio_open2(&io, source.location.c_str(), AVIO_FLAG_READ, &interrupt, &options);
@@ -164,6 +175,11 @@ int FfmpegInput::readPacket(AVPacket* packet) {
   const int result = unlessInterrupted(av_read_frame(context_, packet));
   if (result < 0) av_packet_unref(packet);
   return result;
+}
+
+NSErrorPtr FfmpegInput::failureOr(NSErrorPtr error) const {
+  auto networkFailure = load_ ? load_->failure() : nullptr;
+  return networkFailure ? networkFailure : error;
 }
 
 int FfmpegInput::unlessInterrupted(int result) const {

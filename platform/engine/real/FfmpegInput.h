@@ -10,6 +10,7 @@
 #include "platform/Foundation/NSError.h"
 #include "platform/engine/real/FfmpegSource.h"
 
+class HttpLayerLoad;
 struct AVFormatContext;
 struct AVPacket;
 
@@ -19,8 +20,10 @@ struct AVPacket;
 // answers true, so a dead server or a cancelled export never holds a worker. Worker threads
 // only; one thread at a time.
 //
-// Network sources send the source's header fields and cookies and verify TLS certificates;
-// they may only use network protocols, so a remote playlist cannot name a local file.
+// Network sources are read through the HTTP layer (HttpLayer.h), which sends the source's
+// header fields and cookies by its rules and verifies TLS certificates; avformat may only
+// speak HTTP to the layer, so a remote playlist cannot name a local file. When the layer saw
+// a request fail, its error is the input's.
 class FfmpegInput {
  public:
   using Cancelled = std::function<bool()>;
@@ -57,7 +60,10 @@ class FfmpegInput {
   void armTimeout();
   // `result` of a blocking step, or the interruption that cut the step short.
   int unlessInterrupted(int result) const;
+  // The HTTP layer's failure when it saw one, else `error`.
+  NSErrorPtr failureOr(NSErrorPtr error) const;
 
+  std::shared_ptr<HttpLayerLoad> load_;
   AVFormatContext* context_ = nullptr;
   std::optional<FfmpegSource> source_;
   Cancelled cancelled_;

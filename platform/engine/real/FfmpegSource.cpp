@@ -59,15 +59,3 @@ FfmpegSource FfmpegSource::fromAsset(const AVURLAsset& asset) {
   }
   return source;
 }
-
-std::string FfmpegSource::cookieLines() const {
-  const auto port = url.port();
-  const std::string host = url.host() + (port ? ":" + std::to_string(*port) : std::string());
-  std::string lines;
-  for (const auto& cookie : cookies) {
-    const std::string line = cookie.name + "=" + cookie.value + "; path=" + cookie.path;
-    lines += line + "; domain=" + host + "\n";
-    if (cookie.domain.starts_with('.')) lines += line + "; domain=" + cookie.domain + "\n";
-  }
-  return lines;
-}

@@ -28,11 +28,5 @@ struct FfmpegSource {
   // cookies of its options. Main queue.
   static FfmpegSource fromAsset(const AVURLAsset& asset);
 
-  // The cookies as avformat's http client takes them (its "cookies" option): one line per
-  // cookie in Set-Cookie form. The client sends a cookie to each request, redirects
-  // included, whose path starts with the cookie's path and whose host, with its port when
-  // the URL names one, ends with the cookie's domain. So every cookie gets a line for this
-  // URL's host and port, and a domain cookie (leading dot) also one for its subdomains.
-  std::string cookieLines() const;
   static FfmpegSource fromURL(const NSURL& url);
 };

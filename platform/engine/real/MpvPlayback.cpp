@@ -17,7 +17,8 @@
 #include "platform/engine/VariantChoice.h"
 #include "platform/engine/real/FfmpegErrors.h"
 #include "platform/engine/real/FfmpegStreamInfo.h"
-#include "platform/engine/real/HttpRedirectLimit.h"
+#include "platform/engine/real/HttpLayer.h"
+#include "platform/engine/real/HttpLayerLoad.h"
 #include "platform/engine/real/MpvFailure.h"
 #include "platform/engine/real/VideoFilterNames.h"
 
@@ -219,31 +220,27 @@ void MpvPlayback::startCore(const MpvSource& source) {
     handle_->observe(kVariantBitrate, "current-tracks/video/hls-bitrate", MPV_FORMAT_DOUBLE);
   }
 
-  if (!source.headerFields().empty()) {
-    handle_->setStringList("http-header-fields", source.headerFields());
-  }
-  if (source.userAgent()) handle_->setString("user-agent", *source.userAgent());
+  // Network sources, the media and sideloaded subtitle files alike, are read through the
+  // HTTP layer, which applies their request rules and reports what fails.
+  std::string location = source.location();
   if (source.isNetwork()) {
-    // avformat's http client options for every file this load opens (the media, sideloaded
-    // subtitles, playlists): the redirect limit, and the cookies when there are any.
-    std::string redirects = std::to_string(httpRedirectLimit(!source.headerFields().empty()));
-    mpv_node values[2]{};
-    char* keys[2] = {const_cast<char*>("max_redirects"), const_cast<char*>("cookies")};
-    values[0].format = MPV_FORMAT_STRING;
-    values[0].u.string = redirects.data();
-    int count = 1;
-    if (source.cookies()) {
-      values[1].format = MPV_FORMAT_STRING;
-      values[1].u.string = const_cast<char*>(source.cookies()->c_str());
-      count = 2;
-    }
-    mpv_node_list list{count, values, keys};
-    mpv_node options{};
-    options.format = MPV_FORMAT_NODE_MAP;
-    options.u.list = &list;
-    mpv_set_property(handle_->raw(), "stream-lavf-o", MPV_FORMAT_NODE, &options);
+    load_ = HttpLayer::shared().open(source.location(), source.requestRules());
+    location = load_->entryURL();
+    std::weak_ptr<bool> alive = alive_;
+    load_->setFailureHandler([this, alive](NSErrorPtr error) {
+      DispatchQueue::main().async([this, alive, error] {
+        if (alive.lock()) fail(error);
+      });
+    });
   }
-  if (!source.subtitleFiles().empty()) handle_->setStringList("sub-files", source.subtitleFiles());
+  std::vector<std::string> subtitleFiles = source.subtitleFiles();
+  for (std::size_t i = 0; i < subtitleFiles.size(); ++i) {
+    if (const auto& rules = source.subtitleRequestRules(i)) {
+      subtitleLoads_.push_back(HttpLayer::shared().open(subtitleFiles[i], *rules));
+      subtitleFiles[i] = subtitleLoads_.back()->entryURL();
+    }
+  }
+  if (!subtitleFiles.empty()) handle_->setStringList("sub-files", subtitleFiles);
   // FFmpeg's HLS reader leaves out WebVTT subtitle renditions unless experimental features
   // are allowed.
   if (!isPlainLocalFile(source)) handle_->setString("demuxer-lavf-o", "strict=experimental");
@@ -259,7 +256,7 @@ void MpvPlayback::startCore(const MpvSource& source) {
   handle_->setDouble("volume", volume_ * 100.0);
   handle_->setFlag("mute", muted_);
   applyFilter();
-  handle_->command({"loadfile", source.location(), "replace"});
+  handle_->command({"loadfile", location, "replace"});
 }
 
 bool MpvPlayback::drawPicture(const CGBitmapContext& context, const CGRect& rect,
@@ -395,6 +392,8 @@ void MpvPlayback::fail(NSErrorPtr error) {
   auto item = item_.lock();
   if (!item || failed_) return;
   failed_ = true;
+  // What the readers saw of a network failure is what the layer saw, said more plainly.
+  if (auto networkFailure = load_ ? load_->failure() : nullptr) error = networkFailure;
   if (pendingSeek_) completeSeek(false);
   if (!loaded_) {
     item->reportStatus(AVPlayerItemStatusFailed, std::move(error));
@@ -757,7 +756,9 @@ void MpvPlayback::addSubtitleRenditions() {
   if (!source_) return;
   // Added without waiting on the core, which fetches each playlist and its segments.
   for (const auto& playlist : source_->renditionPlaylists()) {
-    if (handle_->commandAsync(kSubtitleRenditionAdded, {"sub-add", playlist, "auto"}) >= 0) {
+    // Through the source's load of the HTTP layer, under its rules.
+    const std::string url = load_ ? load_->localURLFor(playlist) : playlist;
+    if (handle_->commandAsync(kSubtitleRenditionAdded, {"sub-add", url, "auto"}) >= 0) {
       ++subtitleRenditionsLoading_;
     }
   }
@@ -876,9 +877,8 @@ void MpvPlayback::reportAccessLogEntry(double indicatedBitrate) {
   if (!item || !handle_) return;
   AVPlayerItemAccessLogEvent event;
   event.indicatedBitrate = indicatedBitrate;
-  if (auto bytesPerSecond = handle_->getDouble("cache-speed");
-      bytesPerSecond && *bytesPerSecond > 0) {
-    event.observedBitrate = *bytesPerSecond * 8;
+  if (const double observed = load_ ? load_->observedBitrate() : 0; observed > 0) {
+    event.observedBitrate = observed;
   } else if (indicatedBitrate > 0) {
     event.observedBitrate = indicatedBitrate;
   }

@@ -30,6 +30,9 @@
 //         ├──> a negative rate (local files): plays backwards down to the reverse playback
 //              end time (or the start) and holds there, without an end
 //         └──> end-file error: failed to play to end
+//   a network source is read through the HTTP layer (HttpLayer.h): a request that fails
+//   there for good (a segment's 404, say) fails the item with the layer's error, before the
+//   load or after it (failed to play to end), whatever the readers make of it.
 //
 // mpv's events reach the main queue through the wakeup callback, which only posts a drain;
 // the drain finds the playback through a shared token that the destructor lets go, so a
@@ -39,6 +42,8 @@
 // Seeks: exact when both tolerances are zero, otherwise to a keyframe. A seek completes
 // with true once mpv restarts playback after it, with false when another seek, an item
 // change or a failure interrupts it. While it is pending, the position is its target.
+class HttpLayerLoad;
+
 class MpvPlayback : public MediaPlayback {
  public:
   // Where the item's core comes from: `take` is called once, on the first attach (without
@@ -155,6 +160,9 @@ class MpvPlayback : public MediaPlayback {
   // The FFmpeg graph mpv runs on the picture, if any.
   std::optional<std::string> appliedFilter_;
   std::shared_ptr<WakeupToken> token_;
+  // The HTTP layer's loads of a network source and of its network subtitle files.
+  std::shared_ptr<HttpLayerLoad> load_;
+  std::vector<std::shared_ptr<HttpLayerLoad>> subtitleLoads_;
   std::unique_ptr<MpvHandle> handle_;
   // With a screen: the core's pictures (goes before the core).
   std::unique_ptr<MpvPicture> picture_;

@@ -1,14 +1,11 @@
 #include "platform/engine/real/MpvSource.h"
 
 #include <algorithm>
-#include <any>
 #include <cctype>
 #include <map>
-#include <string_view>
 
 #include "platform/AVFoundation/AVMutableComposition.h"
 #include "platform/AVFoundation/AVURLAsset.h"
-#include "platform/Foundation/NSHTTPCookie.h"
 #include "platform/engine/real/FfmpegStreamInfo.h"
 
 namespace {
@@ -44,17 +41,6 @@ std::optional<std::string> locationOf(const NSURL& url, bool& network) {
   if (network) return url.absoluteString();
   if (scheme == "file" && !url.path().empty()) return url.path();
   return std::nullopt;
-}
-
-bool isHeaderToken(const std::string& name) {
-  return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
-    return std::isalnum(c) ||
-           std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
-  });
-}
-
-bool isSafeHeaderText(const std::string& text) {
-  return text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
 }
 
 // The first segment's source track of a composition track (the track itself otherwise).
@@ -99,7 +85,7 @@ std::variant<MpvSource, NSErrorPtr> MpvSource::forAsset(const std::shared_ptr<AV
   auto location = locationOf(source.mediaAsset_->URL(), source.network_);
   if (!location) return unsupportedURL();
   source.location_ = *location;
-  if (source.network_) source.readRequestOptions(source.mediaAsset_->URL());
+  if (source.network_) source.requestRules_ = HttpRequestRules::forAsset(*source.mediaAsset_);
 
   source.mapTracksOf(*source.mediaAsset_);
   if (!composition) {
@@ -125,7 +111,11 @@ std::variant<MpvSource, NSErrorPtr> MpvSource::forAsset(const std::shared_ptr<AV
     if (!file) continue;
     auto known = std::find(source.subtitleFiles_.begin(), source.subtitleFiles_.end(), *file);
     const int index = static_cast<int>(known - source.subtitleFiles_.begin());
-    if (known == source.subtitleFiles_.end()) source.subtitleFiles_.push_back(*file);
+    if (known == source.subtitleFiles_.end()) {
+      source.subtitleFiles_.push_back(*file);
+      source.subtitleRules_.push_back(network ? std::optional(HttpRequestRules::forAsset(*owner))
+                                              : std::nullopt);
+    }
     source.tracks_.push_back({track, TrackRef{Kind::Subtitle, embeddedSubtitles + index + 1}});
   }
   return source;
@@ -171,46 +161,4 @@ std::optional<MpvSource::TrackRef> MpvSource::trackFor(
     if (mapping.track.lock() == track) return mapping.ref;
   }
   return std::nullopt;
-}
-
-void MpvSource::readRequestOptions(const NSURL& url) {
-  const auto& options = mediaAsset_->options();
-  if (auto it = options.find(AVURLAssetHTTPHeaderFieldsKey); it != options.end()) {
-    if (const auto* headers = std::any_cast<std::map<std::string, std::string>>(&it->second)) {
-      for (const auto& [name, value] : *headers) {
-        // A name or value that could split the request is dropped.
-        if (!isHeaderToken(name) || !isSafeHeaderText(value)) continue;
-        if (lowercase(name) == "user-agent") {
-          userAgent_ = value;
-        } else {
-          headerFields_.push_back(name + ": " + value);
-        }
-      }
-    }
-  }
-  if (auto it = options.find(AVURLAssetHTTPCookiesKey); it != options.end()) {
-    if (const auto* jar = std::any_cast<std::vector<NSHTTPCookie>>(&it->second)) {
-      const std::string hostKey =
-          url.host() + (url.port() ? ":" + std::to_string(*url.port()) : std::string());
-      std::string lines;
-      for (const auto& cookie : *jar) {
-        if (!cookie.matchesURL(url) || !isHeaderToken(cookie.name) ||
-            !isSafeHeaderText(cookie.value + cookie.domain + cookie.path) ||
-            cookie.value.find(';') != std::string::npos) {
-          continue;
-        }
-        // The HTTP client sends each cookie only to requests whose path starts with the
-        // cookie's and whose host (with its port, when the URL names one) ends with the
-        // cookie's domain: a domain cookie keeps its leading dot (subdomains), and the host
-        // the media comes from gets its own line.
-        const std::string line = cookie.name + "=" + cookie.value + "; path=" + cookie.path;
-        if (cookie.domain.starts_with('.')) lines += line + "; domain=" + cookie.domain + "\n";
-        if (lowercase(cookie.domain.starts_with('.') ? cookie.domain.substr(1) : cookie.domain) ==
-            lowercase(url.host())) {
-          lines += line + "; domain=" + hostKey + "\n";
-        }
-      }
-      if (!lines.empty()) cookies_ = lines;
-    }
-  }
 }

@@ -10,12 +10,14 @@
 #include "platform/AVFoundation/AVAssetTrack.h"
 #include "platform/Foundation/NSError.h"
 #include "platform/Foundation/NSURL.h"
+#include "platform/engine/real/HttpRequestRules.h"
 
 class AVURLAsset;
 
 // What mpv is asked to load for an asset: the media's location, the subtitle files a
-// composition sideloads, the request headers and cookies of a network source, and the mpv
-// track that plays each of the asset's tracks.
+// composition sideloads, the request rules of each network source (the HTTP layer applies
+// them; mpv reads network sources through it), and the mpv track that plays each of the
+// asset's tracks.
 //
 // A URL asset plays its URL. A composition plays the URL asset its video (or audio) comes
 // from; its text tracks taken from other URL assets become external subtitle files. Only
@@ -47,11 +49,12 @@ class MpvSource {
   // chosen from the start): each plays the rendition's track, numbered after the embedded
   // subtitles and the subtitle files. Known once the asset has loaded.
   const std::vector<std::string>& renditionPlaylists() const { return renditionPlaylists_; }
-  // "Name: value" lines for every request (User-Agent apart). Secrets: never log them.
-  const std::vector<std::string>& headerFields() const { return headerFields_; }
-  const std::optional<std::string>& userAgent() const { return userAgent_; }
-  // Set-Cookie lines (with domain and path) for the HTTP client's own per-request matching.
-  const std::optional<std::string>& cookies() const { return cookies_; }
+  // The request rules of the media's URL (network sources). Secrets: never log them.
+  const HttpRequestRules& requestRules() const { return requestRules_; }
+  // The request rules of the i-th subtitle file; absent for a local file.
+  const std::optional<HttpRequestRules>& subtitleRequestRules(std::size_t i) const {
+    return subtitleRules_.at(i);
+  }
 
   // The mpv track that plays `track` (a track of the asset given to forAsset).
   std::optional<TrackRef> trackFor(const std::shared_ptr<AVAssetTrack>& track) const;
@@ -64,16 +67,14 @@ class MpvSource {
   void mapTracksOf(const AVAsset& asset);
   void mapSubtitleRenditions();
   std::optional<TrackRef> embeddedTrackFor(const std::shared_ptr<AVAssetTrack>& sourceTrack) const;
-  void readRequestOptions(const NSURL& url);
 
   std::string location_;
   bool network_ = false;
   std::shared_ptr<AVURLAsset> mediaAsset_;
   std::vector<std::string> subtitleFiles_;
   std::vector<std::string> renditionPlaylists_;
-  std::vector<std::string> headerFields_;
-  std::optional<std::string> userAgent_;
-  std::optional<std::string> cookies_;
+  std::vector<std::optional<HttpRequestRules>> subtitleRules_;
+  HttpRequestRules requestRules_;
   std::vector<Mapping> tracks_;
   // The media asset's own tracks and their mpv tracks.
   std::vector<Mapping> embedded_;

@@ -121,10 +121,10 @@ TEST(FfmpegNetworkTest, URLLoaderFetchesWithTheStoredCookiesOfTheURL) {
   EXPECT_EQ(requests[0].find("elsewhere"), std::string::npos);
 }
 
-// avformat's http client sends its header fields to every hop, whatever the host: a source
-// with header fields of its own follows no redirect, one without follows up to ten, and the
-// cookies go to each hop by their own domain.
-TEST(FfmpegNetworkTest, ProbeFollowsRedirectsOnlyWhereHeaderFieldsCannotLeak) {
+// The probe reads through the HTTP layer: up to ten redirects are followed, header fields go
+// to the source's own host only (a redirect to another host gets the User-Agent alone), and
+// the cookies go to each hop by their own domain.
+TEST(FfmpegNetworkTest, ProbeFollowsRedirectsWithoutLeakingHeaderFields) {
   ApplicationRunLoop loop;
   LocalHttpServer server(RealTestMedia::get().streamable);
   for (int i = 0; i < 9; ++i) {
@@ -141,10 +141,10 @@ TEST(FfmpegNetworkTest, ProbeFollowsRedirectsOnlyWhereHeaderFieldsCannotLeak) {
     std::map<std::string, std::string> headers;
     bool plays;
   } cases[] = {
-      {"hop0", {}, true},           // ten redirects
-      {"chain11", {}, false},       // eleven
-      {"elsewhere", token, false},  // the token would reach another host
-      {"elsewhere", agent, true},   // the User-Agent is no secret
+      {"hop0", {}, true},          // ten redirects
+      {"chain11", {}, false},      // eleven
+      {"elsewhere", token, true},  // the token stays home
+      {"elsewhere", agent, true},  // the User-Agent is no secret
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name + (c.headers.empty() ? "" : " with " + c.headers.begin()->first));
@@ -161,7 +161,6 @@ TEST(FfmpegNetworkTest, ProbeFollowsRedirectsOnlyWhereHeaderFieldsCannotLeak) {
   for (const auto& head : server.requests()) {
     const auto lines = headerLines(head);
     if (head.starts_with("GET /moved.mp4 ")) {
-      EXPECT_TRUE(has(lines, "User-Agent: Kavri/1.0")) << head;
       EXPECT_EQ(head.find("secret-token"), std::string::npos) << head;
       EXPECT_EQ(head.find("s1"), std::string::npos) << head;  // 127.0.0.1's cookie
     } else {
@@ -169,9 +168,17 @@ TEST(FfmpegNetworkTest, ProbeFollowsRedirectsOnlyWhereHeaderFieldsCannotLeak) {
     }
   }
   const auto requests = server.requests();
-  EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
-                          [](const std::string& head) { return head.starts_with("GET /hop9 "); }),
-            2);  // from hop0 and from chain11, which stops there
+  auto count = [&](const std::string& start) {
+    return std::count_if(requests.begin(), requests.end(),
+                         [&](const std::string& head) { return head.starts_with(start); });
+  };
+  EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const std::string& head) {
+    return head.starts_with("GET /moved.mp4 ") &&
+           head.find("User-Agent: Kavri/1.0") != std::string::npos;
+  }));
+  // chain11 goes through hop0 to hop9 and stops there: one hop0 more than clip.mp4.
+  EXPECT_EQ(count("GET /hop9 "), count("GET /hop0 "));
+  EXPECT_EQ(count("GET /clip.mp4 "), count("GET /hop0 ") - 1);
 }
 
 }  // namespace

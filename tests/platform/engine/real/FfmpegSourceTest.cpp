@@ -62,16 +62,6 @@ TEST(FfmpegSourceTest, NetworkAssetKeepsSafeHeadersAndTheCookiesOfItsURL) {
   for (const auto& cookie : secure.cookies) names.push_back(cookie.name);
   EXPECT_EQ(names, (std::vector<std::string>{"session", "deep", "secure"}));
 
-  EXPECT_EQ(plain.cookieLines(), "session=s1; path=/; domain=media.example.com\n");
-  auto withPort = FfmpegSource::fromAsset(*AVURLAsset::URLAssetWithURL(
-      url("http://cdn.example.com:8080/a.mp4"),
-      {{AVURLAssetHTTPCookiesKey,
-        std::vector<NSHTTPCookie>{{"cdn", "c1", ".example.com", "/", false},
-                                  {"bad", "x;domain=evil.org", "cdn.example.com", "/", false}}}}));
-  EXPECT_EQ(withPort.cookieLines(),
-            "cdn=c1; path=/; domain=cdn.example.com:8080\n"
-            "cdn=c1; path=/; domain=.example.com\n");
-
   // A file never sends any of it.
   auto file = FfmpegSource::fromAsset(
       *AVURLAsset::URLAssetWithURL(NSURL::fileURLWithPath("/media/a.mp4"), options));

@@ -92,34 +92,31 @@ TEST_F(MpvNetworkPlaybackTest, ANetworkItemCannotPlayInReverse) {
   EXPECT_EQ(playbackOf(item).engineProperty("play-dir"), "forward");
 }
 
-// mpv opens network media through avformat's http client, which would send the source's
-// header fields to any host a redirect names: with header fields the load follows no
-// redirect and fails; without them it follows up to ten.
-TEST_F(MpvNetworkPlaybackTest, RedirectsAreFollowedOnlyWhereHeaderFieldsCannotLeak) {
+// mpv reads through the HTTP layer: a redirect to another host is followed, and the request
+// there carries the User-Agent but not the source's other header fields or its cookies.
+TEST_F(MpvNetworkPlaybackTest, RedirectsToAnotherHostAreFollowedWithoutTheHeaderFields) {
   LocalHttpServer server(media.streamable);
   server.redirect("moved.mp4", server.urlFor("clip.mp4", "localhost"));
-
-  auto guarded = networkItem(server.urlFor("moved.mp4"));
-  auto guardedPlayer = settledPlayer(guarded);
-  EXPECT_EQ(guarded->status.get(), AVPlayerItemStatusFailed);
-  EXPECT_NE(
-      playbackOf(guarded).engineProperty("stream-lavf-o").value_or("").find("max_redirects=0"),
-      std::string::npos);
-  for (const auto& head : server.requests()) {
-    EXPECT_TRUE(head.starts_with("GET /moved.mp4 ")) << head;
-  }
-
-  auto open = AVPlayerItem::playerItemWithAsset(
-      AVURLAsset::URLAssetWithURL(*NSURL::URLWithString(server.urlFor("moved.mp4"))));
-  auto openPlayer = settledPlayer(open);
-  EXPECT_EQ(open->status.get(), AVPlayerItemStatusReadyToPlay);
-  EXPECT_NE(playbackOf(open).engineProperty("stream-lavf-o").value_or("").find("max_redirects=10"),
-            std::string::npos);
+  auto item = networkItem(server.urlFor("moved.mp4"));
+  auto player = settledPlayer(item);
+  EXPECT_EQ(item->status.get(), AVPlayerItemStatusReadyToPlay);
   const auto requests = server.requests();
-  EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const std::string& head) {
-    return head.starts_with("GET /clip.mp4 ") &&
-           head.find("\r\nHost: localhost:") != std::string::npos;
-  }));
+  ASSERT_FALSE(requests.empty());
+  for (const auto& head : requests) {
+    if (head.starts_with("GET /moved.mp4 ")) {
+      EXPECT_NE(head.find("\r\nX-Token: abc"), std::string::npos) << head;
+      EXPECT_NE(head.find("\r\nCookie: session=s1"), std::string::npos) << head;
+    } else {
+      EXPECT_TRUE(head.starts_with("GET /clip.mp4 ")) << head;
+      EXPECT_NE(head.find("\r\nHost: localhost:"), std::string::npos) << head;
+      EXPECT_NE(head.find("\r\nUser-Agent: KavriTest/1"), std::string::npos) << head;
+      EXPECT_EQ(head.find("X-Token"), std::string::npos) << head;
+      EXPECT_EQ(head.find("session=s1"), std::string::npos) << head;
+    }
+  }
+  // mpv never spoke to the server itself.
+  EXPECT_EQ(playbackOf(item).engineProperty("path").value_or("").find(server.urlFor("")),
+            std::string::npos);
 }
 
 }  // namespace

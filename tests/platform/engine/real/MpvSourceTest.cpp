@@ -54,8 +54,8 @@ TEST(MpvSourceTest, HeadersThatCouldSplitARequestAreDroppedAndUserAgentIsItsOwnS
                                          {"X-Split", "a\r\nInjected: 1"},
                                          {"X-Nul", std::string("a\0b", 3)}};
   auto source = std::get<MpvSource>(sourceFor("https://example.com/a.mp4", options));
-  EXPECT_EQ(source.headerFields(), std::vector<std::string>{"Authorization: Bearer t"});
-  EXPECT_EQ(source.userAgent(), "Box/2");
+  EXPECT_EQ(source.requestRules().headerLinesFor("https://example.com/b.ts"),
+            (std::vector<std::string>{"Authorization: Bearer t", "User-Agent: Box/2"}));
 }
 
 TEST(MpvSourceTest, FileSourcesCarryNoRequestOptions) {
@@ -63,65 +63,66 @@ TEST(MpvSourceTest, FileSourcesCarryNoRequestOptions) {
   options[AVURLAssetHTTPHeaderFieldsKey] = std::map<std::string, std::string>{{"X-A", "1"}};
   options[AVURLAssetHTTPCookiesKey] = std::vector<NSHTTPCookie>{{"a", "1", "", "/", false}};
   auto source = std::get<MpvSource>(sourceFor("file:///media/a.mp4", options));
-  EXPECT_TRUE(source.headerFields().empty());
-  EXPECT_FALSE(source.cookies().has_value());
+  EXPECT_FALSE(source.requestRules().hasHeaderFields());
+  EXPECT_TRUE(source.requestRules().headerLinesFor("http://a.test/").empty());
 }
 
 struct CookieCase {
   const char* name;
   std::string url;
   std::vector<NSHTTPCookie> cookies;
-  std::optional<std::string> lines;
+  std::optional<std::string> cookie;  // the Cookie field of a request for the URL
 };
 
 class MpvSourceCookieTest : public testing::TestWithParam<CookieCase> {};
 
-TEST_P(MpvSourceCookieTest, CookiesBecomeLinesTheHttpClientMatchesPerRequest) {
+TEST_P(MpvSourceCookieTest, TheAssetsCookiesGoWithTheRequestsTheyMatch) {
   AVURLAssetOptions options;
   options[AVURLAssetHTTPCookiesKey] = GetParam().cookies;
   auto source = std::get<MpvSource>(sourceFor(GetParam().url, options));
-  EXPECT_EQ(source.cookies(), GetParam().lines);
+  const auto lines = source.requestRules().headerLinesFor(GetParam().url);
+  EXPECT_EQ(lines.empty() ? std::nullopt : std::optional(lines.front()), GetParam().cookie);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Jars, MpvSourceCookieTest,
-    testing::Values(
-        CookieCase{"HostOnly",
-                   "https://cdn.example.com/v/a.m3u8",
-                   {{"s", "1", "cdn.example.com", "/", false}},
-                   "s=1; path=/; domain=cdn.example.com\n"},
-        CookieCase{"HostWithPort",
-                   "http://127.0.0.1:8080/a.mp4",
-                   {{"s", "1", "127.0.0.1", "/", false}},
-                   "s=1; path=/; domain=127.0.0.1:8080\n"},
-        CookieCase{"DomainCookieOnTheDomainItself",
-                   "https://example.com/a.mp4",
-                   {{"s", "1", ".example.com", "/", false}},
-                   "s=1; path=/; domain=.example.com\ns=1; path=/; domain=example.com\n"},
-        CookieCase{"DomainCookieOnASubdomain",
-                   "https://a.example.com/a.mp4",
-                   {{"s", "1", ".example.com", "/v", false}},
-                   std::nullopt},
-        CookieCase{"DomainCookieOnASubdomainPath",
-                   "https://a.example.com/v/a.mp4",
-                   {{"s", "1", ".example.com", "/v", false}},
-                   "s=1; path=/v; domain=.example.com\n"},
-        CookieCase{"OtherHost",
-                   "https://example.com/a.mp4",
-                   {{"s", "1", "other.com", "/", false}},
-                   std::nullopt},
-        CookieCase{"SecureOverHttp",
-                   "http://example.com/a.mp4",
-                   {{"s", "1", "example.com", "/", true}},
-                   std::nullopt},
-        CookieCase{"ValueThatWouldAddAttributes",
-                   "https://example.com/a.mp4",
-                   {{"s", "1; domain=evil.com", "example.com", "/", false}},
-                   std::nullopt},
-        CookieCase{"ValueWithALineBreak",
-                   "https://example.com/a.mp4",
-                   {{"s", "1\nt=2; path=/; domain=evil.com", "example.com", "/", false}},
-                   std::nullopt}),
+    testing::Values(CookieCase{"HostOnly",
+                               "https://cdn.example.com/v/a.m3u8",
+                               {{"s", "1", "cdn.example.com", "/", false}},
+                               "Cookie: s=1"},
+                    CookieCase{"HostWithPort",
+                               "http://127.0.0.1:8080/a.mp4",
+                               {{"s", "1", "127.0.0.1", "/", false}},
+                               "Cookie: s=1"},
+                    CookieCase{"DomainCookieOnTheDomainItself",
+                               "https://example.com/a.mp4",
+                               {{"s", "1", ".example.com", "/", false}},
+                               "Cookie: s=1"},
+                    CookieCase{"DomainCookieOnASubdomain",
+                               "https://a.example.com/a.mp4",
+                               {{"s", "1", ".example.com", "/v", false}},
+                               std::nullopt},
+                    CookieCase{"DomainCookieOnASubdomainPath",
+                               "https://a.example.com/v/a.mp4",
+                               {{"s", "1", ".example.com", "/v", false}},
+                               "Cookie: s=1"},
+                    CookieCase{"OtherHost",
+                               "https://example.com/a.mp4",
+                               {{"s", "1", "other.com", "/", false}},
+                               std::nullopt},
+                    CookieCase{"SecureOverHttp",
+                               "http://example.com/a.mp4",
+                               {{"s", "1", "example.com", "/", true}},
+                               std::nullopt},
+                    CookieCase{"ValueThatWouldAddAttributes",
+                               "https://example.com/a.mp4",
+                               {{"s", "1; domain=evil.com", "example.com", "/", false}},
+                               std::nullopt},
+                    CookieCase{
+                        "ValueWithALineBreak",
+                        "https://example.com/a.mp4",
+                        {{"s", "1\nt=2; path=/; domain=evil.com", "example.com", "/", false}},
+                        std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

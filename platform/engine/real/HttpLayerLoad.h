@@ -1,0 +1,84 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Foundation/NSError.h"
+#include "platform/engine/real/HttpRequestRules.h"
+
+// One network source's life in the HTTP layer (see HttpLayer.h for the whole flow): the URLs
+// its readers may ask for, the rules every upstream request follows, what the transfers
+// measured, and the first failure. Made by HttpLayer::open; the layer serves it while its
+// owner holds it. Thread-safe: the layer's connection threads serve it while its owner
+// reads its figures.
+class HttpLayerLoad {
+ public:
+  // Sends bytes to the reader; false once the reader has gone.
+  using Send = std::function<bool(std::string_view)>;
+
+  HttpLayerLoad(std::string path, std::string address, const std::string& url,
+                HttpRequestRules rules);
+
+  // The URL a reader opens for the source itself.
+  const std::string& entryURL() const { return entryURL_; }
+  // The load's URL for `upstreamURL` (the same URL each time it is asked); the empty string
+  // stands for a URI that could not be resolved, whose URL answers 404.
+  std::string localURLFor(const std::string& upstreamURL);
+
+  // Answers a reader's GET of the load's `index`th URL with the Range field `range` (empty
+  // without one). False when the connection cannot carry another request.
+  bool serve(std::size_t index, const std::string& range, const Send& send);
+
+  // What the transfers measured: body bytes delivered over the time from each answer's
+  // head to its last byte, in bits per second (transfers still running count so far);
+  // 0 before any byte.
+  double observedBitrate() const;
+  std::uint64_t bytesReceived() const;
+  // Requests sent upstream so far, redirects included.
+  int upstreamRequests() const;
+
+  // The first request that failed for good (status 400 or more, refused, cut short, stalled
+  // after the retries, a refused redirect); null while none has.
+  NSErrorPtr failure() const;
+  // Called once, on a layer thread, when the first failure happens (at once when one already
+  // has). Must not block.
+  void setFailureHandler(std::function<void(NSErrorPtr)> handler);
+
+ private:
+  friend class HttpLayerExchange;
+  using Clock = std::chrono::steady_clock;
+
+  // The index-th URL (empty for one that could not be resolved); absent for no such URL.
+  std::optional<std::string> upstreamURL(std::size_t index) const;
+  void recordFailure(NSErrorPtr error);
+  std::uint64_t startTransfer();
+  void countTransfer(std::uint64_t transfer, std::size_t bytes);
+  void endTransfer(std::uint64_t transfer);
+
+  const std::string path_;
+  const std::string address_;
+  const HttpRequestRules rules_;
+  std::string entryURL_;
+
+  mutable std::mutex mutex_;
+  std::vector<std::string> urls_;
+  std::map<std::string, std::size_t> indexOf_;
+  NSErrorPtr failure_;
+  std::function<void(NSErrorPtr)> failureHandler_;
+  int requests_ = 0;
+  struct Transfer {
+    Clock::time_point start;
+    std::uint64_t bytes = 0;
+  };
+  std::map<std::uint64_t, Transfer> running_;
+  std::uint64_t nextTransfer_ = 1;
+  std::uint64_t finishedBytes_ = 0;
+  std::chrono::duration<double> finishedTime_{0};
+};

@@ -1,0 +1,245 @@
+#include "tests/support/OriginHttpServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+bool sendAll(int connection, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t sent = ::send(connection, data, size, MSG_NOSIGNAL);
+    if (sent <= 0) return false;
+    data += sent;
+    size -= static_cast<std::size_t>(sent);
+  }
+  return true;
+}
+
+std::string lowercase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string fieldOf(const std::string& head, const std::string& name) {
+  std::istringstream lines(head);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto colon = line.find(':');
+    if (colon == std::string::npos || lowercase(line.substr(0, colon)) != name) continue;
+    std::string value = line.substr(colon + 1);
+    value.erase(0, value.find_first_not_of(' '));
+    return value;
+  }
+  return {};
+}
+
+std::string contentTypeOf(const std::string& path) {
+  if (path.ends_with(".m3u8")) return "application/vnd.apple.mpegurl";
+  if (path.ends_with(".mp4")) return "video/mp4";
+  if (path.ends_with(".ts")) return "video/mp2t";
+  if (path.ends_with(".vtt")) return "text/vtt";
+  return "application/octet-stream";
+}
+
+}  // namespace
+
+OriginHttpServer::OriginHttpServer(std::string folder, std::string host)
+    : OriginHttpServer(std::move(folder), std::move(host), Pacing{}) {}
+
+OriginHttpServer::OriginHttpServer(std::string folder, std::string host, Pacing pacing)
+    : folder_(std::move(folder)), host_(std::move(host)), pacing_(pacing) {
+  listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  if (::inet_pton(AF_INET, host_.c_str(), &address.sin_addr) != 1) {
+    throw std::runtime_error("the origin server needs a numeric loopback address");
+  }
+  socklen_t length = sizeof address;
+  if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      ::listen(listener_, 16) != 0 ||
+      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    throw std::runtime_error("the origin server could not listen on " + host_);
+  }
+  port_ = ntohs(address.sin_port);
+  acceptor_ = std::thread([this] { acceptLoop(); });
+}
+
+OriginHttpServer::~OriginHttpServer() {
+  stopping_ = true;
+  {
+    std::lock_guard lock(mutex_);
+    for (int connection : connections_) ::shutdown(connection, SHUT_RDWR);
+  }
+  ::shutdown(listener_, SHUT_RDWR);
+  ::close(listener_);
+  acceptor_.join();
+  for (auto& worker : workers_) worker.join();
+}
+
+std::string OriginHttpServer::urlFor(const std::string& path) const {
+  return "http://" + host_ + ":" + std::to_string(port_) + "/" + path;
+}
+
+void OriginHttpServer::setRule(const std::string& path, Rule rule) {
+  std::lock_guard lock(mutex_);
+  rules_["/" + path] = std::move(rule);
+}
+
+void OriginHttpServer::setFile(const std::string& path, std::string body) {
+  std::lock_guard lock(mutex_);
+  files_["/" + path] = std::move(body);
+}
+
+std::vector<OriginHttpServer::Request> OriginHttpServer::requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+void OriginHttpServer::clearRequests() {
+  std::lock_guard lock(mutex_);
+  requests_.clear();
+}
+
+double OriginHttpServer::measuredBitrate() const {
+  std::lock_guard lock(mutex_);
+  return pacedTime_.count() > 0 ? static_cast<double>(pacedBytes_) * 8 / pacedTime_.count() : 0;
+}
+
+void OriginHttpServer::acceptLoop() {
+  for (;;) {
+    const int connection = ::accept(listener_, nullptr, nullptr);
+    if (connection < 0) return;
+    std::lock_guard lock(mutex_);
+    if (stopping_) {
+      ::close(connection);
+      return;
+    }
+    connections_.push_back(connection);
+    workers_.emplace_back([this, connection] { serve(connection); });
+  }
+}
+
+void OriginHttpServer::serve(int connection) {
+  std::string buffer;
+  char chunk[4096];
+  for (bool open = true; open;) {
+    std::size_t end;
+    while (open && (end = buffer.find("\r\n\r\n")) == std::string::npos) {
+      const ssize_t got = ::recv(connection, chunk, sizeof chunk, 0);
+      if (got <= 0) {
+        open = false;
+      } else {
+        buffer.append(chunk, static_cast<std::size_t>(got));
+      }
+    }
+    if (!open) break;
+    const std::string head = buffer.substr(0, end);
+    buffer.erase(0, end + 4);
+    open = answer(connection, head);
+  }
+  std::lock_guard lock(mutex_);
+  connections_.erase(std::remove(connections_.begin(), connections_.end(), connection),
+                     connections_.end());
+  ::close(connection);
+}
+
+std::optional<std::string> OriginHttpServer::bodyOf(const std::string& path) const {
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = files_.find(path); it != files_.end()) return it->second;
+  }
+  if (path.size() < 2 || path.find("..") != std::string::npos) return std::nullopt;
+  std::ifstream file(folder_ + path, std::ios::binary);
+  if (!file) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+bool OriginHttpServer::answer(int connection, const std::string& head) {
+  std::istringstream words(head.substr(0, head.find("\r\n")));
+  std::string method, target;
+  words >> method >> target;
+  const std::string path = target.substr(0, target.find('?'));
+  std::optional<Rule> rule;
+  {
+    std::lock_guard lock(mutex_);
+    requests_.push_back(Request{path, head});
+    if (auto it = rules_.find(path);
+        it != rules_.end() && served_[path] >= it->second.afterServed) {
+      rule = it->second;
+    }
+  }
+  if (pacing_.delay.count() > 0) std::this_thread::sleep_for(pacing_.delay);
+  std::string extra;
+  if (rule && rule->setCookie) extra += "Set-Cookie: " + *rule->setCookie + "\r\n";
+  auto emptyAnswer = [&](int status, const std::string& fields) {
+    const std::string text = "HTTP/1.1 " + std::to_string(status) + " Status\r\n" + fields + extra +
+                             "Content-Length: 0\r\n\r\n";
+    return sendAll(connection, text.data(), text.size());
+  };
+  if (rule && rule->requiredCookie &&
+      fieldOf(head, "cookie").find(*rule->requiredCookie) == std::string::npos) {
+    return emptyAnswer(403, "");
+  }
+  if (rule && rule->location) {
+    return emptyAnswer(rule->status.value_or(302), "Location: " + *rule->location + "\r\n");
+  }
+  if (rule && rule->status) return emptyAnswer(*rule->status, "");
+  const auto body = method == "GET" ? bodyOf(path) : std::nullopt;
+  if (!body) return emptyAnswer(404, "");
+  {
+    std::lock_guard lock(mutex_);
+    ++served_[path];
+  }
+  std::size_t first = 0;
+  std::size_t size = body->size();
+  bool partial = false;
+  const std::string range = fieldOf(head, "range");
+  if (range.starts_with("bytes=") && !body->empty()) {
+    char* end = nullptr;
+    const unsigned long long from = std::strtoull(range.c_str() + 6, &end, 10);
+    if (end != nullptr && *end == '-' && from < body->size()) {
+      partial = true;
+      first = static_cast<std::size_t>(from);
+      std::size_t last = body->size() - 1;
+      if (std::isdigit(static_cast<unsigned char>(end[1]))) {
+        last = std::min<std::size_t>(std::strtoull(end + 1, nullptr, 10), last);
+      }
+      size = last >= first ? last - first + 1 : 0;
+    }
+  }
+  std::string response = partial ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n";
+  response += "Content-Type: " + contentTypeOf(path) + "\r\nAccept-Ranges: bytes\r\n" + extra;
+  if (partial) {
+    response += "Content-Range: bytes " + std::to_string(first) + "-" +
+                std::to_string(first + size - 1) + "/" + std::to_string(body->size()) + "\r\n";
+  }
+  response += "Content-Length: " + std::to_string(size) + "\r\n\r\n";
+  if (!sendAll(connection, response.data(), response.size())) return false;
+  if (pacing_.bytesPerSecond == 0) return sendAll(connection, body->data() + first, size);
+  // Paced: slices of a twentieth of a second each.
+  const std::size_t slice = std::max<std::size_t>(1, pacing_.bytesPerSecond / 20);
+  const auto start = std::chrono::steady_clock::now();
+  for (std::size_t sent = 0; sent < size;) {
+    const std::size_t length = std::min(slice, size - sent);
+    if (!sendAll(connection, body->data() + first + sent, length)) return false;
+    sent += length;
+    const auto due =
+        start + std::chrono::duration<double>(static_cast<double>(sent) / pacing_.bytesPerSecond);
+    std::this_thread::sleep_until(due);
+  }
+  std::lock_guard lock(mutex_);
+  pacedBytes_ += size;
+  pacedTime_ += std::chrono::steady_clock::now() - start;
+  return true;
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A content server for the HTTP layer's tests and benchmarks: it serves the files of one
+// folder (200, or 206 for "Range: bytes=N-" and "bytes=N-M"; keep-alive connections) on a
+// loopback address of its own choosing, 127.0.0.1 or 127.0.0.2, so that two servers are two
+// origins. Paths can be given rules: answer with a redirect, a status, a Set-Cookie field, or
+// only to requests that carry a cookie. It can wait before each answer and pace its bytes,
+// and it measures the rate at which it sent each body. Every request head is recorded.
+// Stops and joins its threads when destroyed.
+class OriginHttpServer {
+ public:
+  struct Rule {
+    std::optional<int> status;                  // answer this status with an empty body
+    std::optional<std::string> location;        // with `status` (302 by default): a redirect
+    std::optional<std::string> setCookie;       // a Set-Cookie field on the answer
+    std::optional<std::string> requiredCookie;  // "name=value" the Cookie field must hold (403)
+    int afterServed = 0;  // the rule applies once the path was served this many times
+
+    static Rule redirect(std::string to, int status = 302) {
+      Rule rule;
+      rule.status = status;
+      rule.location = std::move(to);
+      return rule;
+    }
+    static Rule answer(int status) {
+      Rule rule;
+      rule.status = status;
+      return rule;
+    }
+    static Rule settingCookie(std::string field) {
+      Rule rule;
+      rule.setCookie = std::move(field);
+      return rule;
+    }
+    static Rule needingCookie(std::string pair) {
+      Rule rule;
+      rule.requiredCookie = std::move(pair);
+      return rule;
+    }
+  };
+  struct Pacing {
+    std::chrono::milliseconds delay{0};  // before each answer's head
+    std::uint64_t bytesPerSecond = 0;    // 0: as fast as the connection takes them
+  };
+  struct Request {
+    std::string path;  // the target without its query
+    std::string head;  // request line and fields, as received
+  };
+
+  explicit OriginHttpServer(std::string folder, std::string host = "127.0.0.1");
+  OriginHttpServer(std::string folder, std::string host, Pacing pacing);
+  ~OriginHttpServer();
+  OriginHttpServer(const OriginHttpServer&) = delete;
+  OriginHttpServer& operator=(const OriginHttpServer&) = delete;
+
+  // http://<host>:<port>/<path>
+  std::string urlFor(const std::string& path) const;
+  // Rules for "/<path>" (without query). Call before the requests it is for.
+  void setRule(const std::string& path, Rule rule);
+  // A file served from memory at "/<path>" (a playlist written by a test).
+  void setFile(const std::string& path, std::string body);
+
+  std::vector<Request> requests() const;
+  void clearRequests();
+  // Of the paced bodies sent in whole: bytes over the time from the first byte to the last,
+  // in bits per second; 0 before any.
+  double measuredBitrate() const;
+
+ private:
+  void acceptLoop();
+  void serve(int connection);
+  bool answer(int connection, const std::string& head);
+  std::optional<std::string> bodyOf(const std::string& path) const;
+
+  std::string folder_;
+  std::string host_;
+  Pacing pacing_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  mutable std::mutex mutex_;
+  std::vector<Request> requests_;
+  std::map<std::string, Rule> rules_;
+  std::map<std::string, int> served_;
+  std::map<std::string, std::string> files_;
+  std::uint64_t pacedBytes_ = 0;
+  std::chrono::duration<double> pacedTime_{0};
+  std::vector<int> connections_;
+  std::vector<std::thread> workers_;
+  std::thread acceptor_;
+};
