@@ -13,8 +13,10 @@
 #include "host/AppDelegate.h"
 #include "host/KavriAppOptions.h"
 #include "platform/AVFoundation/DeferredMediaEngine.h"
+#include "host/ScriptRuntime.h"
 #include "platform/AVFoundation/MediaEngineModule.h"
 #include "platform/Foundation/NSFileManager.h"
+#include "platform/core/Dispatch.h"
 #include "platform/UIKit/UIApplicationMain.h"
 #include "platform/screen/X11ScreenDisplay.h"
 
@@ -40,7 +42,16 @@ bool installRealEngine(const KavriAppOptions& options) {
   DeferredMediaEngine::install(
       "real",
       MediaEngineOptions{
-          .window = options.window, .audio = options.audio, .untimed = options.untimed},
+          .window = options.window,
+          .audio = options.audio,
+          .untimed = options.untimed,
+          .log =
+              [](const std::string& line) {
+                // The libraries log on threads of their own.
+                DispatchQueue::main().async([line] {
+                  runtimeLog(LogLevel::Trace, __FILE__, __LINE__, "%@", line);
+                });
+              }},
       [folder] { return MediaEngineModule::load(folder, "real"); },
       [](const std::string& problem) {
         std::fprintf(stderr, "kavri-app: %s\n", problem.c_str());

@@ -14,6 +14,9 @@ struct MediaEngineOptions {
   bool audio = false;
   // Play as fast as the media decodes instead of in real time (integration tests).
   bool untimed = false;
+  // Where the log lines of the engine's own libraries go (the component's log, at debug
+  // level); dropped when empty.
+  std::function<void(const std::string&)> log;
 };
 
 // The engines the process can make by name. An engine registers itself when the code that

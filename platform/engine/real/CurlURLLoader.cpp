@@ -6,13 +6,12 @@
 
 #include "platform/Foundation/NSHTTPCookieStorage.h"
 #include "platform/Foundation/NSURLSession.h"
+#include "platform/engine/real/HttpRequestRules.h"
+#include "platform/engine/real/HttpUpstream.h"
 
 namespace {
 
-constexpr int kMaxRedirects = 10;
 constexpr std::size_t kMaxBody = 256U * 1024 * 1024;
-constexpr long kStallSeconds = 30;
-constexpr long kConnectSeconds = 15;
 
 void initialiseOnce() {
   static std::once_flag once;
@@ -79,15 +78,6 @@ NSErrorPtr errorForCurl(CURLcode result, bool file) {
   }
 }
 
-NSErrorPtr errorForStatus(long status) {
-  if (status == 404 || status == 410) {
-    return error(NSURLErrorFileDoesNotExist, "The requested URL was not found on this server.",
-                 "The server answered " + std::to_string(status) + ".");
-  }
-  return error(NSURLErrorBadServerResponse, "The server returned a bad response.",
-               "The server answered " + std::to_string(status) + ".");
-}
-
 struct Easy {
   CURL* handle = curl_easy_init();
   curl_slist* headers = nullptr;
@@ -119,64 +109,62 @@ std::string CurlURLLoader::cookieHeaderForURL(const NSURL& url) {
   return header;
 }
 
+namespace {
+
+// Collects an answer's body, up to kMaxBody.
+class BodyReceiver : public HttpUpstream::Receiver {
+ public:
+  bool head(const HttpUpstream::Head&) override { return true; }
+  bool body(const char* bytes, std::size_t length) override {
+    if (data.size() + length > kMaxBody) {
+      tooLarge = true;
+      return false;
+    }
+    data.insert(data.end(), bytes, bytes + length);
+    return true;
+  }
+  NSData data;
+  bool tooLarge = false;
+};
+
+NSErrorPtr tooLargeError() {
+  return error(NSURLErrorDataLengthExceedsMaximum,
+               "The requested resource exceeds the maximum size allowed.",
+               "The answer is larger than 256 MiB.");
+}
+
+// A local file, read with libcurl's file reader.
+void loadFile(const NSURL& url, const CurlURLLoader::Completion& done) {
+  Easy easy;
+  if (!easy.handle) return done({}, errorForCurl(CURLE_FAILED_INIT, true));
+  Body body;
+  CURL* curl = easy.handle;
+  curl_easy_setopt(curl, CURLOPT_URL, url.absoluteString().c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "file");
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  const CURLcode result = curl_easy_perform(curl);
+  if (body.tooLarge) return done({}, tooLargeError());
+  if (result != CURLE_OK) return done({}, errorForCurl(result, true));
+  done(std::move(body.data), nullptr);
+}
+
+}  // namespace
+
 void CurlURLLoader::load(const NSURL& url, Completion done) {
   initialiseOnce();
   const std::string scheme = url.scheme();
-  if (scheme != "http" && scheme != "https" && scheme != "file") {
+  if (scheme == "file") return loadFile(url, done);
+  if (scheme != "http" && scheme != "https") {
     return done({}, errorForCurl(CURLE_UNSUPPORTED_PROTOCOL, false));
   }
-  const bool file = scheme == "file";
-  NSURL current = url;
-  for (int hop = 0; hop <= kMaxRedirects; ++hop) {
-    Easy easy;
-    if (!easy.handle) return done({}, errorForCurl(CURLE_FAILED_INIT, file));
-    Body body;
-    CURL* curl = easy.handle;
-    curl_easy_setopt(curl, CURLOPT_URL, current.absoluteString().c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, file ? "file" : "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    const std::string cookies = file ? std::string() : cookieHeaderForURL(current);
-    if (!cookies.empty()) {
-      // Set for this request only: the next hop asks the storage again for its own URL.
-      easy.headers = curl_slist_append(easy.headers, ("Cookie: " + cookies).c_str());
-      curl_easy_setopt(curl, CURLOPT_HTTPHEADER, easy.headers);
-    }
-    const CURLcode result = curl_easy_perform(curl);
-    if (body.tooLarge) {
-      return done({}, error(NSURLErrorDataLengthExceedsMaximum,
-                            "The requested resource exceeds the maximum size allowed.",
-                            "The answer is larger than 256 MiB."));
-    }
-    if (result != CURLE_OK) return done({}, errorForCurl(result, file));
-    if (file) return done(std::move(body.data), nullptr);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    if (status >= 300 && status < 400) {
-      char* location = nullptr;
-      curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
-      auto next = location ? NSURL::URLWithString(location) : std::nullopt;
-      if (!next) return done({}, errorForStatus(status));
-      if (next->scheme() != "http" && next->scheme() != "https") {
-        // Never followed: a server must not turn the request into a read of a local file.
-        return done({}, error(NSURLErrorUnsupportedURL, "unsupported URL",
-                              "The server redirected the request to a URL that is not http or "
-                              "https."));
-      }
-      current = *next;
-      continue;
-    }
-    if (status >= 400) return done({}, errorForStatus(status));
-    return done(std::move(body.data), nullptr);
-  }
-  done({}, error(NSURLErrorHTTPTooManyRedirects, "too many HTTP redirects",
-                 "The server redirected the request more than 10 times."));
+  // The HTTP layer's upstream requests, with no header fields of a source: the shared
+  // cookies per hop, Set-Cookie stored, at most ten http(s) redirects.
+  BodyReceiver receiver;
+  const std::string text = url.absoluteString();
+  auto outcome = HttpUpstream::fetch(text, HttpRequestRules(text, {}), "", receiver);
+  if (receiver.tooLarge) return done({}, tooLargeError());
+  if (outcome.error) return done({}, outcome.error);
+  done(std::move(receiver.data), nullptr);
 }

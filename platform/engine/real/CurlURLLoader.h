@@ -5,12 +5,14 @@
 
 #include "platform/Foundation/NSURLLoader.h"
 
-// The application's NSURLLoader: fetches http, https and file URLs with libcurl.
+// The application's NSURLLoader: fetches http and https URLs through the real engine's HTTP
+// layer (HttpUpstream: artwork, sideloaded files and chapter thumbnails follow the same rules
+// as media), file URLs with libcurl.
 //
 // - TLS certificates and host names are verified against the system's certificate store.
 // - Each request, the first and every redirect, carries only the cookies of the shared
 //   NSHTTPCookieStorage that match its own URL (by the cookie's domain and path); the loader
-//   sends no other header of its own choosing. Redirects are followed (at most 10) to http
+//   sends no other header of its own choosing. A response's Set-Cookie is stored there. Redirects are followed (at most 10) to http
 //   and https URLs only, so a server cannot send the request to a local file: a redirect to
 //   another scheme fails with NSURLErrorUnsupportedURL, an eleventh redirect (a loop, say)
 //   with NSURLErrorHTTPTooManyRedirects.

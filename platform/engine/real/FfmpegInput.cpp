@@ -9,6 +9,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "platform/engine/real/EngineLibraryLog.h"
 #include "platform/engine/real/FfmpegErrors.h"
 #include "platform/engine/real/HttpLayer.h"
 #include "platform/engine/real/HttpLayerLoad.h"
@@ -78,6 +79,8 @@ std::unique_ptr<FfmpegInput> FfmpegInput::open(const FfmpegSource& source, Cance
     error = FfmpegErrors::unsupportedURL();
     return nullptr;
   }
+  // Its lines go to the engine's log, whatever mpv did with FFmpeg's log since.
+  EngineLibraryLog::claimFfmpegLog();
   auto input = std::make_unique<FfmpegInput>(std::move(cancelled));
   input->source_ = source;
   AVFormatContext* context = avformat_alloc_context();

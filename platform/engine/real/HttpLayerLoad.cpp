@@ -233,7 +233,7 @@ bool HttpLayerLoad::serve(std::size_t index, const std::string& range, const Sen
   const auto url = upstreamURL(index);
   if (!url) return send(emptyAnswer(404));
   if (url->empty()) {
-    recordFailure(HttpFailures::unsupportedURL());
+    recordFailure(HttpFailures::unsupportedURL(), index == 0);
     return send(emptyAnswer(404));
   }
   const std::uint64_t firstByte = firstByteOf(range);
@@ -255,18 +255,19 @@ bool HttpLayerLoad::serve(std::size_t index, const std::string& range, const Sen
     if (answerStarted || !retryable || outcome.stoppedByReceiver) break;
   }
   // Stopped without an error: a playlist larger than the layer reads.
-  recordFailure(outcome.error ? outcome.error : HttpFailures::forStatus(502));
+  recordFailure(outcome.error ? outcome.error : HttpFailures::forStatus(502), index == 0);
   if (answerStarted) return false;
   send(emptyAnswer(outcome.status >= 400 ? outcome.status : 502));
   return false;
 }
 
-void HttpLayerLoad::recordFailure(NSErrorPtr error) {
+void HttpLayerLoad::recordFailure(NSErrorPtr error, bool ofSource) {
   std::function<void(NSErrorPtr)> handler;
   {
     std::lock_guard lock(mutex_);
     if (failure_) return;
     failure_ = error;
+    failedOnSource_ = ofSource;
     handler = std::exchange(failureHandler_, {});
   }
   if (handler) handler(std::move(error));
@@ -275,6 +276,11 @@ void HttpLayerLoad::recordFailure(NSErrorPtr error) {
 NSErrorPtr HttpLayerLoad::failure() const {
   std::lock_guard lock(mutex_);
   return failure_;
+}
+
+bool HttpLayerLoad::failedOnSource() const {
+  std::lock_guard lock(mutex_);
+  return failedOnSource_;
 }
 
 void HttpLayerLoad::setFailureHandler(std::function<void(NSErrorPtr)> handler) {

@@ -47,6 +47,8 @@ class HttpLayerLoad {
   // The first request that failed for good (status 400 or more, refused, cut short, stalled
   // after the retries, a refused redirect); null while none has.
   NSErrorPtr failure() const;
+  // Whether that failure was of the source's own URL (not of a URL a playlist named).
+  bool failedOnSource() const;
   // Called once, on a layer thread, when the first failure happens (at once when one already
   // has). Must not block.
   void setFailureHandler(std::function<void(NSErrorPtr)> handler);
@@ -57,7 +59,7 @@ class HttpLayerLoad {
 
   // The index-th URL (empty for one that could not be resolved); absent for no such URL.
   std::optional<std::string> upstreamURL(std::size_t index) const;
-  void recordFailure(NSErrorPtr error);
+  void recordFailure(NSErrorPtr error, bool ofSource);
   std::uint64_t startTransfer();
   void countTransfer(std::uint64_t transfer, std::size_t bytes);
   void endTransfer(std::uint64_t transfer);
@@ -71,6 +73,7 @@ class HttpLayerLoad {
   std::vector<std::string> urls_;
   std::map<std::string, std::size_t> indexOf_;
   NSErrorPtr failure_;
+  bool failedOnSource_ = false;
   std::function<void(NSErrorPtr)> failureHandler_;
   int requests_ = 0;
   struct Transfer {

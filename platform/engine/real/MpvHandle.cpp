@@ -1,3 +1,4 @@
+#include "platform/engine/real/EngineLibraryLog.h"
 #include "platform/engine/real/MpvHandle.h"
 
 #include <clocale>
@@ -130,6 +131,10 @@ std::unique_ptr<MpvHandle> MpvHandle::create(const RealEngineSettings& settings)
     std::fprintf(stderr, "kavri: libmpv could not start: %s\n", mpv_error_string(status));
     return nullptr;
   }
+  // mpv's warnings come as events (to the engine's log); FFmpeg's lines, which mpv's first
+  // core takes over, go there directly.
+  mpv_request_log_messages(raw, "warn");
+  EngineLibraryLog::claimFfmpegLog();
   return handle;
 }
 

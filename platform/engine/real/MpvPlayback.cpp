@@ -15,6 +15,7 @@
 #include "platform/AVFoundation/AVURLAsset.h"
 #include "platform/core/Dispatch.h"
 #include "platform/engine/VariantChoice.h"
+#include "platform/engine/real/EngineLibraryLog.h"
 #include "platform/engine/real/FfmpegErrors.h"
 #include "platform/engine/real/FfmpegStreamInfo.h"
 #include "platform/engine/real/HttpLayer.h"
@@ -229,7 +230,7 @@ void MpvPlayback::startCore(const MpvSource& source) {
     std::weak_ptr<bool> alive = alive_;
     load_->setFailureHandler([this, alive](NSErrorPtr error) {
       DispatchQueue::main().async([this, alive, error] {
-        if (alive.lock()) fail(error);
+        if (alive.lock()) networkFailed(error);
       });
     });
   }
@@ -303,6 +304,14 @@ void MpvPlayback::handleEvent(const mpv_event& event) {
     case MPV_EVENT_PLAYBACK_RESTART:
       playbackRestarted();
       break;
+    case MPV_EVENT_LOG_MESSAGE: {
+      const auto* message = static_cast<const mpv_event_log_message*>(event.data);
+      std::string text = message->text ? message->text : "";
+      while (!text.empty() && text.back() == '\n') text.pop_back();
+      EngineLibraryLog::write(std::string("mpv: ") + (message->prefix ? message->prefix : "") +
+                              ": " + text);
+      break;
+    }
     case MPV_EVENT_PROPERTY_CHANGE:
       propertyChanged(event.reply_userdata, *static_cast<const mpv_event_property*>(event.data));
       break;
@@ -368,6 +377,7 @@ void MpvPlayback::becomeReady() {
   // mpv may have shown the first frame before the probe finished.
   if (restarted_) playbackRestarted();
   settled();
+  if (pendingNetworkFailure_) fail(std::exchange(pendingNetworkFailure_, nullptr));
 }
 
 void MpvPlayback::fileEnded(const mpv_event_end_file& end) {
@@ -401,6 +411,17 @@ void MpvPlayback::fail(NSErrorPtr error) {
   } else {
     item->reportFailedToPlayToEndTime(std::move(error));
   }
+}
+
+void MpvPlayback::networkFailed(NSErrorPtr error) {
+  if (failed_) return;
+  // A playlist or segment that fails while the item loads fails it to play to its end once it
+  // is ready (mpv may still open it); the source's own URL fails the load.
+  if (!loaded_ && !load_->failedOnSource()) {
+    pendingNetworkFailure_ = std::move(error);
+    return;
+  }
+  fail(std::move(error));
 }
 
 void MpvPlayback::settled() {

@@ -115,6 +115,7 @@ class MpvPlayback : public MediaPlayback {
   void playbackRestarted();
   void propertyChanged(std::uint64_t id, const mpv_event_property& property);
   void fail(NSErrorPtr error);
+  void networkFailed(NSErrorPtr error);
   void settled();
   void applyFilter();
 
@@ -157,6 +158,8 @@ class MpvPlayback : public MediaPlayback {
   std::optional<MpvSource> source_;
   // mpv could not open the media before the probe answered.
   NSErrorPtr openFailure_;
+  // A request of the HTTP layer failed before the item was ready: reported once it is.
+  NSErrorPtr pendingNetworkFailure_;
   // The FFmpeg graph mpv runs on the picture, if any.
   std::optional<std::string> appliedFilter_;
   std::shared_ptr<WakeupToken> token_;

@@ -1,6 +1,7 @@
 #include "platform/engine/real/RealEngine.h"
 
 #include "platform/core/RunLoop.h"
+#include "platform/engine/real/EngineLibraryLog.h"
 #include "platform/engine/real/FfmpegExport.h"
 #include "platform/engine/real/FfmpegProbe.h"
 #include "platform/engine/real/MpvPlayback.h"
@@ -13,6 +14,7 @@ std::shared_ptr<RealEngine> RealEngine::install(RealEngineSettings settings) {
 
 RealEngine::RealEngine(RealEngineSettings settings)
     : settings_(settings), spares_(std::make_shared<SpareMpvCore>(settings)) {
+  EngineLibraryLog::claimFfmpegLog();
   if (RunLoop::hasCurrent()) spares_->prepare();
 }
 

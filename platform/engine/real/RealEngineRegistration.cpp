@@ -3,6 +3,7 @@
 
 #include "platform/AVFoundation/MediaEngineRegistry.h"
 #include "platform/engine/real/CurlURLLoader.h"
+#include "platform/engine/real/EngineLibraryLog.h"
 #include "platform/engine/real/RealEngine.h"
 
 namespace {
@@ -14,6 +15,7 @@ std::shared_ptr<MediaEngine> makeRealEngine(const MediaEngineOptions& options) {
   // Artwork, chapter thumbnails and sideloaded files come over http(s) with libcurl, which
   // lives in the module with the engine.
   CurlURLLoader::install();
+  EngineLibraryLog::install(options.log);
   return engine;
 }
 
