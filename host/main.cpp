@@ -16,9 +16,9 @@
 #include "host/ScriptRuntime.h"
 #include "platform/AVFoundation/MediaEngineModule.h"
 #include "platform/Foundation/NSFileManager.h"
-#include "platform/core/Dispatch.h"
 #include "platform/UIKit/UIApplicationMain.h"
 #include "platform/screen/X11ScreenDisplay.h"
+#include "platform/core/Dispatch.h"
 
 namespace {
 // Where the application keeps its files when --home is not given.

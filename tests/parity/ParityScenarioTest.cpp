@@ -8,7 +8,11 @@
 //   clip, clipMkv, sideEn, sideFr, truncated, corrupt, missing: file URLs (missing names no
 //   file)
 //   clipHttp, sideEnHttp, sideFrHttp, hls, renditions: the server's; notFound: the server answers
-//   404; refused: a port of 127.0.0.1 that refuses connections.
+//   404; refused: a port of 127.0.0.1 that refuses connections;
+//   movedHttp: redirects to the clip on a second server (127.0.0.2, another origin);
+//   hlsCookie: the HLS stream from the second server, which sets a cookie on the playlist and
+//   serves segments only to requests that carry it;
+//   hlsBroken: the HLS stream with its third segment missing (404).
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -26,7 +30,7 @@
 #include "platform/core/Value.h"
 #include "tests/parity/ParityLog.h"
 #include "tests/parity/ParityMedia.h"
-#include "tests/support/FolderHttpServer.h"
+#include "tests/support/OriginHttpServer.h"
 #include "tests/support/RunProgram.h"
 
 namespace {
@@ -84,7 +88,23 @@ class ParityScenarioTest : public testing::TestWithParam<std::string> {};
 TEST_P(ParityScenarioTest, BothEnginesLogTheSameEvents) {
   const ParityMedia& media = ParityMedia::get();
   ASSERT_FALSE(HasFailure());
-  FolderHttpServer server(media.directory);
+  OriginHttpServer server(media.directory);
+  OriginHttpServer second(media.directory, "127.0.0.2");
+  server.setRule("moved.mp4", OriginHttpServer::Rule::redirect(second.urlFor("clip.mp4")));
+  second.setRule("hls/index.m3u8", OriginHttpServer::Rule::settingCookie("pass=1; Path=/hls"));
+  std::string broken;
+  {
+    std::istringstream lines(readFile(media.path("hls/index.m3u8")));
+    int segment = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line[0] != '#') {
+        second.setRule("hls/" + line, OriginHttpServer::Rule::needingCookie("pass=1"));
+        line = segment++ == 2 ? "../hls/missing.ts" : "../hls/" + line;
+      }
+      broken += line + "\n";
+    }
+  }
+  server.setFile("broken/index.m3u8", broken);
   RefusingPort refused;
   ASSERT_NE(refused.port(), 0);
   const Value urls = {
@@ -102,6 +122,9 @@ TEST_P(ParityScenarioTest, BothEnginesLogTheSameEvents) {
       {"renditions", server.urlFor("renditions/master.m3u8")},
       {"notFound", server.urlFor("absent.mp4")},
       {"refused", "http://127.0.0.1:" + std::to_string(refused.port()) + "/clip.mp4"},
+      {"movedHttp", server.urlFor("moved.mp4")},
+      {"hlsCookie", second.urlFor("hls/index.m3u8")},
+      {"hlsBroken", server.urlFor("broken/index.m3u8")},
   };
 
   const std::string work = KAVRI_PARITY_WORK "/" + GetParam();

@@ -29,6 +29,8 @@ using Stream = FfmpegMediaDescription::Stream;
 // Media whose streams end this much before the stated duration stops early: more than a
 // frame or an audio packet of slack, less than any cut worth reporting.
 constexpr double kEarlyEndSlack = 0.5;
+// The catalog's first moment after an item's start (a failure at 0 would never come).
+constexpr double kFirstMoment = 0.001;
 // How long a seek takes on the real engine, about (a local file: 30 to 50 ms).
 constexpr int kSeekDelayMs = 40;
 
@@ -301,6 +303,14 @@ Value entryFor(FfmpegInput& input, bool network) {
   if (known && scan.mediaEnd && *scan.mediaEnd < duration - kEarlyEndSlack) {
     Value failure = errorEntry(*FfmpegErrors::endedEarly());
     failure["time"] = rounded(*scan.mediaEnd);
+    entry["failToPlayToEndAt"] = failure;
+  }
+  // A request the HTTP layer could not complete (a playlist's segment, say) fails the item on
+  // the real engine to play to its end as soon as it has loaded: the first moment of playback
+  // in the catalog.
+  if (auto networkFailure = input.networkFailure()) {
+    Value failure = errorEntry(*networkFailure);
+    failure["time"] = kFirstMoment;
     entry["failToPlayToEndAt"] = failure;
   }
   return entry;

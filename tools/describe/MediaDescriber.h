@@ -14,7 +14,9 @@
 // metadata (title, artist, description), the "keyframeInterval" of the first video track,
 // what the real engine does with it ("canPlayReverse" false for network sources, the
 // "seekDelayMs" a seek takes), and the failures the real engine reports: "fail" for media it cannot
-// open and "failToPlayToEndAt" for media whose data stops before the duration its index states.
+// open and "failToPlayToEndAt" for media whose data stops before the duration its index states
+// or of which the network could not give a part (a segment), as the real engine's HTTP layer
+// reports it.
 //
 // Blocking; reads the whole source once. Network sources are read without header fields or
 // cookies.

@@ -12,10 +12,10 @@
 // - TLS certificates and host names are verified against the system's certificate store.
 // - Each request, the first and every redirect, carries only the cookies of the shared
 //   NSHTTPCookieStorage that match its own URL (by the cookie's domain and path); the loader
-//   sends no other header of its own choosing. A response's Set-Cookie is stored there. Redirects are followed (at most 10) to http
-//   and https URLs only, so a server cannot send the request to a local file: a redirect to
-//   another scheme fails with NSURLErrorUnsupportedURL, an eleventh redirect (a loop, say)
-//   with NSURLErrorHTTPTooManyRedirects.
+//   sends no other header of its own choosing. A response's Set-Cookie is stored there. Redirects
+//   are followed (at most 10) to http and https URLs only, so a server cannot send the request to a
+//   local file: a redirect to another scheme fails with NSURLErrorUnsupportedURL, an eleventh
+//   redirect (a loop, say) with NSURLErrorHTTPTooManyRedirects.
 // - An HTTP status of 400 or more is an error (404: NSURLErrorFileDoesNotExist); network
 //   failures become NSURLErrorDomain errors (refused connection: cannot connect to host).
 // - A transfer that sends nothing for 30 s, or a body over 256 MiB, fails.

@@ -24,7 +24,7 @@ std::shared_ptr<std::function<void(const std::string&)>>& handlerSlot() {
 void ffmpegLine(void* context, int level, const char* format, va_list arguments) {
   // Warnings and errors: FFmpeg's informational lines (one per segment opened) say nothing
   // a user of the player needs.
-  if (level > AV_LOG_WARNING) return;
+  if (level > AV_LOG_WARNING || level > av_log_get_level()) return;
   char line[1024];
   int prefixed = 1;
   av_log_format_line2(context, level, format, arguments, line, sizeof line, &prefixed);
@@ -44,14 +44,16 @@ namespace EngineLibraryLog {
 void install(std::function<void(const std::string&)> handler) {
   {
     std::lock_guard lock(handlerMutex());
-    handlerSlot() = handler ? std::make_shared<std::function<void(const std::string&)>>(
-                                  std::move(handler))
-                            : nullptr;
+    handlerSlot() =
+        handler ? std::make_shared<std::function<void(const std::string&)>>(std::move(handler))
+                : nullptr;
   }
   claimFfmpegLog();
 }
 
-void claimFfmpegLog() { av_log_set_callback(&ffmpegLine); }
+void claimFfmpegLog() {
+  av_log_set_callback(&ffmpegLine);
+}
 
 void write(const std::string& line) {
   std::shared_ptr<std::function<void(const std::string&)>> handler;

@@ -5,8 +5,9 @@
 
 // Where the log lines of the libraries the real engine runs (FFmpeg's and mpv's warnings and
 // errors) go: to the handler the application installs (the component's log, at debug level),
-// never to standard error. The handler is called on the libraries' own threads. Every line loses the query strings of the URLs in it first: queries carry signed
-// tokens. Without a handler the lines are dropped.
+// never to standard error. The handler is called on the libraries' own threads. Every line loses
+// the query strings of the URLs in it first: queries carry signed tokens. Without a handler the
+// lines are dropped.
 namespace EngineLibraryLog {
 
 // Installs `handler` (may be empty) and takes FFmpeg's log over. Any thread.

@@ -91,8 +91,11 @@ std::unique_ptr<FfmpegInput> FfmpegInput::open(const FfmpegSource& source, Cance
   if (source.kind == FfmpegSource::Kind::Network) {
     // Read through the HTTP layer, which applies the source's request rules to every
     // request (playlists and segments included); avformat only ever talks to it.
-    input->load_ = HttpLayer::shared().open(
-        source.location, HttpRequestRules(source.location, source.headers, source.cookies));
+    input->load_ = source.load
+                       ? source.load
+                       : HttpLayer::shared().open(
+                             source.location,
+                             HttpRequestRules(source.location, source.headers, source.cookies));
     location = input->load_->entryURL();
     setOption(&options, "protocol_whitelist", "http,tcp,crypto");
   } else {
@@ -180,9 +183,13 @@ int FfmpegInput::readPacket(AVPacket* packet) {
   return result;
 }
 
+NSErrorPtr FfmpegInput::networkFailure() const {
+  return load_ ? load_->failure() : nullptr;
+}
+
 NSErrorPtr FfmpegInput::failureOr(NSErrorPtr error) const {
-  auto networkFailure = load_ ? load_->failure() : nullptr;
-  return networkFailure ? networkFailure : error;
+  auto failure = networkFailure();
+  return failure ? failure : error;
 }
 
 int FfmpegInput::unlessInterrupted(int result) const {

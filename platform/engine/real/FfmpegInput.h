@@ -44,6 +44,9 @@ class FfmpegInput {
   // av_read_frame with the stall timeout; 0 or an FFmpeg error: AVERROR_EOF at the end,
   // AVERROR(ETIMEDOUT) once the source stalled, AVERROR_EXIT once cancelled.
   int readPacket(AVPacket* packet);
+  // The HTTP layer's failure of a network source: a request that failed for good while the
+  // input was read (a segment a playlist names, say); null when none did.
+  NSErrorPtr networkFailure() const;
   // Whether the last failed step was given up because the stall timeout passed.
   bool timedOut() const { return timedOut_.load(); }
 

@@ -23,7 +23,7 @@ bool safeCookieText(const std::string& text) {
 }  // namespace
 
 FfmpegSource FfmpegSource::fromURL(const NSURL& url) {
-  FfmpegSource source{Kind::Unsupported, url, {}, {}, {}};
+  FfmpegSource source{Kind::Unsupported, url, {}, {}, {}, nullptr};
   const std::string scheme = url.scheme();
   if (scheme == "file") {
     source.kind = Kind::File;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "platform/Foundation/NSURL.h"
 
 class AVURLAsset;
+class HttpLayerLoad;
 
 // Where the FFmpeg libraries read an asset from, copied out of the asset on the main queue so
 // that a worker can open it. Header fields and cookies are secrets: nothing that holds a
@@ -23,6 +25,9 @@ struct FfmpegSource {
   std::map<std::string, std::string> headers;
   // The asset's cookies that go with a request for its URL.
   std::vector<NSHTTPCookie> cookies;
+  // A network source read through this load of the HTTP layer (one the playback already
+  // reads through, whose bytes it shares); a load of its own when null.
+  std::shared_ptr<HttpLayerLoad> load;
 
   // The source of `asset`: its URL and, for http and https, its header fields and the
   // cookies of its options. Main queue.

@@ -16,6 +16,7 @@ constexpr int kAttempts = 3;
 constexpr std::size_t kMaxPlaylist = 16U * 1024 * 1024;
 constexpr std::size_t kMaxURLs = 1U << 20;
 constexpr std::size_t kSniffLength = 10;  // a byte order mark and "#EXTM3U"
+constexpr std::size_t kKeptLimit = 32U * 1024 * 1024;
 
 // The last path segment of `url`, kept to the characters a file name needs: readers judge a
 // URL by its extension.
@@ -60,6 +61,18 @@ std::uint64_t firstByteOf(const std::string& range) {
   return rest && *rest == '-' ? first : 0;
 }
 
+// "bytes=S-E": E, when given.
+std::optional<std::uint64_t> lastByteOf(const std::string& range) {
+  const auto dash = range.find('-');
+  if (!range.starts_with("bytes=") || dash == std::string::npos || dash + 1 >= range.size()) {
+    return std::nullopt;
+  }
+  char* rest = nullptr;
+  const unsigned long long last = std::strtoull(range.c_str() + dash + 1, &rest, 10);
+  if (!rest || *rest != '\0') return std::nullopt;
+  return last;
+}
+
 // The total length in a Content-Range value ("bytes 0-99/1000").
 std::optional<std::uint64_t> totalOf(const std::string& contentRange) {
   const auto slash = contentRange.rfind('/');
@@ -80,8 +93,9 @@ bool isFieldText(const std::string& text) {
 // into the answer the reader gets.
 class HttpLayerExchange : public HttpUpstream::Receiver {
  public:
-  HttpLayerExchange(HttpLayerLoad& load, std::uint64_t firstByte, const HttpLayerLoad::Send& send)
-      : load_(load), firstByte_(firstByte), send_(send) {}
+  HttpLayerExchange(HttpLayerLoad& load, std::size_t index, std::uint64_t firstByte,
+                    const HttpLayerLoad::Send& send)
+      : load_(load), index_(index), firstByte_(firstByte), position_(firstByte), send_(send) {}
   ~HttpLayerExchange() override {
     if (transfer_) load_.endTransfer(transfer_);
   }
@@ -117,9 +131,9 @@ class HttpLayerExchange : public HttpUpstream::Receiver {
     if (!held_.empty()) {
       const std::string held = std::move(held_);
       held_.clear();
-      if (!sendToReader(held)) return false;
+      if (!passOn(held)) return false;
     }
-    return chunk.empty() || sendToReader(chunk);
+    return chunk.empty() || passOn(chunk);
   }
 
   // After the whole body arrived: the rest of the answer. False when the connection must
@@ -136,7 +150,7 @@ class HttpLayerExchange : public HttpUpstream::Receiver {
              sendToReader(rewritten);
     }
     if (!headSent_ && !sendHead()) return false;
-    if (!held_.empty() && !sendToReader(held_)) return false;
+    if (!held_.empty() && !passOn(held_)) return false;
     return knownLength_;
   }
 
@@ -175,9 +189,20 @@ class HttpLayerExchange : public HttpUpstream::Receiver {
     if (head_.acceptsRanges || contentRange) text += "Accept-Ranges: bytes\r\n";
     if (contentRange) text += "Content-Range: " + *contentRange + "\r\n";
     knownLength_ = length.has_value();
+    std::optional<std::uint64_t> total = contentRange    ? totalOf(*contentRange)
+                                         : status == 200 ? length
+                                                         : std::nullopt;
+    load_.keepHead(index_, total, head_.contentType, head_.acceptsRanges || contentRange);
     text += knownLength_ ? "Content-Length: " + std::to_string(*length) + "\r\n"
                          : std::string("Connection: close\r\n");
     return sendToReader(text + "\r\n");
+  }
+
+  // Body bytes to the reader, kept for the load's other readers.
+  bool passOn(std::string_view bytes) {
+    load_.keep(index_, position_, bytes);
+    position_ += bytes.size();
+    return sendToReader(bytes);
   }
 
   bool sendToReader(std::string_view bytes) {
@@ -187,7 +212,9 @@ class HttpLayerExchange : public HttpUpstream::Receiver {
   }
 
   HttpLayerLoad& load_;
+  const std::size_t index_;
   const std::uint64_t firstByte_;
+  std::uint64_t position_;
   const HttpLayerLoad::Send& send_;
   HttpUpstream::Head head_;
   std::uint64_t transfer_ = 0;
@@ -236,11 +263,12 @@ bool HttpLayerLoad::serve(std::size_t index, const std::string& range, const Sen
     recordFailure(HttpFailures::unsupportedURL(), index == 0);
     return send(emptyAnswer(404));
   }
+  if (auto kept = keptAnswer(index, range)) return send(*kept);
   const std::uint64_t firstByte = firstByteOf(range);
   HttpUpstream::Outcome outcome;
   bool answerStarted = false;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-    HttpLayerExchange exchange(*this, firstByte, send);
+    HttpLayerExchange exchange(*this, index, firstByte, send);
     outcome = HttpUpstream::fetch(*url, rules_, range, exchange);
     {
       std::lock_guard lock(mutex_);
@@ -320,6 +348,55 @@ void HttpLayerLoad::endTransfer(std::uint64_t transfer) {
   finishedBytes_ += it->second.bytes;
   finishedTime_ += Clock::now() - it->second.start;
   running_.erase(it);
+}
+
+void HttpLayerLoad::keepHead(std::size_t index, std::optional<std::uint64_t> total,
+                             const std::string& contentType, bool acceptsRanges) {
+  std::lock_guard lock(mutex_);
+  auto& kept = kept_[index];
+  if (total) kept.total = total;
+  kept.contentType = contentType;
+  kept.acceptsRanges = kept.acceptsRanges || acceptsRanges;
+}
+
+void HttpLayerLoad::keep(std::size_t index, std::uint64_t offset, std::string_view bytes) {
+  std::lock_guard lock(mutex_);
+  if (keptBytes_ + bytes.size() > kKeptLimit) return;
+  auto& kept = kept_[index];
+  if (kept.bytes.empty()) kept.start = offset;
+  // One run per URL: bytes that do not extend it are not kept.
+  if (kept.start + kept.bytes.size() != offset) return;
+  kept.bytes.append(bytes);
+  keptBytes_ += bytes.size();
+}
+
+std::optional<std::string> HttpLayerLoad::keptAnswer(std::size_t index,
+                                                     const std::string& range) const {
+  std::lock_guard lock(mutex_);
+  auto it = kept_.find(index);
+  if (it == kept_.end() || it->second.bytes.empty()) return std::nullopt;
+  const Kept& kept = it->second;
+  const std::uint64_t first = firstByteOf(range);
+  const auto last = lastByteOf(range);
+  if (!last && !kept.total) return std::nullopt;
+  const std::uint64_t end = last ? *last + 1 : *kept.total;
+  if (kept.total && end > *kept.total) return std::nullopt;
+  if (first < kept.start || end <= first || end > kept.start + kept.bytes.size()) {
+    return std::nullopt;
+  }
+  const bool partial = !range.empty();
+  std::string answer = partial ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n";
+  if (!kept.contentType.empty() && isFieldText(kept.contentType)) {
+    answer += "Content-Type: " + kept.contentType + "\r\n";
+  }
+  if (kept.acceptsRanges) answer += "Accept-Ranges: bytes\r\n";
+  if (partial) {
+    answer += "Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(end - 1) +
+              "/" + (kept.total ? std::to_string(*kept.total) : std::string("*")) + "\r\n";
+  }
+  answer += "Content-Length: " + std::to_string(end - first) + "\r\n\r\n";
+  answer.append(kept.bytes, first - kept.start, end - first);
+  return answer;
 }
 
 std::uint64_t HttpLayerLoad::bytesReceived() const {

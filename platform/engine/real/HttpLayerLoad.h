@@ -15,9 +15,11 @@
 
 // One network source's life in the HTTP layer (see HttpLayer.h for the whole flow): the URLs
 // its readers may ask for, the rules every upstream request follows, what the transfers
-// measured, and the first failure. Made by HttpLayer::open; the layer serves it while its
-// owner holds it. Thread-safe: the layer's connection threads serve it while its owner
-// reads its figures.
+// measured, and the first failure. It keeps the bytes it passed on (up to 32 MiB, playlists
+// apart, which may change), so that a second reader of the same load (the core that plays and
+// the FFmpeg reading that describes) gets a range fetched before without a new request. Made by
+// HttpLayer::open; the layer serves it while its owner holds it. Thread-safe: the layer's
+// connection threads serve it while its owner reads its figures.
 class HttpLayerLoad {
  public:
   // Sends bytes to the reader; false once the reader has gone.
@@ -60,6 +62,11 @@ class HttpLayerLoad {
   // The index-th URL (empty for one that could not be resolved); absent for no such URL.
   std::optional<std::string> upstreamURL(std::size_t index) const;
   void recordFailure(NSErrorPtr error, bool ofSource);
+  // The answer to a GET of `index` with `range` from the bytes kept, when they hold it whole.
+  std::optional<std::string> keptAnswer(std::size_t index, const std::string& range) const;
+  void keepHead(std::size_t index, std::optional<std::uint64_t> total,
+                const std::string& contentType, bool acceptsRanges);
+  void keep(std::size_t index, std::uint64_t offset, std::string_view bytes);
   std::uint64_t startTransfer();
   void countTransfer(std::uint64_t transfer, std::size_t bytes);
   void endTransfer(std::uint64_t transfer);
@@ -81,6 +88,16 @@ class HttpLayerLoad {
     std::uint64_t bytes = 0;
   };
   std::map<std::uint64_t, Transfer> running_;
+  // One run of bytes per URL, from where its first transfer began.
+  struct Kept {
+    std::uint64_t start = 0;
+    std::string bytes;
+    std::optional<std::uint64_t> total;
+    std::string contentType;
+    bool acceptsRanges = false;
+  };
+  std::map<std::size_t, Kept> kept_;
+  std::size_t keptBytes_ = 0;
   std::uint64_t nextTransfer_ = 1;
   std::uint64_t finishedBytes_ = 0;
   std::chrono::duration<double> finishedTime_{0};

@@ -210,7 +210,9 @@ HttpUpstream::Outcome HttpUpstream::fetch(const std::string& url, const HttpRequ
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Hop::onProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &request);
-    if (!range.empty()) curl_easy_setopt(curl, CURLOPT_RANGE, range.substr(6).c_str());
+    if (range.starts_with("bytes=")) {
+      curl_easy_setopt(curl, CURLOPT_RANGE, range.substr(6).c_str());
+    }
     for (const auto& line : rules.headerLinesFor(current)) {
       request.headers = curl_slist_append(request.headers, line.c_str());
     }

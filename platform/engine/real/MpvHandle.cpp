@@ -1,5 +1,5 @@
-#include "platform/engine/real/EngineLibraryLog.h"
 #include "platform/engine/real/MpvHandle.h"
+#include "platform/engine/real/EngineLibraryLog.h"
 
 #include <clocale>
 #include <cstdio>

@@ -69,6 +69,9 @@ class MpvPlayback : public MediaPlayback {
   bool drawPicture(const CGBitmapContext& context, const CGRect& rect,
                    const PictureOptions& options) override;
 
+  // The HTTP layer's load a network source is read through (null otherwise): other readers
+  // of the item's media (FfmpegSource::load) share the bytes it fetched.
+  const std::shared_ptr<HttpLayerLoad>& networkLoad() const { return load_; }
   // The item's core; null before the first attach.
   const MpvHandle* core() const { return handle_.get(); }
   // An mpv property as text, for diagnostics and integration tests; absent before the core

@@ -9,9 +9,8 @@
 namespace {
 
 std::shared_ptr<MediaEngine> makeRealEngine(const MediaEngineOptions& options) {
-  auto engine = std::make_shared<RealEngine>(
-      RealEngineSettings{
-          .window = options.window, .audio = options.audio, .untimed = options.untimed});
+  auto engine = std::make_shared<RealEngine>(RealEngineSettings{
+      .window = options.window, .audio = options.audio, .untimed = options.untimed});
   // Artwork, chapter thumbnails and sideloaded files come over http(s) with libcurl, which
   // lives in the module with the engine.
   CurlURLLoader::install();

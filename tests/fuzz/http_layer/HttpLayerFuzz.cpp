@@ -36,7 +36,9 @@ void rewrite(const std::string& playlist) {
   }
 }
 
-std::size_t discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
+std::size_t discard(char*, std::size_t size, std::size_t count, void*) {
+  return size * count;
+}
 
 // Answers one connection with `answer` and closes it.
 void serveOnce(const std::string& answer) {

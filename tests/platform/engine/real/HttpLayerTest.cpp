@@ -285,4 +285,19 @@ TEST_F(HttpLayerTest, RangesPassThroughAndBytesAreCounted) {
   EXPECT_GT(load->observedBitrate(), 0);
 }
 
+// A second reader of the same load (the describing step after the core) gets what the first
+// fetched without a new request.
+TEST_F(HttpLayerTest, ASecondReaderOfALoadGetsTheBytesItAlreadyFetched) {
+  auto load = open(a.urlFor("seg.bin"));
+  EXPECT_EQ(readerGet(load->entryURL()).body, std::string(1000, 'a'));
+  const Answer again = readerGet(load->entryURL());
+  const Answer part = readerGet(load->entryURL(), "10-19");
+  EXPECT_EQ(again.status, 200);
+  EXPECT_EQ(again.body, std::string(1000, 'a'));
+  EXPECT_EQ(part.status, 206);
+  EXPECT_EQ(part.body, std::string(10, 'a'));
+  EXPECT_EQ(a.requests().size(), 1U);
+  EXPECT_EQ(load->upstreamRequests(), 1);
+}
+
 }  // namespace

@@ -1,0 +1,200 @@
+// Loading network media through the real engine's HTTP layer against raw mpv, from a server
+// that stands in for a content server on a real network: it waits 50 ms before each answer
+// (a round trip) and paces its bytes (4 MB/s). For an HLS stream (a master playlist, two
+// variants, 2 s segments) and a progressive MP4 (+faststart):
+//   - the time from setting `src` to onVideoLoad, against libmpv alone from `loadfile` to
+//     MPV_EVENT_FILE_LOADED on a core configured as the engine's (target: at most 1.1 times);
+//   - the requests the server received by then (target: no more than raw mpv);
+//   - the bitrate onVideoBandwidthUpdate reported, against what the server measured of its
+//     own sending (target: within 25 %).
+// Each figure is the median over the runs.
+#include <benchmark/benchmark.h>
+#include <mpv/client.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/BenchSupport.h"
+#include "platform/core/ApplicationRunLoop.h"
+#include "platform/engine/real/MpvHandle.h"
+#include "platform/engine/real/RealEngine.h"
+#include "tests/support/OriginHttpServer.h"
+#include "tests/support/TemporaryHome.h"
+#include "tests/support/TestRuntime.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr OriginHttpServer::Pacing kNetwork{std::chrono::milliseconds(50), 4'000'000};
+
+struct Media {
+  Media() {
+    const std::string clip = directory.file("clip.mp4");
+    makeBenchClip(directory.file("plain.mp4"), BenchClip{"testsrc", "640x360", 25, 10, 50});
+    if (runFfmpeg({"-i", directory.file("plain.mp4"), "-c", "copy", "-movflags", "+faststart",
+                   clip}) != 0) {
+      std::exit(1);
+    }
+    for (const char* variant : {"a", "b"}) {
+      const std::string folder = directory.file(std::string("hls/") + variant);
+      std::filesystem::create_directories(folder);
+      if (runFfmpeg({"-i", clip, "-c", "copy", "-f", "hls", "-hls_time", "2", "-hls_playlist_type",
+                     "vod", folder + "/index.m3u8"}) != 0) {
+        std::exit(1);
+      }
+    }
+    std::ofstream(directory.file("hls/master.m3u8"))
+        << "#EXTM3U\n"
+           "#EXT-X-STREAM-INF:BANDWIDTH=900000,RESOLUTION=640x360\na/index.m3u8\n"
+           "#EXT-X-STREAM-INF:BANDWIDTH=450000,RESOLUTION=640x360\nb/index.m3u8\n";
+  }
+  BenchScratchDirectory directory{"kavri-bench-network"};
+};
+
+const Media& media() {
+  static const Media made;
+  return made;
+}
+
+struct Figures {
+  std::vector<double> seconds;
+  std::vector<double> requests;
+  std::vector<double> reportedBitrate;
+  std::vector<double> serverBitrate;
+};
+
+std::map<std::string, Figures>& figures() {
+  static std::map<std::string, Figures> values;
+  return values;
+}
+
+double median(std::vector<double> samples) {
+  if (samples.empty()) return -1;
+  std::sort(samples.begin(), samples.end());
+  return samples[samples.size() / 2];
+}
+
+// Each load has a server of its own, so that a core still stopping from the load before
+// cannot add to its count.
+std::unique_ptr<OriginHttpServer> freshServer() {
+  return std::make_unique<OriginHttpServer>(media().directory.file(""), "127.0.0.1", kNetwork);
+}
+
+void RawMpv(benchmark::State& state, const std::string& path) {
+  for (auto _ : state) {
+    auto core = MpvHandle::create(RealEngineSettings{});
+    if (!core) std::abort();
+    auto server = freshServer();
+    const auto start = Clock::now();
+    core->command({"loadfile", server->urlFor(path), "replace"});
+    bool loaded = false;
+    for (;;) {
+      mpv_event* event = mpv_wait_event(core->raw(), 30);
+      if (event->event_id == MPV_EVENT_FILE_LOADED) {
+        loaded = true;
+        break;
+      }
+      if (event->event_id == MPV_EVENT_END_FILE || event->event_id == MPV_EVENT_NONE) break;
+    }
+    const std::chrono::duration<double> took = Clock::now() - start;
+    if (!loaded) {
+      state.SkipWithError("mpv did not load the URL");
+      break;
+    }
+    auto& entry = figures()["raw mpv " + path];
+    entry.seconds.push_back(took.count());
+    entry.requests.push_back(static_cast<double>(server->requests().size()));
+  }
+}
+
+void Stack(benchmark::State& state, const std::string& path) {
+  ApplicationRunLoop loop;
+  TemporaryHome home;
+  auto engine = RealEngine::install(RealEngineSettings{});
+  auto runtime = TestRuntime::make();
+  auto heard = [&](ViewTag tag, const std::vector<std::string>& names) {
+    const auto& events = runtime->events();
+    return std::find_if(events.begin(), events.end(), [&](const auto& e) {
+             return e.tag == tag && std::find(names.begin(), names.end(), e.name) != names.end();
+           }) != events.end();
+  };
+  for (auto _ : state) {
+    // An engine at rest, with its spare core made, as when a user picks a video.
+    loop.runUntil([&] { return engine->spareCore() != nullptr; }, std::chrono::seconds(5));
+    const ViewTag tag = runtime->createView();
+    for (const char* name : {"onVideoLoad", "onVideoError", "onVideoBandwidthUpdate"}) {
+      runtime->listen(tag, name);
+    }
+    auto server = freshServer();
+    const auto start = Clock::now();
+    runtime->setProperty(tag, "src", Value{{"uri", server->urlFor(path)}, {"isNetwork", true}});
+    loop.runUntil(
+        [&] {
+          return heard(tag, {"onVideoLoad", "onVideoError"});
+        },
+        std::chrono::seconds(30));
+    const std::chrono::duration<double> took = Clock::now() - start;
+    const std::size_t requests = server->requests().size();
+    if (!heard(tag, {"onVideoLoad"})) {
+      state.SkipWithError("the stack did not load the URL");
+      break;
+    }
+    auto& entry = figures()["stack " + path];
+    entry.seconds.push_back(took.count());
+    entry.requests.push_back(static_cast<double>(requests));
+    // Playing on until a bandwidth report and a body the server sent whole.
+    runtime->setProperty(tag, "paused", false);
+    loop.runUntil(
+        [&] { return heard(tag, {"onVideoBandwidthUpdate"}) && server->measuredBitrate() > 0; },
+        std::chrono::seconds(30));
+    for (const auto& event : runtime->events()) {
+      if (event.tag == tag && event.name == "onVideoBandwidthUpdate") {
+        entry.reportedBitrate.push_back(event.body.value("bitrate", 0.0));
+      }
+    }
+    entry.serverBitrate.push_back(server->measuredBitrate());
+    runtime->removeView(tag);
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(50));
+  }
+  runtime.reset();
+  engine.reset();
+  MediaEngine::setCurrent(nullptr);
+}
+
+BENCHMARK_CAPTURE(RawMpv, hls, std::string("hls/master.m3u8"))->Iterations(5);
+BENCHMARK_CAPTURE(Stack, hls, std::string("hls/master.m3u8"))->Iterations(5);
+BENCHMARK_CAPTURE(RawMpv, mp4, std::string("clip.mp4"))->Iterations(5);
+BENCHMARK_CAPTURE(Stack, mp4, std::string("clip.mp4"))->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  media();
+  if (!runBenchmarks(argc, argv)) return 1;
+  for (const char* path : {"hls/master.m3u8", "clip.mp4"}) {
+    const auto stack = figures().find(std::string("stack ") + path);
+    const auto raw = figures().find(std::string("raw mpv ") + path);
+    if (stack == figures().end() || raw == figures().end()) continue;
+    const double stackSeconds = median(stack->second.seconds);
+    const double rawSeconds = median(raw->second.seconds);
+    std::printf(
+        "%s: src to onVideoLoad %.3f s, raw mpv loadfile to file-loaded %.3f s (%.2fx, target "
+        "<= 1.1x); requests %.0f against %.0f (target: no more)\n",
+        path, stackSeconds, rawSeconds, stackSeconds / rawSeconds, median(stack->second.requests),
+        median(raw->second.requests));
+    const double reported = median(stack->second.reportedBitrate);
+    const double measured = median(stack->second.serverBitrate);
+    std::printf(
+        "%s: onVideoBandwidthUpdate %.0f bit/s, the server measured %.0f bit/s (%.0f %% off, "
+        "target within 25 %%)\n",
+        path, reported, measured, measured > 0 ? 100.0 * (reported - measured) / measured : 0.0);
+  }
+  return 0;
+}
