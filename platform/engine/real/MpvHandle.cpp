@@ -141,6 +141,8 @@ std::unique_ptr<MpvHandle> MpvHandle::create(const RealEngineSettings& settings)
 MpvHandle::~MpvHandle() {
   mpv_set_wakeup_callback(handle_, nullptr, nullptr);
   mpv_terminate_destroy(handle_);
+  // The last core gone, mpv would write FFmpeg's lines to standard error.
+  EngineLibraryLog::claimFfmpegLog();
 }
 
 void MpvHandle::destroyInBackground(std::unique_ptr<MpvHandle> core) {

@@ -130,12 +130,21 @@ TEST_F(HttpLayerPlaybackTest, CookiesSetByThePlaylistGoWithTheSegments) {
 TEST_F(HttpLayerPlaybackTest, ASegmentThatCannotBeFetchedFailsTheItem) {
   a.setRule("seg2.ts", OriginHttpServer::Rule::answer(404));
   auto item = itemWithToken(a.urlFor("index.m3u8"));
+  NSErrorPtr failure;
+  NotificationCenter::defaultCenter().addObserver(
+      this, AVPlayerItemFailedToPlayToEndTimeNotification, item,
+      [&](const Notification& notification) {
+        if (auto* error = notification.userInfoValue<NSErrorPtr>(
+                AVPlayerItemFailedToPlayToEndTimeErrorKey)) {
+          failure = *error;
+        }
+      });
   auto player = playToTheEnd(item);
   ASSERT_EQ(item->status.get(), AVPlayerItemStatusReadyToPlay) << item->error()->description();
   EXPECT_EQ(posted, std::vector<std::string>{AVPlayerItemFailedToPlayToEndTimeNotification});
-  ASSERT_NE(item->error(), nullptr);
-  EXPECT_EQ(item->error()->code, -1100);
-  EXPECT_NE(item->error()->localizedFailureReason.value_or("").find("404"), std::string::npos);
+  ASSERT_NE(failure, nullptr);
+  EXPECT_EQ(failure->code, -1100);
+  EXPECT_NE(failure->localizedFailureReason.value_or("").find("404"), std::string::npos);
 }
 
 // The access log's observed bitrate is what the layer measured of the bytes it delivered.
@@ -144,9 +153,9 @@ TEST_F(HttpLayerPlaybackTest, TheAccessLogCarriesTheObservedBitrate) {
   auto player = playToTheEnd(item);
   ASSERT_EQ(item->status.get(), AVPlayerItemStatusReadyToPlay) << item->error()->description();
   ASSERT_TRUE(waitFor([&] { return item->accessLog() != nullptr; }));
-  const auto& events = item->accessLog()->events();
-  ASSERT_FALSE(events.empty());
-  EXPECT_GT(events.front().observedBitrate, 0);
+  const auto log = item->accessLog();
+  ASSERT_FALSE(log->events().empty());
+  EXPECT_GT(log->events().front().observedBitrate, 0);
 }
 
 }  // namespace
