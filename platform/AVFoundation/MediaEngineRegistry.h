@@ -16,7 +16,7 @@ struct MediaEngineOptions {
   bool untimed = false;
   // Where the log lines of the engine's own libraries go (the component's log, at debug
   // level); dropped when empty.
-  std::function<void(const std::string&)> log;
+  std::function<void(const std::string&)> log{};
 };
 
 // The engines the process can make by name. An engine registers itself when the code that
