@@ -16,6 +16,8 @@
 #include "platform/AVFoundation/AVVideoComposition.h"
 #include "platform/CoreImage/CIFilter.h"
 #include "platform/Foundation/NSHTTPCookie.h"
+#include "platform/engine/real/HttpLayer.h"
+#include "platform/engine/real/HttpLayerLoad.h"
 #include "tests/platform/engine/real/RealPlaybackFixture.h"
 #include "tests/support/RunProgram.h"
 
@@ -480,7 +482,9 @@ TEST_F(MpvPlaybackTest, AnUnsupportedSchemeFailsWithoutReachingTheEngine) {
 }
 
 // Nothing listens on port 1 of the loopback interface: the connection is refused at once.
-TEST_F(MpvPlaybackTest, NetworkSourceSendsItsHeadersAndFailsWhenRefused) {
+// mpv reads through the HTTP layer, which holds the header fields and cookies and says what
+// went wrong.
+TEST_F(MpvPlaybackTest, NetworkSourceIsReadThroughTheLayerAndFailsWhenRefused) {
   auto url = NSURL::URLWithString("http://127.0.0.1:1/clip.mp4");
   ASSERT_TRUE(url.has_value());
   AVURLAssetOptions options;
@@ -494,14 +498,15 @@ TEST_F(MpvPlaybackTest, NetworkSourceSendsItsHeadersAndFailsWhenRefused) {
   ASSERT_TRUE(waitFor([&] { return item->status.get() != AVPlayerItemStatusUnknown; }));
   EXPECT_EQ(item->status.get(), AVPlayerItemStatusFailed);
   ASSERT_NE(item->error(), nullptr);
-  EXPECT_EQ(item->error()->code, -11800);
+  EXPECT_EQ(item->error()->domain, "NSURLErrorDomain");
+  EXPECT_EQ(item->error()->code, -1004);
 
   auto& playback = playbackOf(item);
-  EXPECT_EQ(playback.engineProperty("http-header-fields"), "X-Token: abc");
-  EXPECT_EQ(playback.engineProperty("user-agent"), "KavriTest/1");
-  // With header fields of its own the source follows no redirect (they would go to any host).
-  EXPECT_EQ(playback.engineProperty("stream-lavf-o"),
-            "max_redirects=0,cookies=session=s1; path=/; domain=127.0.0.1:1\n");
+  ASSERT_NE(playback.networkLoad(), nullptr);
+  EXPECT_TRUE(playback.networkLoad()->entryURL().starts_with(HttpLayer::shared().address()));
+  EXPECT_EQ(playback.engineProperty("http-header-fields").value_or(""), "");
+  EXPECT_EQ(playback.engineProperty("user-agent").value_or("").find("KavriTest"),
+            std::string::npos);
 }
 
 TEST_F(MpvPlaybackTest, DrainsQueuedAfterThePlaybackDiedDoNothing) {
