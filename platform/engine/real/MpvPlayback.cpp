@@ -377,7 +377,9 @@ void MpvPlayback::becomeReady() {
   // mpv may have shown the first frame before the probe finished.
   if (restarted_) playbackRestarted();
   settled();
-  if (pendingNetworkFailure_) fail(std::exchange(pendingNetworkFailure_, nullptr));
+  // A request that failed while the item loaded fails it once its playback has begun, when
+  // whoever listens for the failure to play to the end has heard that it loaded.
+  if (pendingNetworkFailure_) handle_->observe(kPlaybackBegun, "time-pos", MPV_FORMAT_DOUBLE);
 }
 
 void MpvPlayback::fileEnded(const mpv_event_end_file& end) {
@@ -478,6 +480,12 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
       }
       break;
     }
+    case kPlaybackBegun:
+      if (present && *static_cast<const double*>(property.data) > 0 && pendingNetworkFailure_) {
+        mpv_unobserve_property(handle_->raw(), kPlaybackBegun);
+        fail(std::exchange(pendingNetworkFailure_, nullptr));
+      }
+      break;
     case kSubText:
       deliverText(present ? *static_cast<char* const*>(property.data) : std::string());
       break;

@@ -103,6 +103,7 @@ class MpvPlayback : public MediaPlayback {
     kMetadata,
     kCacheState,
     kVariantBitrate,
+    kPlaybackBegun,
   };
 
   // The reply to a command that adds a subtitle rendition; seeks number theirs from 1.
@@ -161,7 +162,8 @@ class MpvPlayback : public MediaPlayback {
   std::optional<MpvSource> source_;
   // mpv could not open the media before the probe answered.
   NSErrorPtr openFailure_;
-  // A request of the HTTP layer failed before the item was ready: reported once it is.
+  // A request of the HTTP layer failed before the item was ready: reported once its playback
+  // has begun.
   NSErrorPtr pendingNetworkFailure_;
   // The FFmpeg graph mpv runs on the picture, if any.
   std::optional<std::string> appliedFilter_;
