@@ -102,6 +102,9 @@ class HttpLayerExchange : public HttpUpstream::Receiver {
 
   bool head(const HttpUpstream::Head& head) override {
     head_ = head;
+    headSeen_ = true;
+    // Counted before the reader can have the answer.
+    load_.countRequests(head.requests);
     transfer_ = load_.startTransfer();
     // A server that ignores the range sends the whole: the bytes before the range are
     // skipped.
@@ -155,6 +158,7 @@ class HttpLayerExchange : public HttpUpstream::Receiver {
   }
 
   bool readerGone() const { return readerGone_; }
+  bool headSeen() const { return headSeen_; }
   bool sentAnything() const { return headSent_; }
 
  private:
@@ -225,6 +229,7 @@ class HttpLayerExchange : public HttpUpstream::Receiver {
   bool headSent_ = false;
   bool knownLength_ = false;
   bool readerGone_ = false;
+  bool headSeen_ = false;
 };
 
 HttpLayerLoad::HttpLayerLoad(std::string path, std::string address, const std::string& url,
@@ -270,10 +275,7 @@ bool HttpLayerLoad::serve(std::size_t index, const std::string& range, const Sen
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     HttpLayerExchange exchange(*this, index, firstByte, send);
     outcome = HttpUpstream::fetch(*url, rules_, range, exchange);
-    {
-      std::lock_guard lock(mutex_);
-      requests_ += outcome.requests;
-    }
+    if (!exchange.headSeen()) countRequests(outcome.requests);
     // A reader that went away (a seek, a closed player) is no failure.
     if (exchange.readerGone()) return false;
     if (!outcome.error && !outcome.stoppedByReceiver) return exchange.finish();
@@ -322,6 +324,11 @@ void HttpLayerLoad::setFailureHandler(std::function<void(NSErrorPtr)> handler) {
     already = failure_;
   }
   handler(already);
+}
+
+void HttpLayerLoad::countRequests(int requests) {
+  std::lock_guard lock(mutex_);
+  requests_ += requests;
 }
 
 int HttpLayerLoad::upstreamRequests() const {

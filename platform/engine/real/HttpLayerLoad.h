@@ -62,6 +62,7 @@ class HttpLayerLoad {
   // The index-th URL (empty for one that could not be resolved); absent for no such URL.
   std::optional<std::string> upstreamURL(std::size_t index) const;
   void recordFailure(NSErrorPtr error, bool ofSource);
+  void countRequests(int requests);
   // The answer to a GET of `index` with `range` from the bytes kept, when they hold it whole.
   std::optional<std::string> keptAnswer(std::size_t index, const std::string& range) const;
   void keepHead(std::size_t index, std::optional<std::uint64_t> total,

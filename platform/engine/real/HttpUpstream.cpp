@@ -58,6 +58,7 @@ struct Hop {
   CURL* curl = nullptr;
   curl_slist* headers = nullptr;
   std::string url;
+  int number = 1;  // of the request among the fetch's hops
   HttpUpstream::Receiver* receiver = nullptr;
   // The answer's fields, of the last status line received (a 100 Continue starts over).
   std::vector<std::pair<std::string, std::string>> fields;
@@ -114,6 +115,7 @@ struct Hop {
     head.contentRange = field("content-range");
     head.contentType = field("content-type").value_or("");
     head.acceptsRanges = lowercase(field("accept-ranges").value_or("")) == "bytes";
+    head.requests = number;
     if (!receiver->head(head)) {
       stoppedByReceiver = true;
       return false;
@@ -189,6 +191,7 @@ HttpUpstream::Outcome HttpUpstream::fetch(const std::string& url, const HttpRequ
     Hop request;
     request.curl = curl_easy_init();
     request.url = current;
+    request.number = hop + 1;
     request.receiver = &receiver;
     if (!request.curl) {
       outcome.error = HttpFailures::forTransfer(CURLE_FAILED_INIT);

@@ -30,6 +30,7 @@ class HttpUpstream {
     std::optional<std::string> contentRange;
     std::string contentType;
     bool acceptsRanges = false;
+    int requests = 0;  // requests sent for this answer, redirects included
   };
   class Receiver {
    public:
