@@ -112,6 +112,7 @@ TEST_F(MpvRenditionsTest, FrenchChosenBeforeOrDuringPlayPlaysToTheEnd) {
   for (const double from : {0.0, 1.5}) {
     SCOPED_TRACE(from);
     posted.clear();
+    const std::size_t start = server->requests().size();
     auto item = masterItem();
     auto player = readyPlayer(item);
     // Paused at `from`, the reader has read ahead in English already.
@@ -123,8 +124,12 @@ TEST_F(MpvRenditionsTest, FrenchChosenBeforeOrDuringPlayPlaysToTheEnd) {
     EXPECT_TRUE(waitFor(
         [&] { return playbackOf(item).engineProperty("current-tracks/audio/lang") == "fr"; }));
     playToEnd(player);
-    // The French segment of the position and every one after it.
-    EXPECT_GE(requestsFor("fr_", before), from > 0 ? 3U : 4U);
+    // Every French segment was fetched for this item (the reader may have read the first ones
+    // ahead while loading), and French segments were fetched after the choice.
+    for (int segment = 0; segment < 5; ++segment) {
+      EXPECT_GE(requestsFor("fr_" + std::to_string(segment) + ".ts", start), 1U) << segment;
+    }
+    EXPECT_GE(requestsFor("fr_", before), 1U);
     NotificationCenter::defaultCenter().removeObserver(this);
   }
 }
