@@ -16,9 +16,13 @@ const bool kLeakSuppressionsLinked = true;
 // libjavascriptcoregtk keeps the name of every class field it has instantiated (a string
 // of the field's name, once per process) past the release of its last context. It has no
 // frame pointers, so its allocations cannot be told apart more finely than by library.
+// libcrypto (loaded by libcurl and FFmpeg's network code) keeps state for each thread that
+// used it and frees it when the thread ends; a worker thread still ending as the process
+// exits leaves it behind, reported with no frame of ours.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libmpv.so\n"
-         "leak:libjavascriptcoregtk-4.1.so\n";
+         "leak:libjavascriptcoregtk-4.1.so\n"
+         "leak:libcrypto.so\n";
 }
 
 // What a suppression matched is not reported at exit: it would end up in the logs the
