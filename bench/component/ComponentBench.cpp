@@ -21,9 +21,12 @@
 #include <vector>
 
 #include "ios/Video/RCTVideo.h"
+#include "platform/UIKit/UIViewController.h"
 #include "platform/core/TestLoop.h"
 #include "platform/engine/sim/SimulatedEngine.h"
+#include "runtime/BundleRuntime.h"
 #include "runtime/JscEngine.h"
+#include "runtime/RootView.h"
 #include "tests/support/TestRuntime.h"
 
 namespace {
@@ -120,6 +123,76 @@ void BM_ViewsPlayAMinute(benchmark::State& state) {
       static_cast<double>(stage.heard) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ViewsPlayAMinute)
+    ->Arg(100)
+    ->Arg(1000)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same minute with the script engine in it: a bundle makes `count` elements on the
+// simulated engine, each with an onVideoProgress listener of the script that keeps the last
+// time it heard, as an application's progress bar would. The figure is what the application
+// pays: the component's reports, their payloads made into script objects, the listeners'
+// calls.
+class NoBundle : public ScriptRuntimeDelegate {
+ public:
+  std::optional<NSURL> bundleURLForRuntime(ScriptRuntime&) override { return std::nullopt; }
+};
+
+void BM_ScriptListenersPlayAMinute(benchmark::State& state) {
+  const auto count = static_cast<int>(state.range(0));
+  TestLoop loop;
+  auto engine = SimulatedEngine::install();
+  engine->add(kClip, SimMedia().duration(1e7).video(1920, 1080).audio("en").text("en"));
+  std::vector<std::string> console;
+  auto made = std::make_unique<JscEngine>(
+      [&console](ConsoleLevel, const std::string& text) { console.push_back(text); });
+  JscEngine& script = *made;
+  auto runtime = BundleRuntime::make(std::make_shared<NoBundle>(), std::move(made));
+  auto controller = std::make_shared<UIViewController>();
+  auto root =
+      std::make_shared<RootView>(runtime, "Bench", Value::object(), CGRectMake(0, 0, 1920, 1080));
+  controller->setView(root);
+  const ViewTag rootViewTag = runtime->registerRootView(root, controller);
+  const std::string bundle =
+      "let heard = 0;\n"
+      "Kavri.registerApp('Bench', (props, rootViewTag) => {\n"
+      "  for (let i = 0; i < " +
+      std::to_string(count) +
+      "; ++i) {\n"
+      "    const video = Kavri.createElement('RCTVideo', rootViewTag);\n"
+      "    let shown = 0;\n"
+      "    Kavri.addListener(video, 'onVideoProgress', ({ currentTime }) => {\n"
+      "      shown = currentTime;\n"
+      "      ++heard;\n"
+      "    });\n"
+      "    Kavri.setProperties(video, { src: { uri: '" +
+      std::string(kClip) +
+      "' } });\n"
+      "  }\n"
+      "});\n";
+  if (!script.evaluate(bundle, "bench.js")) {
+    state.SkipWithError("the bundle did not run");
+    return;
+  }
+  script.runApplication("Bench", "{}", rootViewTag);
+  loop.advance(1s);
+  script.evaluate("heard = 0;", "reset.js");
+  const double cpuBefore = processCpuSeconds();
+  for (auto _ : state) loop.advance(60s);
+  const double cpu = processCpuSeconds() - cpuBefore;
+  script.evaluate("console.log(String(heard));", "count.js");
+  const double heard = console.empty() ? 0 : std::stod(console.back());
+  const double expected = 4.0 * 60 * count * static_cast<double>(state.iterations());
+  if (heard < expected * 0.99) state.SkipWithError("the listeners did not hear the progress");
+  state.counters["views"] = count;
+  state.counters["core_percent"] = cpu / (60.0 * static_cast<double>(state.iterations())) * 100;
+  if (count == 1000) state.counters["target_core_percent"] = 0.5;
+  state.counters["events_per_minute"] = heard / static_cast<double>(state.iterations());
+  runtime->removeAllViews();
+  loop.runUntilIdle();
+  MediaEngine::setCurrent(nullptr);
+}
+BENCHMARK(BM_ScriptListenersPlayAMinute)
     ->Arg(100)
     ->Arg(1000)
     ->MeasureProcessCPUTime()
