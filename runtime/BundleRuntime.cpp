@@ -5,6 +5,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "host/ElementLiveness.h"
 #include "platform/UIKit/UIViewController.h"
 #include "platform/core/RunLoop.h"
 #include "runtime/RootView.h"
@@ -12,6 +13,15 @@
 namespace {
 void runtimeLog(LogLevel level, const std::string& message) {
   runtimeLog(level, __FILE__, __LINE__, "%@", message);
+}
+
+// A shape's problem ("uri: a string was expected, not 5", "[1].language: ...", or one
+// without a place) as found in the property `name`: "src.uri: ...", "textTracks[1]...".
+std::string placed(const std::string& name, const std::string& problem) {
+  const auto colon = problem.find(": ");
+  const bool hasPlace = colon != std::string::npos && problem.find(' ') > colon;
+  if (!hasPlace) return name + ": " + problem;
+  return name + (problem.starts_with("[") ? "" : ".") + problem;
 }
 }  // namespace
 
@@ -79,6 +89,15 @@ std::optional<std::string> BundleRuntime::setProperty(ViewTag tag, const std::st
              propTypeName(prop.type) + ", not " +
              value.dump(-1, ' ', false, Value::error_handler_t::replace);
     }
+    // A map or list of the right kind whose keys or entries are not as declared is still
+    // delivered (the records read what is wrong as absent), with a warning naming the place.
+    if (prop.shape && (value.is_object() || value.is_array())) {
+      if (auto problem = prop.shape->mismatch(value)) {
+        runtimeLog(LogLevel::Warning, module.registration.elementName() + " " +
+                                          std::to_string(tag) + ": " + placed(name, *problem) +
+                                          " (read as absent)");
+      }
+    }
     prop.setter(*it->second.view, *converted);
     return std::nullopt;
   }
@@ -133,7 +152,13 @@ std::optional<ViewTag> BundleRuntime::createView(const std::string& element, Vie
   view->setFrame(root->bounds());
   root->addSubview(view);
   if (auto* rootView = dynamic_cast<RootView*>(root.get())) rootView->followBounds(view);
-  views_[tag] = ViewEntry{view, module};
+  std::weak_ptr<UIView> weakView = view;
+  auto activity = std::make_shared<UIApplicationActivity>([weakView] {
+    auto shown = weakView.lock();
+    const auto* element = dynamic_cast<const ElementLiveness*>(shown.get());
+    return element ? element->canStillSendEvents() : shown != nullptr;
+  });
+  views_[tag] = ViewEntry{view, module, std::move(activity)};
   return tag;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "ios/Video/Features/RCTVideoLog.h"
 #include "ios/Video/Features/RCTVideoSave.h"
 #include "ios/Video/RCTVideo.h"
 #include "ios/Video/RCTVideoEventPayloads.h"
@@ -149,33 +150,39 @@ std::vector<MethodDeclaration> RCTVideoManager::methodsToExport() {
   };
 }
 
-void RCTVideoManager::performOnVideoView(ViewTag viewTag, Action action) {
+void RCTVideoManager::performOnVideoView(ViewTag viewTag, const char* command, Action action) {
   std::weak_ptr<RCTVideoManager> weakSelf = weak_from_this();
-  DispatchQueue::main().async([weakSelf, viewTag, action = std::move(action)] {
+  DispatchQueue::main().async([weakSelf, viewTag, command, action = std::move(action)] {
     auto self = weakSelf.lock();
     auto runtime = self ? self->runtime() : nullptr;
     if (!runtime) {
       action(nullptr);
       return;
     }
-    action(std::dynamic_pointer_cast<RCTVideo>(runtime->viewForTag(viewTag)));
+    auto view = std::dynamic_pointer_cast<RCTVideo>(runtime->viewForTag(viewTag));
+    if (!view) {
+      RCTVideoLogWarn(std::string(command) + ": no RCTVideo has the view tag " +
+                      std::to_string(viewTag));
+    }
+    action(view);
   });
 }
 
 void RCTVideoManager::seekCmd(ViewTag viewTag, double time, double tolerance) {
-  performOnVideoView(viewTag, [time, tolerance](const std::shared_ptr<RCTVideo>& view) {
+  performOnVideoView(viewTag, "seekCmd", [time, tolerance](const std::shared_ptr<RCTVideo>& view) {
     if (view) view->setSeek(time, tolerance);
   });
 }
 
 void RCTVideoManager::setPlayerPauseStateCmd(ViewTag viewTag, bool paused) {
-  performOnVideoView(viewTag, [paused](const std::shared_ptr<RCTVideo>& view) {
-    if (view) view->setPaused(paused);
-  });
+  performOnVideoView(viewTag, "setPlayerPauseStateCmd",
+                     [paused](const std::shared_ptr<RCTVideo>& view) {
+                       if (view) view->setPaused(paused);
+                     });
 }
 
 void RCTVideoManager::setVolumeCmd(ViewTag viewTag, float volume) {
-  performOnVideoView(viewTag, [volume](const std::shared_ptr<RCTVideo>& view) {
+  performOnVideoView(viewTag, "setVolumeCmd", [volume](const std::shared_ptr<RCTVideo>& view) {
     if (!view) return;
     view->_volume = volume;
     view->applyModifiers();
@@ -183,28 +190,32 @@ void RCTVideoManager::setVolumeCmd(ViewTag viewTag, float volume) {
 }
 
 void RCTVideoManager::setFullScreenCmd(ViewTag viewTag, bool fullscreen) {
-  performOnVideoView(viewTag, [fullscreen](const std::shared_ptr<RCTVideo>& view) {
-    if (view) view->setFullscreen(fullscreen);
-  });
+  performOnVideoView(viewTag, "setFullScreenCmd",
+                     [fullscreen](const std::shared_ptr<RCTVideo>& view) {
+                       if (view) view->setFullscreen(fullscreen);
+                     });
 }
 
 void RCTVideoManager::save(ViewTag viewTag, const OptionalValue& options, PromiseResolve resolve,
                            PromiseReject reject) {
-  performOnVideoView(viewTag, [options, resolve = std::move(resolve),
-                               reject = std::move(reject)](const std::shared_ptr<RCTVideo>& view) {
-    // A tag without a player view saves "no item", which settles the promise.
-    RCTVideoSave::save(options, resolve, reject, view ? view->_playerItem : nullptr);
-  });
+  performOnVideoView(viewTag, "save",
+                     [options, resolve = std::move(resolve),
+                      reject = std::move(reject)](const std::shared_ptr<RCTVideo>& view) {
+                       // A tag without a player view saves "no item", which settles the promise.
+                       RCTVideoSave::save(options, resolve, reject,
+                                          view ? view->_playerItem : nullptr);
+                     });
 }
 
 void RCTVideoManager::getCurrentPosition(ViewTag viewTag, PromiseResolve resolve,
                                          PromiseReject reject) {
-  performOnVideoView(viewTag, [resolve = std::move(resolve),
-                               reject = std::move(reject)](const std::shared_ptr<RCTVideo>& view) {
-    if (view) {
-      view->getCurrentPlaybackTime(resolve, reject);
-    } else {
-      reject("PLAYER_NOT_AVAILABLE", "Player is not initialized.", nullptr);
-    }
-  });
+  performOnVideoView(viewTag, "getCurrentPosition",
+                     [resolve = std::move(resolve),
+                      reject = std::move(reject)](const std::shared_ptr<RCTVideo>& view) {
+                       if (view) {
+                         view->getCurrentPlaybackTime(resolve, reject);
+                       } else {
+                         reject("PLAYER_NOT_AVAILABLE", "Player is not initialized.", nullptr);
+                       }
+                     });
 }

@@ -40,6 +40,7 @@ class RCTVideoManager : public ViewManager, public std::enable_shared_from_this<
   void getCurrentPosition(ViewTag viewTag, PromiseResolve resolve, PromiseReject reject);
 
   // Queues `action` on the main queue and returns at once; there it runs with the RCTVideo
-  // of `viewTag`, or with null when there is none.
-  void performOnVideoView(ViewTag viewTag, Action action);
+  // of `viewTag`, or with null when there is none (then the log warns, naming the command
+  // and the tag).
+  void performOnVideoView(ViewTag viewTag, const char* command, Action action);
 };
