@@ -80,8 +80,8 @@ class BundleRuntime : public ScriptRuntime, public std::enable_shared_from_this<
   struct ViewEntry {
     std::shared_ptr<UIView> view;
     const ViewManagerModule* module;
-    // A view on screen keeps the application running until the script removes it.
-    std::shared_ptr<UIApplicationActivity> activity = std::make_shared<UIApplicationActivity>();
+    // A view keeps the application running while it can still send an event.
+    std::shared_ptr<UIApplicationActivity> activity;
   };
 
   std::weak_ptr<ScriptRuntimeDelegate> delegate_;

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/UIKit/UIApplication.h"
+#include "platform/UIKit/UIApplicationActivity.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/LeakSuppressions.h"
 #include "platform/core/NotificationCenter.h"
@@ -271,7 +272,8 @@ struct JscNatives {
     return fromJSON(context, dumpValue(modules));
   }
 
-  // call(module, method, arguments): undefined, or the command's promise.
+  // call(module, method, arguments, site): undefined, or the command's promise. `site` is
+  // where the script sent the command ("app.js:12:5"), for its rejection.
   static JSValueRef call(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
                          const JSValueRef arguments[], JSValueRef* exception) {
     auto* engine = engineOf(context);
@@ -321,7 +323,9 @@ struct JscNatives {
           JSObjectMakeDeferredPromise(context, &resolveFunction, &rejectFunction, exception);
       if (!promise) return JSValueMakeUndefined(context);
       answer = promise;
-      const std::int64_t id = engine->keepCommand(resolveFunction, rejectFunction);
+      const std::int64_t id =
+          engine->keepCommand(resolveFunction, rejectFunction, fullName,
+                              stringOf(context, argument(context, count, arguments, 3)));
       std::weak_ptr<JscEngine*> token = engine->token_;
       // The component may answer on any thread: the answer moves to the main queue.
       auto settle = [token, id](bool ok, std::string payload) {
@@ -371,7 +375,8 @@ struct JscNatives {
                                        JSValueRef*) {
     auto it = engines().find(JSContextGetGlobalContext(context));
     if (it != engines().end()) {
-      it->second->uncaught("Uncaught (in promise) ", argument(context, count, arguments, 1));
+      it->second->uncaught("Uncaught (in promise) ", argument(context, count, arguments, 1),
+                           /*rejection=*/true);
     }
     return JSValueMakeUndefined(context);
   }
@@ -546,18 +551,19 @@ JSObjectRef JscEngine::entry(const char* name) const {
   return function;
 }
 
-std::string JscEngine::describe(JSValueRef value) {
+std::string JscEngine::describe(JSValueRef value, const char* describer) {
   JSValueRef exception = nullptr;
   JSValueRef text =
-      JSObjectCallAsFunction(context_, entry("describe"), nullptr, 1, &value, &exception);
+      JSObjectCallAsFunction(context_, entry(describer), nullptr, 1, &value, &exception);
   if (!exception && text && JSValueIsString(context_, text)) return stringOf(context_, text);
   return stringOf(context_, value);
 }
 
-void JscEngine::uncaught(const std::string& prefix, JSValueRef value) {
+void JscEngine::uncaught(const std::string& prefix, JSValueRef value, bool rejection) {
   ++uncaughtCount_;
   if (silenced_) return;
-  write(ConsoleLevel::Error, prefix + describe(value));
+  write(ConsoleLevel::Error,
+        prefix + describe(value, rejection ? "describeRejection" : "describe"));
   silenced_ = true;
   events_.clear();
   finish(1);
@@ -570,8 +576,8 @@ void JscEngine::finish(int status) {
 }
 
 bool JscEngine::hasWork() {
-  auto runtime = runtime_.lock();
-  if (runtime && runtime->viewCount() > 0) return true;
+  // Elements that can still send an event, windows and desktop controls that can send input.
+  if (UIApplicationActivity::activeCount() > 0) return true;
   if (!commands_.empty() || !events_.empty()) return true;
   JSValueRef exception = nullptr;
   JSValueRef timers =
@@ -646,11 +652,12 @@ void JscEngine::deliverEvents() {
   checkFinished();
 }
 
-std::int64_t JscEngine::keepCommand(JSObjectRef resolve, JSObjectRef reject) {
+std::int64_t JscEngine::keepCommand(JSObjectRef resolve, JSObjectRef reject, std::string command,
+                                    std::string site) {
   JSValueProtect(context_, resolve);
   JSValueProtect(context_, reject);
   const std::int64_t id = nextCommandId_++;
-  commands_.emplace(id, PendingCommand{resolve, reject});
+  commands_.emplace(id, PendingCommand{resolve, reject, std::move(command), std::move(site)});
   return id;
 }
 
@@ -666,7 +673,8 @@ void JscEngine::settleCommand(std::int64_t id, bool ok, const std::string& paylo
       return;
     }
     // A rejection is an Error with the component's code and, when the platform gave one,
-    // its error (domain, code and descriptions).
+    // its error (domain, code and descriptions). The prelude remembers the command and
+    // where the script sent it.
     const Value answer = Value::parse(payload, nullptr, /*allow_exceptions=*/false);
     const std::string message = answer.is_object() && answer.value("message", Value()).is_string()
                                     ? answer["message"].get<std::string>()
@@ -680,6 +688,10 @@ void JscEngine::settleCommand(std::int64_t id, bool ok, const std::string& paylo
     if (answer.is_object() && answer.contains("error")) {
       ::setProperty(context, error, "error", fromJSON(context, dumpValue(answer["error"])));
     }
+    const JSValueRef sent[] = {error, makeString(context, command.command),
+                               makeString(context, command.site)};
+    JSObjectCallAsFunction(context, entry("rememberCommand"), nullptr, 3, sent, exception);
+    if (*exception) return;
     JSValueRef reason = error;
     JSObjectCallAsFunction(context, command.reject, nullptr, 1, &reason, exception);
   });

@@ -32,8 +32,9 @@
 // The application finishes once (the `finish` callback gets its status): the script calls
 // Kavri.exit(status); an uncaught error or a rejection without a handler once the promise
 // jobs have run prints its message and stack and gives 1; after the module has started,
-// nothing is left to wait for (no view, no timer, no unanswered command, no undelivered
-// event) gives 0. After that the script is never entered again, and after an uncaught
+// nothing can call the script any more (no timer, no unanswered command, no undelivered
+// event, no application activity: no element that can still send an event, no window or
+// desktop control that can send input) gives 0. After that the script is never entered again, and after an uncaught
 // error the promise jobs still queued run without reaching the runtime or the console.
 class JscEngine final : public ScriptEngine {
  public:
@@ -66,10 +67,14 @@ class JscEngine final : public ScriptEngine {
     std::string name;
     std::string payload;
   };
-  // The two functions that settle the promise of an unanswered command.
+  // The two functions that settle the promise of an unanswered command, the command
+  // ("VideoManager.getCurrentPosition") and the place in the script that sent it
+  // ("app.js:12:5", empty when unknown), which its rejection carries.
   struct PendingCommand {
     JSObjectRef resolve;
     JSObjectRef reject;
+    std::string command;
+    std::string site;
   };
   using Work = std::function<void(JSContextRef context, JSValueRef* exception)>;
 
@@ -80,8 +85,10 @@ class JscEngine final : public ScriptEngine {
   // Calls the prelude's entry point `name` with `arguments`.
   bool enterPrelude(const char* name, std::initializer_list<JSValueRef> arguments);
   JSObjectRef entry(const char* name) const;
-  void uncaught(const std::string& prefix, JSValueRef value);
-  std::string describe(JSValueRef value);
+  // `rejection`: the value is the reason of an unhandled rejection (a command's rejection
+  // names its code, the command and where the script sent it).
+  void uncaught(const std::string& prefix, JSValueRef value, bool rejection = false);
+  std::string describe(JSValueRef value, const char* describer = "describe");
   void finish(int status);
   void checkFinished();
   void write(ConsoleLevel level, const std::string& text) const;
@@ -92,7 +99,8 @@ class JscEngine final : public ScriptEngine {
   void forgetListeners(ViewTag tag);
   void queueEvent(ViewTag tag, const std::string& name, const Value& body);
   void deliverEvents();
-  std::int64_t keepCommand(JSObjectRef resolve, JSObjectRef reject);
+  std::int64_t keepCommand(JSObjectRef resolve, JSObjectRef reject, std::string command,
+                           std::string site);
   void settleCommand(std::int64_t id, bool ok, const std::string& payload);
   std::shared_ptr<BundleRuntime> runtime() const { return runtime_.lock(); }
 

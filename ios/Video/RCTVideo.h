@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/ElementLiveness.h"
 #include "host/ScriptRuntime.h"
 #include "ios/Video/Chapter.h"
 #include "ios/Video/Features/RCTPlayerObserverHandler.h"
@@ -43,6 +44,7 @@ class RCTVideoPlayerViewController;
 // RCTVideoAppState.cpp.
 class RCTVideo : public UIView,
                  public ElementView,
+                 public ElementLiveness,
                  public RCTPlayerObserverHandler,
                  public RCTVideoPlayerViewControllerDelegate {
  public:
@@ -136,7 +138,8 @@ class RCTVideo : public UIView,
   // onVideoSeek's "seekTime". Before the item is ready the seek waits (the last one asked
   // for wins). A time or tolerance that is not finite, or a negative tolerance, is refused.
   void setSeek(double time, double tolerance);
-  // Resolves with the current time of the item in seconds, or rejects when there is none.
+  // Resolves with the current time of the item in seconds, or rejects (PLAYER_NOT_AVAILABLE)
+  // until there is an item ready to play.
   void getCurrentPlaybackTime(PromiseResolve resolve, PromiseReject reject);
   // Exports the current item (RCTVideoSave).
   void save(const OptionalValue& options, PromiseResolve resolve, PromiseReject reject);
@@ -159,6 +162,11 @@ class RCTVideo : public UIView,
   void handlePlaybackFailed();
   // Sends onVideoProgress; `didEnd` reports the item's duration as the position.
   void sendProgressUpdate(bool didEnd = false);
+  // Sends onVideoError with `error` (the payload's "error"); with no listener to hear it,
+  // the log prints it at error level with the view's tag instead.
+  void reportError(const Value& error, bool withTarget = true);
+  // A load or a seek under way, or an item playing that has not reached its end.
+  bool canStillSendEvents() const override;
 
   // --- Presentation ---
   // Bare layer mode: a new layer for the player, sized to the view, in the view's layer.
@@ -238,6 +246,11 @@ class RCTVideo : public UIView,
   bool _videoLoadStarted = false;
   bool _pendingSeek = false;
   float _pendingSeekTime = 0;
+  // The item played to its end and does not repeat: it sends nothing more until a seek or a
+  // new source.
+  bool _playedToEnd = false;
+  // Seeks sent to the player whose completion has not yet run or been dropped.
+  int _seeksUnderWay = 0;
   bool _controls = false;
   std::string _audioOutput = "speaker";
   float _volume = 1.0f;

@@ -9,6 +9,7 @@
 #include "platform/AVFAudio/AVAudioSession.h"
 #include "platform/AVFoundation/AVPlayer.h"
 #include "platform/Foundation/Diagnostics.h"
+#include "platform/core/Dispatch.h"
 
 namespace {
 
@@ -167,10 +168,19 @@ void RCTVideo::setSeek(double time, double tolerance) {
     return;
   }
   // The completion runs on the main queue, whether the seek finished or was interrupted;
-  // it is not called when the item is already at the target time.
+  // it is not called when the item is already at the target time. Until it has run or
+  // been dropped, the seek is under way and keeps the application running.
+  _playedToEnd = false;
+  ++_seeksUnderWay;
+  // (The completion may be dropped on another thread: the count moves on the main queue.)
+  auto underWay = std::shared_ptr<void>(nullptr, [weakSelf = weakVideo()](void*) {
+    DispatchQueue::main().async([weakSelf] {
+      if (auto self = weakSelf.lock()) --self->_seeksUnderWay;
+    });
+  });
   RCTPlayerOperations::seek(
       _player, item, _paused, seekTime, seekTolerance,
-      [weakSelf = weakVideo(), item, time](bool /*finished*/) {
+      [weakSelf = weakVideo(), item, time, underWay](bool /*finished*/) {
         auto self = weakSelf.lock();
         if (!self) return;
         if (self->_playerObserver) self->_playerObserver->addTimeObserverIfNotSet();

@@ -171,6 +171,7 @@ void setupPlayer(RCTVideo& view, const SourceLoad& load,
   if (view._player) view._player->pause();
   view._playerItem = item;
   view._playerItemSourceLoad = load.generation;
+  view._playedToEnd = false;
   if (view._playerObserver) view._playerObserver->setPlayerItem(item);
   item->setPreferredForwardBufferDuration(view._preferredForwardBufferDuration);
   if (load.source.cropStart) {
@@ -212,8 +213,7 @@ Task<void> runPreparation(std::weak_ptr<RCTVideo> weakView, SourceLoad load) {
   // source: the script hears about the source it set.
   auto view = weakView.lock();
   if (!view || !prepared.error) co_return;
-  if (view->onVideoError())
-    view->onVideoError()(Value{{"error", prepared.error->localizedDescription}});
+  view->reportError(Value(prepared.error->localizedDescription), /*withTarget=*/false);
   releaseSourceGuard(*view, load);
   if (view->_player) NowPlayingInfoCenterManager::shared()->removePlayer(view->_player);
 }

@@ -8,6 +8,7 @@
 #include "ios/Video/Features/RCTPlayerObserver.h"
 #include "ios/Video/Features/RCTPlayerOperations.h"
 #include "ios/Video/Features/RCTVideoAssetsUtils.h"
+#include "ios/Video/Features/RCTVideoLog.h"
 #include "ios/Video/Features/RCTVideoSave.h"
 #include "ios/Video/Features/RCTVideoUtils.h"
 #include "ios/Video/RCTVideo.h"
@@ -245,11 +246,39 @@ void RCTVideo::handleReadyToPlay() {
 void RCTVideo::handlePlaybackFailed() {
   assertMainQueue();
   if (_player) NowPlayingInfoCenterManager::shared()->removePlayer(_player);
-  if (!_playerItem || !_onVideoError) return;
+  if (!_playerItem) return;
   // A failed item carries its error; without one there is nothing to report.
   const auto& error = _playerItem->error();
   if (!error) return;
-  _onVideoError(Value{{"error", errorPayload(*error)}, {"target", viewTagValue()}});
+  reportError(errorPayload(*error));
+}
+
+void RCTVideo::reportError(const Value& error, bool withTarget) {
+  assertMainQueue();
+  if (_onVideoError) {
+    _onVideoError(withTarget ? Value{{"error", error}, {"target", viewTagValue()}}
+                             : Value{{"error", error}});
+    return;
+  }
+  RCTVideoLogError("RCTVideo " + viewTagValue().dump() +
+                   ": an error no onVideoError listener heard: " +
+                   error.dump(-1, ' ', false, Value::error_handler_t::replace));
+}
+
+bool RCTVideo::canStillSendEvents() const {
+  assertMainQueue();
+  if (isSetSourceOngoing || _seeksUnderWay > 0) return true;
+  const auto item = _player ? _player->currentItem.get() : nullptr;
+  if (!item) return false;
+  switch (item->status.get()) {
+    case AVPlayerItemStatusUnknown:
+      return true;
+    case AVPlayerItemStatusFailed:
+      return false;
+    case AVPlayerItemStatusReadyToPlay:
+      break;
+  }
+  return _player->rate.get() != 0.0F && !_playedToEnd;
 }
 
 void RCTVideo::handleTimeUpdate(CMTime) {
@@ -303,6 +332,7 @@ void RCTVideo::handlePlayerItemDidReachEnd(const Notification* notification) {
   if (!_repeat || (item && !playsFrom(*item, start))) {
     // No progress until a seek completes or a new player is assigned.
     if (_playerObserver) _playerObserver->removePlayerTimeObserver();
+    _playedToEnd = true;
     return;
   }
   if (!item) return;
@@ -320,11 +350,13 @@ void RCTVideo::handlePlaybackStalled(const Notification*) {
 
 void RCTVideo::handleDidFailToFinishPlaying(const Notification* notification) {
   assertMainQueue();
-  if (!_onVideoError || !notification) return;
+  if (!notification) return;
   const auto* error =
       notification->userInfoValue<NSErrorPtr>(AVPlayerItemFailedToPlayToEndTimeErrorKey);
   if (!error || !*error) return;
-  _onVideoError(Value{{"error", errorPayload(**error)}, {"target", viewTagValue()}});
+  // The item stopped for good: it sends nothing more.
+  _playedToEnd = true;
+  reportError(errorPayload(**error));
 }
 
 void RCTVideo::handleAVPlayerAccess(const Notification* notification) {
@@ -340,7 +372,9 @@ void RCTVideo::handleAVPlayerAccess(const Notification* notification) {
 
 void RCTVideo::getCurrentPlaybackTime(PromiseResolve resolve, PromiseReject reject) {
   assertMainQueue();
-  if (!_playerItem) {
+  // Until its item is ready to play (onVideoLoad) the element has no position to give, on
+  // every engine alike, however soon the load completes after the command was sent.
+  if (!_playerItem || _playerItem->status.get() != AVPlayerItemStatusReadyToPlay) {
     reject("PLAYER_NOT_AVAILABLE", "Player is not initialized.", nullptr);
     return;
   }

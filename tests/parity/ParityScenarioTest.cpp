@@ -83,6 +83,21 @@ std::string fileURL(const std::string& path) {
   return "file://" + path;
 }
 
+// What the component's log says of an element at warning or error level (a failure no
+// listener heard, a property map read in part), one line each, sorted: elements fail in
+// no set order on the real engine.
+std::vector<std::string> elementReports(const std::string& output) {
+  std::vector<std::string> reports;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("[error] RCTVideo ") || line.starts_with("[warning] RCTVideo ")) {
+      reports.push_back(line);
+    }
+  }
+  std::sort(reports.begin(), reports.end());
+  return reports;
+}
+
 class ParityScenarioTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(ParityScenarioTest, BothEnginesLogTheSameEvents) {
@@ -171,6 +186,8 @@ TEST_P(ParityScenarioTest, BothEnginesLogTheSameEvents) {
   if (auto difference = ParityLog::compare(simulated, real)) {
     ADD_FAILURE() << *difference << "(whole runs in " << work << ")";
   }
+  EXPECT_EQ(elementReports(simulatedOutput), elementReports(realOutput))
+      << "the component's log differs (whole runs in " << work << ")";
   EXPECT_EQ(simulatedStatus, 0) << simulatedOutput;
   EXPECT_EQ(realStatus, 0) << realOutput;
 }

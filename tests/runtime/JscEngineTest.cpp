@@ -1,5 +1,6 @@
 #include "runtime/JscEngine.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -194,7 +195,9 @@ TEST(JscEngine, AnUncaughtErrorOrUnhandledRejectionPrintsItsStackAndFinishesWith
        "Promise.resolve().then(() => { throw new Error('in then'); }).then(() => {});",
        "E: Uncaught (in promise) Error: in then", "    @test.js:2:"},
       {"a command's rejection nobody handles", "Kavri.VideoManager.getCurrentPosition(12345);",
-       "E: Uncaught (in promise) Error: Player is not initialized.", ""},
+       "E: Uncaught (in promise) PLAYER_NOT_AVAILABLE from VideoManager.getCurrentPosition "
+       "(test.js:2:",
+       ""},
       {"a thrown string", "throw 'plain';", "E: Uncaught plain", ""},
       {"a rejection with a plain value", "new Promise((resolve, reject) => reject(42));",
        "E: Uncaught (in promise) 42", ""},
@@ -217,6 +220,30 @@ TEST(JscEngine, AnUncaughtErrorOrUnhandledRejectionPrintsItsStackAndFinishesWith
     EXPECT_EQ(fresh.finished, std::vector<int>{1});
     EXPECT_EQ(fresh.engine->exitStatus(), 1);
   }
+}
+
+// The report of a command's rejection names the code, the command and where the script sent
+// it (the script's own frame, not the runtime's), then the message; a rejection the script
+// handles carries nothing of it.
+TEST(JscEngine, ACommandsUnhandledRejectionNamesTheCodeTheCommandAndTheCallersPlace) {
+  Harness harness;
+  harness.run(R"JS(
+    function askTooSoon(tag) {
+      return Kavri.VideoManager.getCurrentPosition(tag);
+    }
+    askTooSoon(54321).catch(({ code, message }) => console.log(`${code} / ${message}`));
+    const video = Kavri.createElement("RCTVideo", rootViewTag);
+    askTooSoon(video);
+  )JS");
+  ASSERT_EQ(harness.console.size(), 3u) << testing::PrintToString(harness.console);
+  EXPECT_EQ(harness.console[0],
+            "W: [warning] getCurrentPosition: no RCTVideo has the view tag 54321");
+  EXPECT_EQ(harness.console[1], "PLAYER_NOT_AVAILABLE / Player is not initialized.");
+  EXPECT_TRUE(testing::Matches(testing::MatchesRegex(
+      "E: Uncaught \\(in promise\\) PLAYER_NOT_AVAILABLE from VideoManager.getCurrentPosition "
+      "\\(test.js:4:[0-9]+\\): Player is not initialized\\."))(harness.console[2]))
+      << harness.console[2];
+  EXPECT_EQ(harness.finished, std::vector<int>{1});
 }
 
 TEST(JscEngine, AnErrorIsReportedBeforeTheJobsOfItsEntryWhichReachNothing) {
