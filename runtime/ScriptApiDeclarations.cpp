@@ -155,6 +155,26 @@ const char* const kFunctions = R"TS(
   function exit(status?: number): void;
 )TS";
 
+// What the runtime adds to the language besides Kavri: the console and the timers. Declared
+// so that they merge with an editor's own declarations of the same names.
+constexpr const char* kHostGlobals = R"TS(
+/** log, info and debug write a line to standard output, warn and error to standard error. */
+interface Console {
+  log(...values: any[]): void;
+  info(...values: any[]): void;
+  debug(...values: any[]): void;
+  warn(...values: any[]): void;
+  error(...values: any[]): void;
+}
+declare var console: Console;
+
+/** Timers run on the main run loop's clock (virtual with the simulated engine). */
+declare function setTimeout(callback: (...args: any[]) => void, delay?: number, ...args: any[]): number;
+declare function setInterval(callback: (...args: any[]) => void, delay?: number, ...args: any[]): number;
+declare function clearTimeout(id: number | undefined): void;
+declare function clearInterval(id: number | undefined): void;
+)TS";
+
 }  // namespace
 
 std::string ScriptApiDeclarations::print() {
@@ -233,5 +253,6 @@ std::string ScriptApiDeclarations::print() {
   text += indent + "type CommandErrorCode = " + joined(codeTypes, " | ") + ";\n";
   text += kFunctions;
   text += "\n" + modules + "}\n";
+  text += kHostGlobals;
   return text;
 }

@@ -410,3 +410,19 @@ declare namespace Kavri {
 
   const VideoManager: VideoManagerCommands;
 }
+
+/** log, info and debug write a line to standard output, warn and error to standard error. */
+interface Console {
+  log(...values: any[]): void;
+  info(...values: any[]): void;
+  debug(...values: any[]): void;
+  warn(...values: any[]): void;
+  error(...values: any[]): void;
+}
+declare var console: Console;
+
+/** Timers run on the main run loop's clock (virtual with the simulated engine). */
+declare function setTimeout(callback: (...args: any[]) => void, delay?: number, ...args: any[]): number;
+declare function setInterval(callback: (...args: any[]) => void, delay?: number, ...args: any[]): number;
+declare function clearTimeout(id: number | undefined): void;
+declare function clearInterval(id: number | undefined): void;
