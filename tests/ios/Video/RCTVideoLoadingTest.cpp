@@ -144,6 +144,57 @@ TEST_F(RCTVideoLoadingTest, FailureTable) {
   }
 }
 
+// A failure nobody listens to is not silent: the log prints it at error level with the
+// element's tag; a listener hears it instead.
+TEST_F(RCTVideoLoadingTest, AFailureNoListenerHearsIsLoggedWithTheElementsTag) {
+  runtime->stopListening(tag, "onVideoError");
+  runtime->setProperty(tag, "src", src("not a url"));
+  loop.runUntilIdle();
+  std::vector<std::string> errors;
+  for (const auto& line : runtime->log()) {
+    if (line.level == LogLevel::Error) errors.push_back(line.message);
+  }
+  EXPECT_EQ(errors, std::vector<std::string>{"RCTVideo " + std::to_string(tag) +
+                                             ": an error no onVideoError listener heard: \"" +
+                                             kErrorText + "\""});
+  runtime->listen(tag, "onVideoError");
+  const auto logged = runtime->log().size();
+  runtime->setProperty(tag, "src", src("still not a url"));
+  loop.runUntilIdle();
+  EXPECT_EQ(runtime->log().size(), logged);
+  EXPECT_EQ(runtime->events().back(),
+            (TestRuntime::Event{"onVideoError", tag, Value{{"error", kErrorText}}}));
+}
+
+// The element keeps the application running only while it can still send an event by
+// itself: while its source loads, a seek is under way, or its item plays short of its end.
+TEST_F(RCTVideoLoadingTest, CanStillSendEventsWhileLoadingSeekingOrPlaying) {
+  auto video = view();
+  EXPECT_FALSE(video->canStillSendEvents()) << "no source";
+  runtime->setProperty(tag, "src", src(kMovie));
+  EXPECT_TRUE(video->canStillSendEvents()) << "the load has started";
+  loop.runUntilIdle();
+  EXPECT_TRUE(video->canStillSendEvents()) << "the item is loading";
+  loop.advance(kProbe);
+  ASSERT_EQ(video->_playerItem->status.get(), AVPlayerItemStatusReadyToPlay);
+  EXPECT_TRUE(video->canStillSendEvents()) << "playing";
+  runtime->setProperty(tag, "paused", true);
+  loop.runUntilIdle();
+  EXPECT_FALSE(video->canStillSendEvents()) << "paused";
+  video->setSeek(59, 0);
+  EXPECT_TRUE(video->canStillSendEvents()) << "a seek is under way";
+  loop.advance(std::chrono::seconds(1));
+  EXPECT_FALSE(video->canStillSendEvents()) << "paused again once the seek completed";
+  runtime->setProperty(tag, "paused", false);
+  loop.runUntilIdle();
+  EXPECT_TRUE(video->canStillSendEvents()) << "playing the last second";
+  loop.advance(std::chrono::seconds(2));
+  EXPECT_FALSE(video->canStillSendEvents()) << "played to the end";
+  runtime->setProperty(tag, "src", src("not a url"));
+  loop.runUntilIdle();
+  EXPECT_FALSE(video->canStillSendEvents()) << "the source failed";
+}
+
 TEST_F(RCTVideoLoadingTest, SourceQueuedBehindAFailingLoadStillPlays) {
   auto video = view();
   video->setOnVideoLoadStart([video](const Value& body) {
