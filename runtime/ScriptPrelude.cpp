@@ -40,33 +40,6 @@ const char* ScriptPrelude() {
     }
   };
 
-  // The rejections of commands (Errors the native side makes, with the component's code):
-  // the command and the place in the script that sent it are kept aside, for the report of
-  // a rejection nobody handles.
-  const commandErrors = new WeakMap();
-  const rememberCommand = (error, command, site) => {
-    commandErrors.set(error, { command, site });
-  };
-  // "PLAYER_NOT_AVAILABLE from VideoManager.getCurrentPosition (app.js:12:5): Player is not
-  // initialized." for a command's rejection; any other reason as describe has it.
-  const describeRejection = (reason) => {
-    const sent = reason !== null && typeof reason === "object" ? commandErrors.get(reason) : undefined;
-    if (!sent) return describe(reason);
-    const place = sent.site ? ` (${sent.site})` : "";
-    return `${reason.code} from ${sent.command}${place}: ${reason.message}`;
-  };
-
-  // Where the script called the function that calls this: the first frame of the stack
-  // outside the prelude, as "file:line:column" with the file's last path component.
-  const callSite = () => {
-    for (const frame of String(new Error().stack || "").split("\n")) {
-      const place = frame.slice(frame.lastIndexOf("@") + 1);
-      if (place === "" || place.startsWith("prelude.js") || place === "[native code]") continue;
-      return place.slice(place.lastIndexOf("/") + 1);
-    }
-    return "";
-  };
-
   // --- Timers: on the main run loop's clock ---------------------------------------------
   const timers = new Map();
   let nextTimerId = 1;
@@ -204,6 +177,33 @@ const char* ScriptPrelude() {
   };
 
   // --- Kavri: commands ----------------------------------------------------------------
+  // The rejections of commands (Errors the native side makes, with the component's code):
+  // the command and the place in the script that sent it are kept aside, for the report of
+  // a rejection nobody handles.
+  const commandErrors = new WeakMap();
+  const rememberCommand = (error, command, site) => {
+    commandErrors.set(error, { command, site });
+  };
+  // "PLAYER_NOT_AVAILABLE from VideoManager.getCurrentPosition (app.js:12:5): Player is not
+  // initialized." for a command's rejection; any other reason as describe has it.
+  const describeRejection = (reason) => {
+    const sent = reason !== null && typeof reason === "object" ? commandErrors.get(reason) : undefined;
+    if (!sent) return describe(reason);
+    const place = sent.site ? ` (${sent.site})` : "";
+    return `${reason.code} from ${sent.command}${place}: ${reason.message}`;
+  };
+
+  // Where the script called the function that calls this: the first frame of the stack
+  // outside the prelude, as "file:line:column" with the file's last path component.
+  const callSite = () => {
+    for (const frame of String(new Error().stack || "").split("\n")) {
+      const place = frame.slice(frame.lastIndexOf("@") + 1);
+      if (place === "" || place.startsWith("prelude.js") || place === "[native code]") continue;
+      return place.slice(place.lastIndexOf("/") + 1);
+    }
+    return "";
+  };
+
   // The command modules (Kavri.VideoManager, ...), installed once the runtime instance is
   // known, before the bundle runs. A promise command answers the engine's own Promise.
   const installModules = () => {

@@ -278,6 +278,8 @@ bool RCTVideo::canStillSendEvents() const {
     case AVPlayerItemStatusReadyToPlay:
       break;
   }
+  // The ready-to-play work (onVideoLoad, then the modifiers) is still to finish.
+  if (_videoLoadStarted) return true;
   return _player->rate.get() != 0.0F && !_playedToEnd;
 }
 

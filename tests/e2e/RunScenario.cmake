@@ -77,8 +77,9 @@ if(NOT output STREQUAL expected)
     COMMAND diff -u --label expected.log --label actual.log "${SCENARIO}/expected.log"
             "${WORK}/actual.log"
     OUTPUT_VARIABLE difference)
-  message(FATAL_ERROR "the log differs from expected.log (the whole run: ${WORK}/actual.log)\n"
-                      "${difference}")
+  message(NOTICE "${difference}")
+  message(FATAL_ERROR "the log differs from expected.log (the diff above; the whole run: "
+                      "${WORK}/actual.log)")
 endif()
 if(NOT status STREQUAL expected_status)
   message(FATAL_ERROR "exit status ${status}, expected ${expected_status}\n${output}")

@@ -145,7 +145,7 @@ TEST_F(JscEngineTest, AValueThatDoesNotConvertIsAnErrorNamingTheProperty) {
       {"volume", "0.5", "accepted"},
       // Delivered as absent, as maps of another kind are.
       {"subtitleStyle", "'not a map'", "accepted"},
-      {"subtitleStyle", "{ toJSON() { return { fontSize: 20 }; } }", "accepted"},
+      {"subtitleStyle", "{ toJSON() { return { opacity: 0.5 }; } }", "accepted"},
   };
   std::string body = "const video = Kavri.createElement('RCTVideo', rootViewTag);\n";
   std::vector<std::string> expected;
@@ -287,8 +287,10 @@ TEST_F(JscEngineTest, ARejectionHandledWhileTheJobsRunIsNotReported) {
       }
     })();
   )JS");
-  EXPECT_EQ(console,
-            (std::vector<std::string>{"caught handled late", "awaited PLAYER_NOT_AVAILABLE"}));
+  EXPECT_EQ(console, (std::vector<std::string>{
+                         "caught handled late",
+                         "W: [warning] getCurrentPosition: no RCTVideo has the view tag 12345",
+                         "awaited PLAYER_NOT_AVAILABLE"}));
   EXPECT_EQ(finished, std::vector<int>{0});
 }
 
@@ -329,6 +331,7 @@ TEST_F(JscEngineTest, PromiseCommandsSettleAndBadArgumentsThrow) {
                 "TypeError: argument 2 of VideoManager.seekCmd must be a number, not \"soon\"",
                 "TypeError: VideoManager.seekCmd takes 3 arguments (the view tag first), not 1",
                 "TypeError: VideoManager.save takes 2 arguments (the view tag first), not 3",
+                "W: [warning] getCurrentPosition: no RCTVideo has the view tag 102",
                 "position: PLAYER_NOT_AVAILABLE / Player is not initialized. / true",
                 "save: ERROR_ASSET_NIL"}));
   EXPECT_EQ(runtime->viewCount(), 0u);
@@ -352,7 +355,14 @@ TEST_F(JscEngineTest, CommandsReachTheComponentInTheOrderSent) {
       Kavri.removeElement(video);
     }, 1);
   )JS");
-  EXPECT_EQ(console, std::vector<std::string>{"0 1 2 3 4 5 6 7"});
+  // Every tag names no view: each command is a warning, in the order sent.
+  std::vector<std::string> expected;
+  for (int i = 0; i < 8; ++i) {
+    expected.push_back("W: [warning] getCurrentPosition: no RCTVideo has the view tag " +
+                       std::to_string(1002 + i));
+  }
+  expected.push_back("0 1 2 3 4 5 6 7");
+  EXPECT_EQ(console, expected);
   EXPECT_EQ(finished, std::vector<int>{0});
 }
 
@@ -619,6 +629,7 @@ TEST(JscEngineCommands, ARejectionCarriesThePlatformErrorOnTheErrorObject) {
                 R"("localizedDescription":"The operation could not be completed",)"
                 R"x("localizedFailureReason":"An unknown error occurred (-12780)",)x"
                 R"("localizedRecoverySuggestion":""})",
+                "W: [warning] getCurrentPosition: no RCTVideo has the view tag 1002",
                 "PLAYER_NOT_AVAILABLE without error"}));
   MediaEngine::setCurrent(nullptr);
 }
