@@ -351,9 +351,12 @@ struct JscNatives {
     }
     // The runtime's own queue, as the contract has it: serial, so that commands reach the
     // component in the order the script sent them. The component moves to the main queue
-    // itself.
+    // itself. On the way there the command keeps the application running (nothing on the
+    // main queue is pending for it yet).
     engine->commandQueue_.async([invoke = method->invoke, converted = std::move(converted), resolve,
-                                 reject] { invoke(converted, resolve, reject); });
+                                 reject, inFlight = std::make_shared<UIApplicationActivity>()] {
+      invoke(converted, resolve, reject);
+    });
     return answer;
   }
 

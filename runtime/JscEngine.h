@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "host/ScriptRuntime.h"
+#include "platform/UIKit/UIApplicationActivity.h"
 #include "platform/core/SerialQueue.h"
 #include "runtime/ConsoleWriter.h"
 #include "runtime/ScriptEngine.h"
@@ -34,8 +35,9 @@
 // jobs have run prints its message and stack and gives 1; after the module has started,
 // nothing can call the script any more (no timer, no unanswered command, no undelivered
 // event, no application activity: no element that can still send an event, no window or
-// desktop control that can send input) gives 0. After that the script is never entered again, and after an uncaught
-// error the promise jobs still queued run without reaching the runtime or the console.
+// desktop control that can send input) gives 0. After that the script is never entered
+// again, and after an uncaught error the promise jobs still queued run without reaching the
+// runtime or the console.
 class JscEngine final : public ScriptEngine {
  public:
   // An empty `console` writes log lines to stdout and warnings and errors to stderr. Unless
@@ -69,12 +71,14 @@ class JscEngine final : public ScriptEngine {
   };
   // The two functions that settle the promise of an unanswered command, the command
   // ("VideoManager.getCurrentPosition") and the place in the script that sent it
-  // ("app.js:12:5", empty when unknown), which its rejection carries.
+  // ("app.js:12:5", empty when unknown), which its rejection carries. An unanswered command
+  // keeps the application running: its answer will call the script.
   struct PendingCommand {
     JSObjectRef resolve;
     JSObjectRef reject;
     std::string command;
     std::string site;
+    std::shared_ptr<UIApplicationActivity> unanswered = std::make_shared<UIApplicationActivity>();
   };
   using Work = std::function<void(JSContextRef context, JSValueRef* exception)>;
 

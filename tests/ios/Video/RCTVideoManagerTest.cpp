@@ -238,6 +238,18 @@ TEST_F(RCTVideoManagerTest, UnknownTagChangesNothingAndSettlesThePromiseCommands
   EXPECT_EQ(asked.code, "PLAYER_NOT_AVAILABLE");
   EXPECT_EQ(asked.message, "Player is not initialized.");
   EXPECT_EQ(asked.calls, 1);
+  // Each one is a warning naming the command and the tag.
+  std::vector<std::string> warnings;
+  for (const auto& line : runtime->log()) {
+    if (line.level == LogLevel::Warning) warnings.push_back(line.message);
+  }
+  EXPECT_EQ(warnings,
+            (std::vector<std::string>{"setVolumeCmd: no RCTVideo has the view tag 999",
+                                      "setPlayerPauseStateCmd: no RCTVideo has the view tag 999",
+                                      "seekCmd: no RCTVideo has the view tag 999",
+                                      "setFullScreenCmd: no RCTVideo has the view tag 999",
+                                      "save: no RCTVideo has the view tag 999",
+                                      "getCurrentPosition: no RCTVideo has the view tag 999"}));
 }
 
 TEST_F(RCTVideoManagerTest, PromiseCommandsOnAViewWithoutItemRejectOnce) {
