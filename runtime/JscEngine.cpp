@@ -667,8 +667,9 @@ std::int64_t JscEngine::keepCommand(JSObjectRef resolve, JSObjectRef reject, std
 void JscEngine::settleCommand(std::int64_t id, bool ok, const std::string& payload) {
   auto it = commands_.find(id);
   if (it == commands_.end()) return;
-  const PendingCommand command = it->second;
+  PendingCommand command = std::move(it->second);
   commands_.erase(it);
+  command.unanswered.reset();  // answered: the check below must not count it
   enter([&](JSContextRef context, JSValueRef* exception) {
     if (ok) {
       JSValueRef value = fromJSON(context, payload);

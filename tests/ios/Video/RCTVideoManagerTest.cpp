@@ -290,7 +290,7 @@ TEST(RCTVideoManagerWithoutRuntime, ActionsRunWithNoViewAndPromisesStillSettle) 
   manager->getCurrentPosition(1, nullptr, reject);
   manager->save(1, Value::object(), nullptr, reject);
   std::shared_ptr<RCTVideo> seen = RCTVideo::make();
-  manager->performOnVideoView(1, [&](const std::shared_ptr<RCTVideo>& v) { seen = v; });
+  manager->performOnVideoView(1, "seekCmd", [&](const std::shared_ptr<RCTVideo>& v) { seen = v; });
   manager.reset();  // gone before its work items run
   loop.runUntilIdle();
   EXPECT_EQ(outcomes, (std::vector<std::string>{"PLAYER_NOT_AVAILABLE", "ERROR_ASSET_NIL"}));
