@@ -213,6 +213,7 @@ Task<void> runPreparation(std::weak_ptr<RCTVideo> weakView, SourceLoad load) {
   // source: the script hears about the source it set.
   auto view = weakView.lock();
   if (!view || !prepared.error) co_return;
+  view->_videoLoadStarted = false;  // no onVideoLoad will come for this source
   view->reportError(Value(prepared.error->localizedDescription), /*withTarget=*/false);
   releaseSourceGuard(*view, load);
   if (view->_player) NowPlayingInfoCenterManager::shared()->removePlayer(view->_player);

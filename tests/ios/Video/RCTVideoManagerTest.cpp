@@ -172,7 +172,11 @@ TEST_F(RCTVideoManagerTest, PropertiesReachTheirSettersWithTheirDeclaredTypes) {
     loop.runUntilIdle();  // a source is read in the load's first step, not in the setter
     EXPECT_TRUE(c.check(*view)) << c.property << " = " << c.value.dump();
   }
-  EXPECT_TRUE(runtime->log().empty());
+  // No value was refused (the source names no media, and its failure, which no listener
+  // hears here, is logged as an error).
+  for (const auto& line : runtime->log()) {
+    EXPECT_NE(line.level, LogLevel::Warning) << line.message;
+  }
 }
 
 TEST_F(RCTVideoManagerTest, ValuesOfTheWrongKindAreRefusedWithAWarning) {
