@@ -352,10 +352,16 @@ struct JscNatives {
     // The runtime's own queue, as the contract has it: serial, so that commands reach the
     // component in the order the script sent them. The component moves to the main queue
     // itself. On the way there the command keeps the application running (nothing on the
-    // main queue is pending for it yet).
+    // main queue is pending for it yet), and it keeps it until the jobs the component
+    // posted for it have run: the main queue runs them before the one that lets it go.
     engine->commandQueue_.async([invoke = method->invoke, converted = std::move(converted), resolve,
-                                 reject, inFlight = std::make_shared<UIApplicationActivity>()] {
+                                 reject, token = std::weak_ptr<JscEngine*>(engine->token_),
+                                 inFlight = std::make_shared<UIApplicationActivity>()]() mutable {
       invoke(converted, resolve, reject);
+      DispatchQueue::main().async([token, arrived = std::move(inFlight)]() mutable {
+        arrived.reset();
+        if (auto self = token.lock()) (*self)->checkFinished();
+      });
     });
     return answer;
   }

@@ -188,6 +188,11 @@ int UIApplicationMain(int /*argc*/, char* /*argv*/[],
   // The desktop's media controls follow remote-control reception; only on the real clock,
   // whose loop takes the bus's reports from another thread.
   auto desktopMediaControls = realLoop ? DesktopMediaControls::startForApplication() : nullptr;
+  // Input can still come, and so the application keeps running: from the window while it
+  // is shown, from the desktop's controls while they are the application's on the bus.
+  std::optional<UIApplicationActivity> windowInput;
+  UIApplicationActivity desktopInput(
+      [&desktopMediaControls] { return desktopMediaControls && desktopMediaControls->ownsName(); });
 
   auto& application = UIApplication::sharedApplication();
   application.setDelegate(found->second());
@@ -207,6 +212,7 @@ int UIApplicationMain(int /*argc*/, char* /*argv*/[],
         if (auto shown = weakDisplay.lock()) renderKeyWindow(*shown);
       });
       display->start(displayEvents());
+      windowInput.emplace();
       CARenderServer::setNeedsRender();
     }
   });
@@ -230,6 +236,7 @@ int UIApplicationMain(int /*argc*/, char* /*argv*/[],
     post(UIApplicationWillTerminateNotification);
   }
   if (display) display->stop();
+  windowInput.reset();
   application.reset();
   {
     std::lock_guard lock(runningLoopMutex);

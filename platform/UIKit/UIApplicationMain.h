@@ -47,7 +47,9 @@ void UIKitRegisterSceneDelegateClass(const std::string& name,
 // application: presses go to sendPress; losing the focus makes the application inactive and
 // regaining it active again; iconifying the window sends it to the background and restoring
 // it brings it back to active; closing the window terminates it with 0; a new size of the
-// window becomes the main screen's and the key window's.
+// window becomes the main screen's and the key window's. While the window is shown, and while
+// the desktop's media controls hold the application's name on the bus, input can still come:
+// each keeps the application running (an activity).
 //
 // The application ends early when UIApplicationTerminate is called; UIApplicationMain then
 // returns the status given there.

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/UIKit/UIApplication.h"
+#include "platform/UIKit/UIApplicationActivity.h"
 #include "platform/UIKit/UIViewController.h"
 #include "platform/core/TestLoop.h"
 #include "runtime/BundleRuntime.h"
@@ -138,8 +140,10 @@ TEST_F(ScriptScreenApiTest, KeyListenersHearEveryPressAndDoNotKeepTheApplication
 }
 
 TEST_F(ScriptScreenApiTest, PressesReachTheListenersInOrderWithTheButtonsNames) {
+  // The window the presses come from: while it can send input, the application runs.
+  std::optional<UIApplicationActivity> window;
+  window.emplace();
   start(R"JS(
-    Kavri.createElement("RCTVideo", rootViewTag);  // keeps the application running
     const heard = [];
     const listener = (button) => {
       heard.push(button);
@@ -159,7 +163,10 @@ TEST_F(ScriptScreenApiTest, PressesReachTheListenersInOrderWithTheButtonsNames) 
   EXPECT_EQ(console, std::vector<std::string>{
                          "upArrow downArrow leftArrow rightArrow select playPause menu"});
   EXPECT_TRUE(finished.empty());
-  runtime->removeAllViews();
+  // Without the window nothing can call the script any more: the next look ends it.
+  window.reset();
+  application.sendPress(UIPressType::Select);
+  EXPECT_EQ(finished, std::vector<int>{0});
 }
 
 }  // namespace

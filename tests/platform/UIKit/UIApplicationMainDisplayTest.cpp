@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/UIKit/CARenderServer.h"
 #include "platform/UIKit/UIApplication.h"
+#include "platform/UIKit/UIApplicationActivity.h"
 #include "platform/UIKit/UIApplicationMain.h"
 #include "platform/UIKit/UIScreen.h"
 #include "platform/UIKit/UIViewController.h"
@@ -29,6 +32,7 @@ class FakeDisplay : public UIScreenDisplay {
   void start(Events events) override {
     events_ = std::move(events);
     journal().push_back("display started");
+    shown = true;
   }
   void render(const CALayer& root) override {
     ++renders;
@@ -36,6 +40,7 @@ class FakeDisplay : public UIScreenDisplay {
   }
   void stop() override { journal().push_back("display stopped"); }
   Events events_;
+  std::atomic<bool> shown = false;
   int renders = 0;
   CGSize lastRootSize;
 };
@@ -113,7 +118,24 @@ class PersonAtTheWindowDelegate : public UIApplicationDelegate {
   std::shared_ptr<UIWindow> window_;
 };
 
+// Launches with nothing to do: only the window, which a person closes later, from outside
+// the application's queue as the window system reports it.
+class IdleAtTheWindowDelegate : public UIApplicationDelegate {
+ public:
+  bool applicationDidFinishLaunchingWithOptions(UIApplication&,
+                                                const UIApplicationLaunchOptions&) override {
+    window_ = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+    window_->makeKeyAndVisible();
+    return true;
+  }
+  std::shared_ptr<UIWindow> window() const override { return window_; }
+
+ private:
+  std::shared_ptr<UIWindow> window_;
+};
+
 UIKIT_REGISTER_APPLICATION_DELEGATE(PersonAtTheWindowDelegate);
+UIKIT_REGISTER_APPLICATION_DELEGATE(IdleAtTheWindowDelegate);
 
 }  // namespace
 
@@ -153,6 +175,30 @@ TEST(UIApplicationMainDisplay, WhatAPersonDoesWithTheWindowIsTheApplicationsLife
                        }));
   EXPECT_GE(display()->renders, 1);
   EXPECT_EQ(display()->lastRootSize, (CGSize{800, 450}));
+  UIScreen::mainScreen().setBounds(UIScreen::kTelevisionBounds);
+  display().reset();
+}
+
+TEST(UIApplicationMainDisplay, AShownWindowKeepsTheApplicationRunningUntilItIsClosed) {
+  journal().clear();
+  display() = std::make_shared<FakeDisplay>();
+  UIApplicationSetScreenDisplay(display());
+  // The person closes the window once it is shown, whenever that is.
+  std::thread person([] {
+    while (!display()->shown) std::this_thread::yield();
+    DispatchQueue::main().async([] {
+      journal().push_back("closing");
+      display()->events_.closed();
+    });
+  });
+  char name[] = "app";
+  char* argv[] = {name, nullptr};
+  const int status = UIApplicationMain(1, argv, std::nullopt, "IdleAtTheWindowDelegate");
+  person.join();
+  UIApplicationSetScreenDisplay(nullptr);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(journal(), (std::vector<std::string>{"display started", "closing", "display stopped"}));
+  EXPECT_EQ(UIApplicationActivity::activeCount(), 0);
   UIScreen::mainScreen().setBounds(UIScreen::kTelevisionBounds);
   display().reset();
 }
