@@ -101,11 +101,6 @@ std::vector<std::string> elementReports(const std::string& output) {
 class ParityScenarioTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(ParityScenarioTest, BothEnginesLogTheSameEvents) {
-  // Known fault, left open: since the window's picture output, the deferred engine and the
-  // renditions came together with the HTTP layer, the real engine no longer fails an HLS item
-  // whose segment the server cannot give; it hangs after onVideoLoad. The layer's own tests
-  // of that failure (HttpLayerPlaybackTest) still run.
-  if (GetParam() == "network") GTEST_SKIP() << "the real engine hangs on a missing HLS segment";
   const ParityMedia& media = ParityMedia::get();
   ASSERT_FALSE(HasFailure());
   OriginHttpServer server(media.directory);

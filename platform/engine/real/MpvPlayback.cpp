@@ -377,9 +377,14 @@ void MpvPlayback::becomeReady() {
   // mpv may have shown the first frame before the probe finished.
   if (restarted_) playbackRestarted();
   settled();
-  // A request that failed while the item loaded fails it once its playback has begun, when
-  // whoever listens for the failure to play to the end has heard that it loaded.
-  if (pendingNetworkFailure_) handle_->observe(kPlaybackBegun, "time-pos", MPV_FORMAT_DOUBLE);
+  if (pendingNetworkFailure_) watchForPlaybackBegun();
+}
+
+void MpvPlayback::watchForPlaybackBegun() {
+  if (watchingPlaybackBegun_ || !handle_) return;
+  watchingPlaybackBegun_ = true;
+  // mpv answers at once with the position it has, then with each change.
+  handle_->observe(kPlaybackBegun, "time-pos", MPV_FORMAT_DOUBLE);
 }
 
 void MpvPlayback::fileEnded(const mpv_event_end_file& end) {
@@ -417,10 +422,17 @@ void MpvPlayback::fail(NSErrorPtr error) {
 
 void MpvPlayback::networkFailed(NSErrorPtr error) {
   if (failed_) return;
-  // A playlist or segment that fails while the item loads fails it to play to its end once it
-  // is ready (mpv may still open it); the source's own URL fails the load.
-  if (!loaded_ && !load_->failedOnSource()) {
-    pendingNetworkFailure_ = std::move(error);
+  // The source's own URL fails the load.
+  if (!loaded_ && load_->failedOnSource()) {
+    fail(std::move(error));
+    return;
+  }
+  // A playlist or segment fails the item to play to its end once its playback has begun:
+  // whoever listens for that failure starts listening when it has heard that the item loaded,
+  // which it may hear after mpv has read (and failed) well ahead; readiness alone is too soon.
+  if (!playbackBegun_) {
+    if (!pendingNetworkFailure_) pendingNetworkFailure_ = std::move(error);
+    if (loaded_) watchForPlaybackBegun();
     return;
   }
   fail(std::move(error));
@@ -481,9 +493,11 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
       break;
     }
     case kPlaybackBegun:
-      if (present && *static_cast<const double*>(property.data) > 0 && pendingNetworkFailure_) {
+      // Begun: the player asked the ready item to play, and the position moved.
+      if (present && *static_cast<const double*>(property.data) > 0 && loaded_ && rate_ != 0) {
+        playbackBegun_ = true;
         mpv_unobserve_property(handle_->raw(), kPlaybackBegun);
-        fail(std::exchange(pendingNetworkFailure_, nullptr));
+        if (pendingNetworkFailure_) fail(std::exchange(pendingNetworkFailure_, nullptr));
       }
       break;
     case kSubText:
@@ -652,6 +666,11 @@ void MpvPlayback::completeSeek(bool finished) {
 void MpvPlayback::reportEndIfReached() {
   // Played backwards to its start (or reverse end time), an item holds there without an end.
   if (!atEnd_ || !loaded_ || ended_ || failed_ || backward_) return;
+  // What the readers skipped (a segment the layer could not fetch) is no normal end.
+  if (pendingNetworkFailure_) {
+    fail(std::exchange(pendingNetworkFailure_, nullptr));
+    return;
+  }
   // Data that stops well before where the item should end (a download cut short) is a
   // failure to play to the end, not an end: mpv reaches the end of what it could read.
   constexpr double kEarlyEndSlack = 0.5;

@@ -31,8 +31,10 @@
 //              end time (or the start) and holds there, without an end
 //         └──> end-file error: failed to play to end
 //   a network source is read through the HTTP layer (HttpLayer.h): a request that fails
-//   there for good (a segment's 404, say) fails the item with the layer's error, before the
-//   load or after it (failed to play to end), whatever the readers make of it.
+//   there for good (a segment's 404, say) fails the item with the layer's error, whatever the
+//   readers make of it: the source's own URL fails the load; any other request fails the item
+//   to play to its end once its playback has begun (the player asked the ready item to play
+//   and the position moved), or at the end mpv reaches without it.
 //
 // mpv's events reach the main queue through the wakeup callback, which only posts a drain;
 // the drain finds the playback through a shared token that the destructor lets go, so a
@@ -120,6 +122,8 @@ class MpvPlayback : public MediaPlayback {
   void propertyChanged(std::uint64_t id, const mpv_event_property& property);
   void fail(NSErrorPtr error);
   void networkFailed(NSErrorPtr error);
+  // Observes the position until the item's playback has begun (see networkFailed).
+  void watchForPlaybackBegun();
   void settled();
   void applyFilter();
 
@@ -162,9 +166,11 @@ class MpvPlayback : public MediaPlayback {
   std::optional<MpvSource> source_;
   // mpv could not open the media before the probe answered.
   NSErrorPtr openFailure_;
-  // A request of the HTTP layer failed before the item was ready: reported once its playback
-  // has begun.
+  // A request of the HTTP layer failed before the item's playback began: reported once it has
+  // (or at the end mpv reaches without it).
   NSErrorPtr pendingNetworkFailure_;
+  bool watchingPlaybackBegun_ = false;
+  bool playbackBegun_ = false;
   // The FFmpeg graph mpv runs on the picture, if any.
   std::optional<std::string> appliedFilter_;
   std::shared_ptr<WakeupToken> token_;

@@ -12,6 +12,7 @@
 #include "platform/AVFoundation/AVPlayerItemAccessLog.h"
 #include "platform/AVFoundation/AVPlayerItemNotifications.h"
 #include "platform/Foundation/NSHTTPCookieStorage.h"
+#include "platform/engine/real/HttpLayerLoad.h"
 #include "tests/platform/engine/real/RealPlaybackFixture.h"
 #include "tests/support/OriginHttpServer.h"
 #include "tests/support/RunProgram.h"
@@ -134,8 +135,8 @@ TEST_F(HttpLayerPlaybackTest, ASegmentThatCannotBeFetchedFailsTheItem) {
   NotificationCenter::defaultCenter().addObserver(
       this, AVPlayerItemFailedToPlayToEndTimeNotification, item,
       [&](const Notification& notification) {
-        if (auto* error = notification.userInfoValue<NSErrorPtr>(
-                AVPlayerItemFailedToPlayToEndTimeErrorKey)) {
+        if (auto* error =
+                notification.userInfoValue<NSErrorPtr>(AVPlayerItemFailedToPlayToEndTimeErrorKey)) {
           failure = *error;
         }
       });
@@ -145,6 +146,25 @@ TEST_F(HttpLayerPlaybackTest, ASegmentThatCannotBeFetchedFailsTheItem) {
   ASSERT_NE(failure, nullptr);
   EXPECT_EQ(failure->code, -1100);
   EXPECT_NE(failure->localizedFailureReason.value_or("").find("404"), std::string::npos);
+}
+
+// mpv reads ahead while the ready item waits to play, so a segment may fail before anyone
+// listens for the failure to play to the end (the component starts listening once it has
+// reported the load): the failure comes once the item plays, not at the moment it happened.
+TEST_F(HttpLayerPlaybackTest, ASegmentThatFailsBeforePlaybackFailsTheItemOnceItPlays) {
+  a.setRule("seg2.ts", OriginHttpServer::Rule::answer(404));
+  auto item = itemWithToken(a.urlFor("index.m3u8"));
+  auto player = settledPlayer(item);
+  ASSERT_EQ(item->status.get(), AVPlayerItemStatusReadyToPlay) << item->error()->description();
+  ASSERT_TRUE(waitFor([&] { return playbackOf(item).networkLoad()->failure() != nullptr; }));
+  drainQueuedJobs();
+  EXPECT_EQ(item->status.get(), AVPlayerItemStatusReadyToPlay);
+
+  recordNotification(AVPlayerItemDidPlayToEndTimeNotification, item);
+  recordNotification(AVPlayerItemFailedToPlayToEndTimeNotification, item);
+  player->play();
+  EXPECT_TRUE(waitFor([&] { return !posted.empty(); }));
+  EXPECT_EQ(posted, std::vector<std::string>{AVPlayerItemFailedToPlayToEndTimeNotification});
 }
 
 // The access log's observed bitrate is what the layer measured of the bytes it delivered.
