@@ -206,6 +206,8 @@ HttpUpstream::Outcome HttpUpstream::fetch(const std::string& url, const HttpRequ
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+    // A User-Agent line of the rules takes the place of this one.
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Hop::onHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &request);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Hop::onBody);

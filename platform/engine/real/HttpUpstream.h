@@ -17,12 +17,16 @@
 //       ──> 400 or more, refused, cut short, stalled: an error (nothing more to the receiver)
 //
 // Each hop asks the rules for its own header lines, so the script's header fields go only to
-// the source's origin, whatever a redirect names. Connections are kept for reuse across
+// the source's origin, whatever a redirect names; a User-Agent the script gave replaces the
+// application's own. Connections are kept for reuse across
 // fetches (HTTP/2 where the server offers it); TLS certificates are verified. A transfer that
 // sends nothing for the stall timeout (time spent handing bytes to the receiver apart)
 // fails. Blocking: worker threads only.
 class HttpUpstream {
  public:
+  // The User-Agent of every request whose rules name none.
+  static constexpr const char* kUserAgent = "KavriPlayer/1.0";
+
   struct Head {
     long status = 0;
     std::string url;  // after redirects

@@ -273,6 +273,29 @@ TEST_F(HttpLayerTest, OnlyTheURLsOfLiveLoadsAnswer) {
   EXPECT_EQ(a.requests().size(), 1U);
 }
 
+// Every upstream request names the application in its User-Agent field, unless the script
+// gave one: then the script's alone.
+TEST_F(HttpLayerTest, RequestsCarryTheApplicationsUserAgentUnlessTheScriptGivesOne) {
+  const struct {
+    std::map<std::string, std::string> fields;
+    std::string agent;
+  } cases[] = {
+      {{}, "KavriPlayer/1.0"},
+      {{{"X-Token", "t"}}, "KavriPlayer/1.0"},
+      {kFields, "KavriTest/1"},
+  };
+  for (const auto& c : cases) {
+    a.clearRequests();
+    auto load = open(a.urlFor("seg.bin"), c.fields);
+    ASSERT_EQ(readerGet(load->entryURL()).status, 200);
+    const auto requests = a.requests();
+    ASSERT_EQ(requests.size(), 1U);
+    const std::string& head = requests.front().head;
+    EXPECT_TRUE(hasLine(head, "User-Agent: " + c.agent)) << head;
+    EXPECT_EQ(head.find("User-Agent:"), head.rfind("User-Agent:")) << head;
+  }
+}
+
 // Byte ranges pass through, and the bytes are counted for the observed bitrate.
 TEST_F(HttpLayerTest, RangesPassThroughAndBytesAreCounted) {
   auto load = open(a.urlFor("seg.bin"));
