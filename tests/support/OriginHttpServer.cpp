@@ -1,28 +1,14 @@
 #include "tests/support/OriginHttpServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <stdexcept>
+#include <thread>
 
 namespace {
-
-bool sendAll(int connection, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t sent = ::send(connection, data, size, MSG_NOSIGNAL);
-    if (sent <= 0) return false;
-    data += sent;
-    size -= static_cast<std::size_t>(sent);
-  }
-  return true;
-}
 
 std::string lowercase(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -58,37 +44,17 @@ OriginHttpServer::OriginHttpServer(std::string folder, std::string host)
     : OriginHttpServer(std::move(folder), std::move(host), Pacing{}) {}
 
 OriginHttpServer::OriginHttpServer(std::string folder, std::string host, Pacing pacing)
-    : folder_(std::move(folder)), host_(std::move(host)), pacing_(pacing) {
-  listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  if (::inet_pton(AF_INET, host_.c_str(), &address.sin_addr) != 1) {
-    throw std::runtime_error("the origin server needs a numeric loopback address");
-  }
-  socklen_t length = sizeof address;
-  if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-      ::listen(listener_, 16) != 0 ||
-      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    throw std::runtime_error("the origin server could not listen on " + host_);
-  }
-  port_ = ntohs(address.sin_port);
-  acceptor_ = std::thread([this] { acceptLoop(); });
-}
+    : folder_(std::move(folder)),
+      host_(std::move(host)),
+      pacing_(pacing),
+      listener_(host_, [this](int connection, const std::string& head) {
+        return answer(connection, head);
+      }) {}
 
-OriginHttpServer::~OriginHttpServer() {
-  stopping_ = true;
-  {
-    std::lock_guard lock(mutex_);
-    for (int connection : connections_) ::shutdown(connection, SHUT_RDWR);
-  }
-  ::shutdown(listener_, SHUT_RDWR);
-  ::close(listener_);
-  acceptor_.join();
-  for (auto& worker : workers_) worker.join();
-}
+OriginHttpServer::~OriginHttpServer() = default;
 
 std::string OriginHttpServer::urlFor(const std::string& path) const {
-  return "http://" + host_ + ":" + std::to_string(port_) + "/" + path;
+  return "http://" + host_ + ":" + std::to_string(listener_.port()) + "/" + path;
 }
 
 void OriginHttpServer::setRule(const std::string& path, Rule rule) {
@@ -116,50 +82,14 @@ double OriginHttpServer::measuredBitrate() const {
   return pacedTime_.count() > 0 ? static_cast<double>(pacedBytes_) * 8 / pacedTime_.count() : 0;
 }
 
-void OriginHttpServer::acceptLoop() {
-  for (;;) {
-    const int connection = ::accept(listener_, nullptr, nullptr);
-    if (connection < 0) return;
-    std::lock_guard lock(mutex_);
-    if (stopping_) {
-      ::close(connection);
-      return;
-    }
-    connections_.push_back(connection);
-    workers_.emplace_back([this, connection] { serve(connection); });
-  }
-}
-
-void OriginHttpServer::serve(int connection) {
-  std::string buffer;
-  char chunk[4096];
-  for (bool open = true; open;) {
-    std::size_t end;
-    while (open && (end = buffer.find("\r\n\r\n")) == std::string::npos) {
-      const ssize_t got = ::recv(connection, chunk, sizeof chunk, 0);
-      if (got <= 0) {
-        open = false;
-      } else {
-        buffer.append(chunk, static_cast<std::size_t>(got));
-      }
-    }
-    if (!open) break;
-    const std::string head = buffer.substr(0, end);
-    buffer.erase(0, end + 4);
-    open = answer(connection, head);
-  }
-  std::lock_guard lock(mutex_);
-  connections_.erase(std::remove(connections_.begin(), connections_.end(), connection),
-                     connections_.end());
-  ::close(connection);
-}
-
 std::optional<std::string> OriginHttpServer::bodyOf(const std::string& path) const {
   {
     std::lock_guard lock(mutex_);
     if (auto it = files_.find(path); it != files_.end()) return it->second;
   }
   if (path.size() < 2 || path.find("..") != std::string::npos) return std::nullopt;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(folder_ + path, error)) return std::nullopt;
   std::ifstream file(folder_ + path, std::ios::binary);
   if (!file) return std::nullopt;
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
@@ -185,7 +115,7 @@ bool OriginHttpServer::answer(int connection, const std::string& head) {
   auto emptyAnswer = [&](int status, const std::string& fields) {
     const std::string text = "HTTP/1.1 " + std::to_string(status) + " Status\r\n" + fields + extra +
                              "Content-Length: 0\r\n\r\n";
-    return sendAll(connection, text.data(), text.size());
+    return LoopbackHttpListener::sendAll(connection, text);
   };
   if (rule && rule->requiredCookie &&
       fieldOf(head, "cookie").find(*rule->requiredCookie) == std::string::npos) {
@@ -225,21 +155,39 @@ bool OriginHttpServer::answer(int connection, const std::string& head) {
                 std::to_string(first + size - 1) + "/" + std::to_string(body->size()) + "\r\n";
   }
   response += "Content-Length: " + std::to_string(size) + "\r\n\r\n";
-  if (!sendAll(connection, response.data(), response.size())) return false;
-  if (pacing_.bytesPerSecond == 0) return sendAll(connection, body->data() + first, size);
-  // Paced: slices of a twentieth of a second each.
-  const std::size_t slice = std::max<std::size_t>(1, pacing_.bytesPerSecond / 20);
+  if (!LoopbackHttpListener::sendAll(connection, response)) return false;
+  if (pacing_.bytesPerSecond == 0) {
+    if (!LoopbackHttpListener::sendAll(connection, body->data() + first, size)) return false;
+    std::lock_guard lock(mutex_);
+    ++bodiesSent_[path];
+    return true;
+  }
+  // Paced: slices of a hundredth of a second each, the first at once. The time measured runs
+  // from the first byte to the last, as a client receiving them would see it.
+  const std::size_t slice = std::max<std::size_t>(1, pacing_.bytesPerSecond / 100);
   const auto start = std::chrono::steady_clock::now();
+  auto last = start;
   for (std::size_t sent = 0; sent < size;) {
+    if (sent > 0) {
+      std::this_thread::sleep_until(
+          start +
+          std::chrono::duration<double>(static_cast<double>(sent) / pacing_.bytesPerSecond));
+    }
     const std::size_t length = std::min(slice, size - sent);
-    if (!sendAll(connection, body->data() + first + sent, length)) return false;
+    if (!LoopbackHttpListener::sendAll(connection, body->data() + first + sent, length))
+      return false;
     sent += length;
-    const auto due =
-        start + std::chrono::duration<double>(static_cast<double>(sent) / pacing_.bytesPerSecond);
-    std::this_thread::sleep_until(due);
+    last = std::chrono::steady_clock::now();
   }
   std::lock_guard lock(mutex_);
+  ++bodiesSent_[path];
   pacedBytes_ += size;
-  pacedTime_ += std::chrono::steady_clock::now() - start;
+  pacedTime_ += last - start;
   return true;
+}
+
+int OriginHttpServer::bodiesSent(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  auto it = bodiesSent_.find("/" + path);
+  return it == bodiesSent_.end() ? 0 : it->second;
 }

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "tests/support/LoopbackHttpListener.h"
 
 // A content server for the HTTP layer's tests and benchmarks: it serves the files of one
 // folder (200, or 206 for "Range: bytes=N-" and "bytes=N-M"; keep-alive connections) on a
@@ -72,30 +72,27 @@ class OriginHttpServer {
 
   std::vector<Request> requests() const;
   void clearRequests();
-  // Of the paced bodies sent in whole: bytes over the time from the first byte to the last,
-  // in bits per second; 0 before any.
+  // Of the paced bodies (whole, or as far as the client read them): bytes over the time from
+  // each one's first byte to its last, in bits per second; 0 before any.
   double measuredBitrate() const;
+  // The bodies (200 or 206) of "/<path>" sent in whole so far.
+  int bodiesSent(const std::string& path) const;
 
  private:
-  void acceptLoop();
-  void serve(int connection);
   bool answer(int connection, const std::string& head);
   std::optional<std::string> bodyOf(const std::string& path) const;
 
   std::string folder_;
   std::string host_;
   Pacing pacing_;
-  int listener_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;
   std::vector<Request> requests_;
   std::map<std::string, Rule> rules_;
   std::map<std::string, int> served_;
   std::map<std::string, std::string> files_;
+  std::map<std::string, int> bodiesSent_;
   std::uint64_t pacedBytes_ = 0;
   std::chrono::duration<double> pacedTime_{0};
-  std::vector<int> connections_;
-  std::vector<std::thread> workers_;
-  std::thread acceptor_;
+  // Last: it stops (and no answer runs) before the rest goes.
+  LoopbackHttpListener listener_;
 };

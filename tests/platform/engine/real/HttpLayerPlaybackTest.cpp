@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -176,6 +177,32 @@ TEST_F(HttpLayerPlaybackTest, TheAccessLogCarriesTheObservedBitrate) {
   const auto log = item->accessLog();
   ASSERT_FALSE(log->events().empty());
   EXPECT_GT(log->events().front().observedBitrate, 0);
+}
+
+// The access log's observed bitrate (what onVideoBandwidthUpdate reports) is within a quarter
+// of what a server that paces its answers (800 kbit/s) measured of its own sending, for a
+// progressive file and for HLS. The item reads ahead while it waits to play: the entry that
+// its start logs covers the same whole transfers that the server measured.
+TEST_F(HttpLayerPlaybackTest, TheObservedBitrateIsWhatThePacingServerMeasured) {
+  for (const char* path : {"clip.mp4", "index.m3u8"}) {
+    SCOPED_TRACE(path);
+    OriginHttpServer paced(home.path(), "127.0.0.1", {std::chrono::milliseconds(0), 100'000});
+    paced.setFile("clip.mp4", readFile(media.streamable));
+    auto item = itemWithToken(paced.urlFor(path));
+    auto player = settledPlayer(item);
+    ASSERT_EQ(item->status.get(), AVPlayerItemStatusReadyToPlay) << item->error()->description();
+    // Read ahead whole: the file, or the last segment, sent.
+    const std::string last = std::string(path) == "clip.mp4" ? "clip.mp4" : "seg3.ts";
+    ASSERT_TRUE(waitFor([&] { return paced.bodiesSent(last) > 0; }));
+    drainQueuedJobs();
+    player->play();
+    ASSERT_TRUE(waitFor([&] { return item->accessLog() != nullptr; }));
+    const double observed = item->accessLog()->events().front().observedBitrate;
+    const double measured = paced.measuredBitrate();
+    ASSERT_GT(measured, 0);
+    EXPECT_NEAR(observed, measured, measured / 4) << "the server sent at 800000 bit/s";
+    player->pause();
+  }
 }
 
 }  // namespace
