@@ -38,44 +38,14 @@ NSErrorPtr error(NSURLErrorCode code, const std::string& description, const std:
   return NSError::make(NSURLErrorDomain, code, description, reason);
 }
 
-NSErrorPtr errorForCurl(CURLcode result, bool file) {
-  switch (result) {
-    case CURLE_COULDNT_CONNECT:
-      return error(NSURLErrorCannotConnectToHost, "Could not connect to the server.",
-                   "The server refused the connection or could not be reached.");
-    case CURLE_COULDNT_RESOLVE_HOST:
-      return error(NSURLErrorCannotFindHost,
-                   "A server with the specified hostname could not be found.",
-                   "The host name could not be resolved.");
-    case CURLE_OPERATION_TIMEDOUT:
-      return error(NSURLErrorTimedOut, "The request timed out.",
-                   "The server stopped sending data.");
-    case CURLE_PEER_FAILED_VERIFICATION:
-      return error(NSURLErrorServerCertificateUntrusted,
-                   "The certificate for this server is invalid.",
-                   "The server's identity could not be verified.");
-    case CURLE_SSL_CONNECT_ERROR:
-      return error(NSURLErrorSecureConnectionFailed,
-                   "An SSL error has occurred and a secure connection to the server cannot be "
-                   "made.",
-                   "The secure connection could not be set up.");
-    case CURLE_UNSUPPORTED_PROTOCOL:
-      return error(NSURLErrorUnsupportedURL, "unsupported URL",
-                   "Only http, https and file URLs can be loaded.");
-    case CURLE_FILE_COULDNT_READ_FILE:
-      return error(NSURLErrorFileDoesNotExist, "The requested URL was not found on this server.",
-                   "The file does not exist or cannot be read.");
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_PARTIAL_FILE:
-    case CURLE_GOT_NOTHING:
-      return error(NSURLErrorNetworkConnectionLost, "The network connection was lost.",
-                   curl_easy_strerror(result));
-    default:
-      return error(file ? NSURLErrorNoPermissionsToReadFile : NSURLErrorUnknown,
-                   file ? "The file could not be read." : "An unknown error occurred.",
-                   curl_easy_strerror(result));
+// What went wrong reading a local file (the network's failures are HttpFailures').
+NSErrorPtr errorForFile(CURLcode result) {
+  if (result == CURLE_FILE_COULDNT_READ_FILE) {
+    return error(NSURLErrorFileDoesNotExist, "The requested URL was not found on this server.",
+                 "The file does not exist or cannot be read.");
   }
+  return error(NSURLErrorNoPermissionsToReadFile, "The file could not be read.",
+               curl_easy_strerror(result));
 }
 
 struct Easy {
@@ -136,7 +106,7 @@ NSErrorPtr tooLargeError() {
 // A local file, read with libcurl's file reader.
 void loadFile(const NSURL& url, const CurlURLLoader::Completion& done) {
   Easy easy;
-  if (!easy.handle) return done({}, errorForCurl(CURLE_FAILED_INIT, true));
+  if (!easy.handle) return done({}, errorForFile(CURLE_FAILED_INIT));
   Body body;
   CURL* curl = easy.handle;
   curl_easy_setopt(curl, CURLOPT_URL, url.absoluteString().c_str());
@@ -146,7 +116,7 @@ void loadFile(const NSURL& url, const CurlURLLoader::Completion& done) {
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
   const CURLcode result = curl_easy_perform(curl);
   if (body.tooLarge) return done({}, tooLargeError());
-  if (result != CURLE_OK) return done({}, errorForCurl(result, true));
+  if (result != CURLE_OK) return done({}, errorForFile(result));
   done(std::move(body.data), nullptr);
 }
 
@@ -157,7 +127,8 @@ void CurlURLLoader::load(const NSURL& url, Completion done) {
   const std::string scheme = url.scheme();
   if (scheme == "file") return loadFile(url, done);
   if (scheme != "http" && scheme != "https") {
-    return done({}, errorForCurl(CURLE_UNSUPPORTED_PROTOCOL, false));
+    return done({}, error(NSURLErrorUnsupportedURL, "unsupported URL",
+                          "Only http, https and file URLs can be loaded."));
   }
   // The HTTP layer's upstream requests, with no header fields of a source: the shared
   // cookies per hop, Set-Cookie stored, at most ten http(s) redirects.

@@ -5,8 +5,9 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "tests/support/LoopbackHttpListener.h"
 
 // A tiny HTTP server on the loopback interface for integration tests: it answers every GET
 // with the whole of one file (200, no ranges) and records each request's head. It can hold
@@ -34,13 +35,10 @@ class LocalHttpServer {
   std::vector<std::string> requests() const;
 
  private:
-  void acceptLoop();
-  void serve(int connection);
+  bool answer(int connection, const std::string& head);
 
   std::string body_;
   std::size_t holdAfter_;
-  int listener_ = -1;
-  int port_ = 0;
   mutable std::mutex mutex_;
   std::condition_variable released_;
   bool releasedFlag_ = false;
@@ -52,7 +50,6 @@ class LocalHttpServer {
     int servedFirst;
   };
   std::map<std::string, Redirect> redirects_;  // by request path
-  std::vector<int> connections_;
-  std::vector<std::thread> workers_;
-  std::thread acceptor_;
+  // Last: it stops (and no answer runs) before the rest goes.
+  LoopbackHttpListener listener_;
 };
