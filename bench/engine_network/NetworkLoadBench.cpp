@@ -11,6 +11,8 @@
 #include <benchmark/benchmark.h>
 #include <mpv/client.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/BenchSupport.h"
@@ -178,6 +181,12 @@ BENCHMARK_CAPTURE(Stack, mp4, std::string("clip.mp4"))->Iterations(5);
 int main(int argc, char** argv) {
   media();
   if (!runBenchmarks(argc, argv)) return 1;
+  // The figures depend on what else the machine runs.
+  double load[3] = {0, 0, 0};
+  if (getloadavg(load, 3) == 3) {
+    std::printf("load average: %.2f %.2f %.2f (%u processors)\n", load[0], load[1], load[2],
+                std::thread::hardware_concurrency());
+  }
   for (const char* path : {"hls/master.m3u8", "clip.mp4"}) {
     const auto stack = figures().find(std::string("stack ") + path);
     const auto raw = figures().find(std::string("raw mpv ") + path);
