@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/support/RunProgram.h"
@@ -77,6 +78,30 @@ inline void makeBenchClip(const std::string& path, const BenchClip& clip) {
     std::fprintf(stderr, "ffmpeg could not make %s (status %d)\n", path.c_str(), status);
     std::exit(1);
   }
+}
+
+// The network benchmarks' media in `directory`: clip.mp4 (10 s at 640x360, its index first)
+// and, under hls/, master.m3u8 naming two variants (a/ and b/) of the clip in 2 s segments.
+// A failure ends the program.
+inline void makeNetworkBenchMedia(const BenchScratchDirectory& directory) {
+  const std::string clip = directory.file("clip.mp4");
+  makeBenchClip(directory.file("plain.mp4"), BenchClip{"testsrc", "640x360", 25, 10, 50});
+  if (runFfmpeg({"-i", directory.file("plain.mp4"), "-c", "copy", "-movflags", "+faststart",
+                 clip}) != 0) {
+    std::exit(1);
+  }
+  for (const char* variant : {"a", "b"}) {
+    const std::string folder = directory.file(std::string("hls/") + variant);
+    std::filesystem::create_directories(folder);
+    if (runFfmpeg({"-i", clip, "-c", "copy", "-f", "hls", "-hls_time", "2", "-hls_playlist_type",
+                   "vod", folder + "/index.m3u8"}) != 0) {
+      std::exit(1);
+    }
+  }
+  std::ofstream(directory.file("hls/master.m3u8"))
+      << "#EXTM3U\n"
+         "#EXT-X-STREAM-INF:BANDWIDTH=900000,RESOLUTION=640x360\na/index.m3u8\n"
+         "#EXT-X-STREAM-INF:BANDWIDTH=450000,RESOLUTION=640x360\nb/index.m3u8\n";
 }
 
 // Runs the benchmarks the command line selects; false when it has an argument that the

@@ -38,26 +38,7 @@ using Clock = std::chrono::steady_clock;
 constexpr OriginHttpServer::Pacing kNetwork{std::chrono::milliseconds(50), 4'000'000};
 
 struct Media {
-  Media() {
-    const std::string clip = directory.file("clip.mp4");
-    makeBenchClip(directory.file("plain.mp4"), BenchClip{"testsrc", "640x360", 25, 10, 50});
-    if (runFfmpeg({"-i", directory.file("plain.mp4"), "-c", "copy", "-movflags", "+faststart",
-                   clip}) != 0) {
-      std::exit(1);
-    }
-    for (const char* variant : {"a", "b"}) {
-      const std::string folder = directory.file(std::string("hls/") + variant);
-      std::filesystem::create_directories(folder);
-      if (runFfmpeg({"-i", clip, "-c", "copy", "-f", "hls", "-hls_time", "2", "-hls_playlist_type",
-                     "vod", folder + "/index.m3u8"}) != 0) {
-        std::exit(1);
-      }
-    }
-    std::ofstream(directory.file("hls/master.m3u8"))
-        << "#EXTM3U\n"
-           "#EXT-X-STREAM-INF:BANDWIDTH=900000,RESOLUTION=640x360\na/index.m3u8\n"
-           "#EXT-X-STREAM-INF:BANDWIDTH=450000,RESOLUTION=640x360\nb/index.m3u8\n";
-  }
+  Media() { makeNetworkBenchMedia(directory); }
   BenchScratchDirectory directory{"kavri-bench-network"};
 };
 
