@@ -37,20 +37,15 @@ wait_for() {
   done
 }
 
-# Starts Xvfb on the first free display number from 90 on, at 1280x720 (or $1).
+# Starts Xvfb at 1280x720 (or $1) on a display number it picks itself (-displayfd): the
+# server takes a number no other server holds, so tests that start at once never share one.
 start_xvfb() {
   local size=${1:-1280x720}
-  for n in $(seq 90 190); do
-    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-    Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-    XVFB_PID=$!
-    export DISPLAY=":$n"
-    if wait_for_quiet 10 xdpyinfo; then return 0; fi
-    kill "$XVFB_PID" 2>/dev/null || true
-    wait "$XVFB_PID" 2>/dev/null || true
-    XVFB_PID=
-  done
-  fail "no free display for Xvfb"
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  wait_for_quiet 20 test -s "$WORK/display" || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n 1 "$WORK/display")"
+  wait_for_quiet 10 xdpyinfo || fail "Xvfb does not answer on $DISPLAY"
 }
 wait_for_quiet() {
   local tries=$(($1 * 10))
