@@ -190,7 +190,7 @@ int UIApplicationMain(int /*argc*/, char* /*argv*/[],
   auto desktopMediaControls = realLoop ? DesktopMediaControls::startForApplication() : nullptr;
   // Input can still come, and so the application keeps running: from the window while it
   // is shown, from the desktop's controls while they are the application's on the bus.
-  std::optional<UIApplicationActivity> windowInput;
+  std::unique_ptr<UIApplicationActivity> windowInput;
   UIApplicationActivity desktopInput(
       [&desktopMediaControls] { return desktopMediaControls && desktopMediaControls->ownsName(); });
 
@@ -212,7 +212,7 @@ int UIApplicationMain(int /*argc*/, char* /*argv*/[],
         if (auto shown = weakDisplay.lock()) renderKeyWindow(*shown);
       });
       display->start(displayEvents());
-      windowInput.emplace();
+      windowInput = std::make_unique<UIApplicationActivity>();
       CARenderServer::setNeedsRender();
     }
   });

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -141,8 +141,7 @@ TEST_F(ScriptScreenApiTest, KeyListenersHearEveryPressAndDoNotKeepTheApplication
 
 TEST_F(ScriptScreenApiTest, PressesReachTheListenersInOrderWithTheButtonsNames) {
   // The window the presses come from: while it can send input, the application runs.
-  std::optional<UIApplicationActivity> window;
-  window.emplace();
+  auto window = std::make_unique<UIApplicationActivity>();
   start(R"JS(
     const heard = [];
     const listener = (button) => {
