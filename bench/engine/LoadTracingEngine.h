@@ -16,7 +16,7 @@ struct LoadMarks {
   using TimePoint = std::chrono::steady_clock::time_point;
   TimePoint sourceSet;                   // the script set `src`
   std::optional<TimePoint> probeAsked;   // the model asked the engine to describe the asset
-  std::optional<TimePoint> probeDone;    // the description reached the main queue
+  std::optional<TimePoint> probeDone;    // the description (the core's) reached the main queue
   std::optional<TimePoint> loadfile;     // the item's playback was attached: mpv's loadfile sent
   std::optional<TimePoint> startFile;    // mpv began loading the file
   std::optional<TimePoint> fileLoaded;   // mpv's file-loaded
@@ -24,7 +24,7 @@ struct LoadMarks {
   std::optional<TimePoint> onVideoLoad;  // the script heard onVideoLoad
 };
 
-// The real engine with every load's steps marked, for the load benchmark: probes and
+// The real engine with every load's steps marked, for the load benchmark: descriptions and
 // playbacks go to the real engine; the marks of the current load are written as the steps
 // happen (main queue, apart from mpv's two, which a watcher thread takes from a client handle
 // of its own on the core the item will get).

@@ -4,15 +4,19 @@
 //
 //   stack:      the component's `src` set by the script until onVideoLoad (until the item is
 //               ready to play while the component does not send onVideoLoad), on the real
-//               engine: FFmpeg probe and mpv load. Each source is set on an engine at rest,
-//               whose spare mpv core is ready, as when a user picks a video in the app;
+//               engine: mpv's load, whose core describes the asset. Each source is set on
+//               an engine at rest, whose spare mpv core is ready, as when a user picks a
+//               video in the app;
 //   raw (new):  `loadfile` on a core that has never opened anything, made outside the timed
 //               span, until MPV_EVENT_FILE_LOADED;
 //   raw (warm): the same on one core that has opened (and stopped) the file before.
+// Also, for reference: raw (new) until mpv has reported the file's properties (duration,
+// metadata, format), which come after file-loaded and which the engine's description of
+// the asset waits for.
 // Also printed, without a target: `src` to onVideoLoad on an element that is playing another
 // file (the time the item that goes takes to leave is in it), and where the time of a load
 // goes (medians over the stack's loads, each step from `src`): the model asking the engine to
-// describe the asset and the FFmpeg probe's answer on the main queue, mpv's `loadfile` sent
+// describe the asset and the description's answer on the main queue, mpv's `loadfile` sent
 // (the item's playback attached), mpv's start-file and file-loaded, the item ready to play,
 // onVideoLoad heard by the script.
 // The raw cores are configured exactly as the engine configures its own (MpvHandle).
@@ -110,6 +114,36 @@ void RawMpvWarmCore(benchmark::State& state) {
   medians()["raw (warm)"] = median(samples);
 }
 
+// `loadfile` on a new core until mpv has also reported the file's properties (its duration,
+// metadata and format come after file-loaded): what the engine waits for to describe an asset.
+void RawMpvNewCoreDescribed(benchmark::State& state) {
+  const std::string& clip = clipPath();
+  std::vector<double> samples;
+  for (auto _ : state) {
+    auto core = newCore();
+    mpv_handle* handle = core->raw();
+    mpv_observe_property(handle, 1, "duration", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(handle, 2, "file-format", MPV_FORMAT_STRING);
+    const auto start = Clock::now();
+    const char* load[] = {"loadfile", clip.c_str(), "replace", nullptr};
+    mpv_command(handle, load);
+    bool loaded = false;
+    bool described = false;
+    while (!loaded || !described) {
+      mpv_event* event = mpv_wait_event(handle, 10);
+      if (event->event_id == MPV_EVENT_FILE_LOADED) loaded = true;
+      if (event->event_id == MPV_EVENT_PROPERTY_CHANGE && event->reply_userdata == 2) {
+        described = static_cast<mpv_event_property*>(event->data)->format != MPV_FORMAT_NONE;
+      }
+      if (event->event_id == MPV_EVENT_NONE || event->event_id == MPV_EVENT_END_FILE) std::abort();
+    }
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(elapsed);
+    samples.push_back(elapsed);
+  }
+  medians()["raw (new, described)"] = median(samples);
+}
+
 void RawMpvNewCore(benchmark::State& state) {
   const std::string& clip = clipPath();
   std::vector<double> samples;
@@ -201,9 +235,13 @@ std::map<std::string, double>& breakdown() {
 void keepBreakdown(const std::deque<LoadMarks>& loads) {
   using Step = std::optional<LoadMarks::TimePoint> LoadMarks::*;
   const std::pair<const char*, Step> steps[] = {
-      {"1 probe asked", &LoadMarks::probeAsked},        {"2 loadfile sent", &LoadMarks::loadfile},
-      {"3 mpv start-file", &LoadMarks::startFile},      {"4 probe answered", &LoadMarks::probeDone},
-      {"5 mpv file-loaded", &LoadMarks::fileLoaded},    {"6 item ready", &LoadMarks::itemReady},
+      {"1 description asked", &LoadMarks::probeAsked},
+      {"2 loadfile sent", &LoadMarks::loadfile},
+      {"3 mpv start-file", &LoadMarks::startFile},
+      {"5 asset described", &LoadMarks::probeDone},
+
+      {"4 mpv file-loaded", &LoadMarks::fileLoaded},
+      {"6 item ready", &LoadMarks::itemReady},
       {"7 onVideoLoad heard", &LoadMarks::onVideoLoad},
   };
   for (const auto& [name, step] : steps) {
@@ -263,6 +301,7 @@ void StackSrcChangedWhilePlaying(benchmark::State& state) {
 
 BENCHMARK(RawMpvWarmCore)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(RawMpvNewCore)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(RawMpvNewCoreDescribed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(StackSetSrcToOnVideoLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(StackSrcChangedWhilePlaying)
     ->UseManualTime()
@@ -282,8 +321,15 @@ int main(int argc, char** argv) {
         "(target at most 1.15)\n",
         values.at("stack") * 1000, raw, values.at(raw) * 1000, values.at("stack") / values.at(raw));
   }
+  if (values.count("raw (new, described)") && values.at("raw (new, described)") > 0) {
+    std::printf(
+        "raw (new) mpv loadfile until its file's properties are reported %.1f ms: the stack is "
+        "%.2f times that\n",
+        values.at("raw (new, described)") * 1000,
+        values.at("stack") / values.at("raw (new, described)"));
+  }
   if (!breakdown().empty()) {
-    std::printf("Where a load's time goes (medians, ms from src; the probe runs beside mpv):\n");
+    std::printf("Where a load's time goes (medians, ms from src):\n");
     for (const auto& [step, ms] : breakdown()) std::printf("  %-22s %6.1f\n", step.c_str(), ms);
   }
   if (values.count("stack (playing element)")) {

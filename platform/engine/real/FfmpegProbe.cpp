@@ -82,10 +82,10 @@ void addMetadata(const FfmpegMediaDescription& media, AVAssetContents& contents)
   }
 }
 
-// The asset's contents from the container's description; an error when nothing in it can be
-// decoded. Worker thread: makes immutable objects only.
-AVAssetContents contentsOf(const FfmpegMediaDescription& media, const std::weak_ptr<AVAsset>& asset,
-                           NSErrorPtr& error) {
+}  // namespace
+
+AVAssetContents FfmpegProbe::contentsOf(const FfmpegMediaDescription& media,
+                                        const std::weak_ptr<AVAsset>& asset, NSErrorPtr& error) {
   AVAssetContents contents;
   contents.duration = CMTIME_IS_VALID(media.duration) ? media.duration : kCMTimeIndefinite;
   std::vector<Member> audible;
@@ -132,12 +132,12 @@ AVAssetContents contentsOf(const FfmpegMediaDescription& media, const std::weak_
   return contents;
 }
 
-}  // namespace
-
 void FfmpegProbe::probe(const std::shared_ptr<AVURLAsset>& asset,
-                        std::function<void(AVAssetContents, NSErrorPtr)> done) {
+                        std::function<void(AVAssetContents, NSErrorPtr)> done,
+                        std::shared_ptr<HttpLayerLoad> load) {
   assertMainQueue();
   FfmpegSource source = FfmpegSource::fromAsset(*asset);
+  if (source.kind == FfmpegSource::Kind::Network) source.load = std::move(load);
   std::weak_ptr<AVAsset> weakAsset = asset;
   DispatchQueue::global().async([source = std::move(source), weakAsset, done = std::move(done)] {
     NSErrorPtr error;

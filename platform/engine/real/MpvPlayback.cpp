@@ -14,9 +14,11 @@
 #include "platform/AVFoundation/AVPlayerItemMetadataOutput.h"
 #include "platform/AVFoundation/AVURLAsset.h"
 #include "platform/core/Dispatch.h"
+#include "platform/core/RunLoop.h"
 #include "platform/engine/VariantChoice.h"
 #include "platform/engine/real/EngineLibraryLog.h"
 #include "platform/engine/real/FfmpegErrors.h"
+#include "platform/engine/real/FfmpegProbe.h"
 #include "platform/engine/real/FfmpegStreamInfo.h"
 #include "platform/engine/real/HttpLayer.h"
 #include "platform/engine/real/HttpLayerLoad.h"
@@ -26,6 +28,8 @@
 namespace {
 
 constexpr CMTimeScale kNanosPerSecond = 1000000000;
+// The reply to the asynchronous read of the duration.
+constexpr std::uint64_t kDurationReply = 1;
 
 // The bit rate of the HLS variant a track plays (0 for any other track). The real engine's
 // probe describes each track it made with its stream.
@@ -98,6 +102,8 @@ MpvPlayback::MpvPlayback(std::weak_ptr<AVPlayerItem> item, RealEngineSettings se
     : item_(std::move(item)), settings_(settings), coreSource_(std::move(coreSource)) {}
 
 MpvPlayback::~MpvPlayback() {
+  // Whoever else waits for the asset still gets its description.
+  if (describeDone_ && RunLoop::hasCurrent()) describeWithProbe();
   if (pendingSeek_) {
     DispatchQueue::main().async(
         [completion = std::move(pendingSeek_->completion)] { completion(false); });
@@ -155,12 +161,24 @@ void MpvPlayback::startLoading(AVPlayerItem& item) {
   // probe's thread would otherwise compete with for the processor.
   startCore(*source_);
   if (failed_) return;  // mpv could not start
+  // The core that plays the asset describes it, unless it is described already (or being
+  // described): the engine then hands the asset's load to the describer.
+  if (auto asset = std::dynamic_pointer_cast<AVURLAsset>(item.asset());
+      asset && coreSource_.describe) {
+    describer_ = std::make_shared<Describer>([this](DescriptionDone done) {
+      describeDone_ = std::move(done);
+      describeIfReady();
+    });
+    describedAsset_ = asset;
+    coreSource_.describe(asset.get(), describer_);
+  }
   item.asset()->loadValuesAsynchronously([this, alive](NSErrorPtr error) {
     if (alive.lock()) assetDidLoad(std::move(error));
   });
 }
 
 void MpvPlayback::assetDidLoad(NSErrorPtr error) {
+  describer_.reset();
   auto item = item_.lock();
   if (!item || failed_) return;
   if (error || openFailure_) {
@@ -176,6 +194,37 @@ void MpvPlayback::assetDidLoad(NSErrorPtr error) {
   source_ = std::move(std::get<MpvSource>(source));
   assetLoaded_ = true;
   if (fileLoaded_) becomeReady();
+}
+
+void MpvPlayback::describeIfReady() {
+  if (!describeDone_ || !fileLoaded_ || !fileFormatKnown_) return;
+  auto asset = describedAsset_.lock();
+  if (!asset) return;
+  if (!durationKnown_) {
+    if (!std::exchange(durationAsked_, true)) {
+      mpv_get_property_async(handle_->raw(), kDurationReply, "duration", MPV_FORMAT_DOUBLE);
+    }
+    return;
+  }
+  // Only the probe reads a cover picture's bytes, and a master playlist's renditions (their
+  // names and playlists) and variants (their bit rates).
+  if (coreDescription_.hasArtwork || fileFormat_ == "hls") {
+    describeWithProbe();
+    return;
+  }
+  auto done = std::exchange(describeDone_, {});
+  describer_.reset();
+  NSErrorPtr error;
+  AVAssetContents contents = FfmpegProbe::contentsOf(coreDescription_.media, asset, error);
+  describedByCore_ = !error;
+  done(std::move(contents), std::move(error));
+}
+
+void MpvPlayback::describeWithProbe() {
+  auto done = std::exchange(describeDone_, {});
+  describer_.reset();
+  auto asset = std::dynamic_pointer_cast<AVURLAsset>(describedAsset_.lock());
+  if (done && asset) FfmpegProbe::probe(asset, std::move(done), load_);
 }
 
 void MpvPlayback::startCore(const MpvSource& source) {
@@ -212,11 +261,15 @@ void MpvPlayback::startCore(const MpvSource& source) {
     });
   });
 
+  readerAtEnd_ = !source.isNetwork();
   handle_->observe(kEofReached, "eof-reached", MPV_FORMAT_FLAG);
   handle_->observe(kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
   handle_->observe(kSubText, "sub-text", MPV_FORMAT_STRING);
+  handle_->observe(kTrackList, "track-list", MPV_FORMAT_NODE);
+  handle_->observe(kDuration, "duration", MPV_FORMAT_DOUBLE);
+  handle_->observe(kMetadata, "metadata", MPV_FORMAT_NODE);
+  handle_->observe(kFileFormat, "file-format", MPV_FORMAT_STRING);
   if (source.isNetwork()) {
-    handle_->observe(kMetadata, "metadata", MPV_FORMAT_NODE);
     handle_->observe(kCacheState, "demuxer-cache-state", MPV_FORMAT_NODE);
     handle_->observe(kVariantBitrate, "current-tracks/video/hls-bitrate", MPV_FORMAT_DOUBLE);
   }
@@ -254,8 +307,7 @@ void MpvPlayback::startCore(const MpvSource& source) {
   appliedSubtitle_ = trackChoice(MpvSource::Kind::Subtitle);
   handle_->setString("aid", appliedAudio_);
   handle_->setString("sid", appliedSubtitle_);
-  handle_->setDouble("volume", volume_ * 100.0);
-  handle_->setFlag("mute", muted_);
+  setVolume(volume_, muted_);
   applyFilter();
   handle_->command({"loadfile", location, "replace"});
 }
@@ -280,6 +332,7 @@ void MpvPlayback::handleEvent(const mpv_event& event) {
   switch (event.event_id) {
     case MPV_EVENT_FILE_LOADED:
       fileLoaded_ = true;
+      describeIfReady();
       if (assetLoaded_) becomeReady();
       break;
     case MPV_EVENT_END_FILE:
@@ -296,6 +349,17 @@ void MpvPlayback::handleEvent(const mpv_event& event) {
         } else {
           pendingSeek_->acknowledged = true;
         }
+      }
+      break;
+    case MPV_EVENT_GET_PROPERTY_REPLY:
+      if (event.reply_userdata == kDurationReply) {
+        const auto* property = static_cast<const mpv_event_property*>(event.data);
+        const bool known = event.error >= 0 && property && property->format == MPV_FORMAT_DOUBLE;
+        coreDescription_.readDuration(
+            known ? std::optional<double>(*static_cast<const double*>(property->data))
+                  : std::nullopt);
+        durationKnown_ = true;
+        describeIfReady();
       }
       break;
     case MPV_EVENT_SEEK:
@@ -373,8 +437,9 @@ void MpvPlayback::becomeReady() {
   if (!stalled_) item->reportBuffering(false, true);
   applyTrackSelection();
   if (pendingSeek_ && !pendingSeek_->issued) issueSeek();
-  applyRate();
-  // mpv may have shown the first frame before the probe finished.
+  // mpv has stayed paused since it started: a paused item need not tell it again.
+  if (rate_ != 0 || unpausedOnce_) applyRate();
+  // mpv may have shown the first frame before the item was ready.
   if (restarted_) playbackRestarted();
   settled();
   if (pendingNetworkFailure_) watchForPlaybackBegun();
@@ -393,6 +458,7 @@ void MpvPlayback::fileEnded(const mpv_event_end_file& end) {
       // The probe explains a bad source better (and the same way every time): its answer
       // decides which error the item reports.
       openFailure_ = errorForMpvFailure(end.error);
+      if (describeDone_) describeWithProbe();
       return;
     }
     fail(errorForMpvFailure(end.error));
@@ -444,6 +510,11 @@ void MpvPlayback::settled() {
 
 void MpvPlayback::playbackRestarted() {
   restarted_ = true;
+  // By mpv's first frame every property of the file has been reported.
+  if (describeDone_ && fileLoaded_) {
+    fileFormatKnown_ = true;
+    describeIfReady();
+  }
   if (!loaded_) return;
   if (pendingSeek_ && pendingSeek_->started) {
     if (!landedWithinTolerance()) {
@@ -475,6 +546,8 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
   const bool present = property.format != MPV_FORMAT_NONE && property.data;
   switch (id) {
     case kEofReached: {
+      // Held at the end by a seek, the item stays there whatever mpv reports.
+      if (heldAtEnd_) break;
       atEnd_ = present && *static_cast<const int*>(property.data) != 0;
       if (!atEnd_) ended_ = false;
       // A seek that lands at the end reports the end once it completes.
@@ -504,11 +577,38 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
       deliverText(present ? *static_cast<char* const*>(property.data) : std::string());
       break;
     case kMetadata:
-      if (present) deliverMetadata(*static_cast<const mpv_node*>(property.data));
+      coreDescription_.readMetadata(present ? static_cast<const mpv_node*>(property.data)
+                                            : nullptr);
+      if (present && source_ && source_->isNetwork()) {
+        deliverMetadata(*static_cast<const mpv_node*>(property.data));
+      }
       break;
-    case kCacheState:
-      if (present && loaded_) reportCacheRanges(*static_cast<const mpv_node*>(property.data));
+    case kTrackList:
+      if (present) coreDescription_.readTracks(*static_cast<const mpv_node*>(property.data));
       break;
+    case kDuration:
+      coreDescription_.readDuration(
+          present ? std::optional<double>(*static_cast<const double*>(property.data))
+                  : std::nullopt);
+      durationKnown_ = durationKnown_ || present;
+      break;
+    case kFileFormat:
+      fileFormatKnown_ = present;
+      fileFormat_ = present ? *static_cast<char* const*>(property.data) : std::string();
+      describeIfReady();
+      break;
+    case kCacheState: {
+      if (!present) break;
+      const auto& state = *static_cast<const mpv_node*>(property.data);
+      const mpv_node* eof = mapValue(state, "eof");
+      const bool readerAtEnd = eof && eof->format == MPV_FORMAT_FLAG && eof->u.flag != 0;
+      if (loaded_) reportCacheRanges(state);
+      if (readerAtEnd == readerAtEnd_) break;
+      readerAtEnd_ = readerAtEnd;
+      // An end that came while the reader was still fetching is judged now.
+      if (readerAtEnd_ && atEnd_ && !pendingSeek_) reportEndIfReached();
+      break;
+    }
     case kVariantBitrate: {
       const double bitrate = present ? *static_cast<const double*>(property.data) : 0;
       if (bitrate <= 0 || bitrate == variantBitrate_) break;
@@ -525,11 +625,13 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
 CMTime MpvPlayback::currentTime() const {
   if (pendingSeek_) return timeOf(pendingSeek_->target);
   // Played to its end, the item is at its end, wherever mpv's last frame began.
-  if (ended_ && endBound() > 0) {
+  if ((ended_ || heldAtEnd_) && endBound() > 0) {
     lastPosition_ = endBound();
     return timeOf(lastPosition_);
   }
-  if (handle_ && loaded_) {
+  // Until mpv shows its first frame, the item is where it starts (or where a seek took it),
+  // and mpv, still setting up its decoders, is not asked.
+  if (handle_ && loaded_ && restarted_) {
     if (auto position = handle_->getDouble("time-pos")) {
       double bounded = std::max(*position, 0.0);
       if (endBound() > 0) bounded = std::min(bounded, endBound());
@@ -551,12 +653,19 @@ void MpvPlayback::setEffectiveRate(float rate) {
 
 void MpvPlayback::applyRate() {
   if (!handle_ || !loaded_) return;
+  // Held at its end, the item does not play forward: it ends.
+  if (heldAtEnd_ && rate_ > 0) {
+    handle_->setFlag("pause", true);
+    if (!pendingSeek_) reportHeldEndLater();
+    return;
+  }
   // A reverse rate on media that cannot play backwards holds the picture.
   if (rate_ == 0 || (rate_ < 0 && !reversible_)) {
     handle_->setFlag("pause", true);
     return;
   }
   const bool backward = rate_ < 0;
+  if (backward) heldAtEnd_ = false;
   if (backward != backward_) {
     backward_ = backward;
     handle_->setString("play-dir", backward ? "backward" : "forward");
@@ -565,14 +674,21 @@ void MpvPlayback::applyRate() {
   // mpv refuses a speed outside 0.01 to 100 and would keep the previous one.
   handle_->setDouble("speed", std::clamp(std::fabs(static_cast<double>(rate_)), 0.01, 100.0));
   handle_->setFlag("pause", false);
+  unpausedOnce_ = true;
 }
 
 void MpvPlayback::setVolume(float volume, bool muted) {
   volume_ = volume;
   muted_ = muted;
   if (!handle_) return;
-  handle_->setDouble("volume", volume_ * 100.0);
-  handle_->setFlag("mute", muted_);
+  if (sentVolume_ != volume_ * 100.0) {
+    sentVolume_ = volume_ * 100.0;
+    handle_->setDouble("volume", sentVolume_);
+  }
+  if (sentMuted_ != muted_) {
+    sentMuted_ = muted_;
+    handle_->setFlag("mute", muted_);
+  }
 }
 
 void MpvPlayback::applyFilter() {
@@ -605,7 +721,8 @@ void MpvPlayback::seekToTime(CMTime time, CMTime toleranceBefore, CMTime toleran
     return;
   }
   double target = std::max(CMTimeGetSeconds(time), 0.0);
-  if (duration_ > 0) target = std::min(target, duration_);
+  // Nothing lies past the end bound (the forward playback end time, or the media's end).
+  if (loaded_ && endBound() > 0) target = std::min(target, endBound());
   if (auto item = item_.lock(); item && loaded_ && duration_ <= 0) {
     // A live stream is sought within what can be reached: beyond it, at the live edge.
     const auto& ranges = item->seekableTimeRanges.get();
@@ -630,11 +747,22 @@ void MpvPlayback::seekToTime(CMTime time, CMTime toleranceBefore, CMTime toleran
   lastPosition_ = target;
   atEnd_ = false;
   ended_ = false;
+  heldAtEnd_ = false;
   if (handle_ && loaded_) issueSeek();
 }
 
 void MpvPlayback::issueSeek() {
   pendingSeek_->issued = true;
+  const double end = endBound();
+  if (end > 0 && !backward_ && pendingSeek_->target >= end) {
+    // To the end bound: mpv lands on the end exactly and is held there, paused. mpv's own
+    // handling of a position at its end time would fall back or stop without an end.
+    pendingSeek_->target = end;
+    pendingSeek_->exact = true;
+    pendingSeek_->toEnd = true;
+    lastPosition_ = end;
+    heldAtEnd_ = true;
+  }
   const int status = handle_->commandAsync(
       pendingSeek_->id, {"seek", secondsText(pendingSeek_->target),
                          pendingSeek_->exact ? "absolute+exact" : "absolute+keyframes"});
@@ -658,9 +786,23 @@ bool MpvPlayback::landedWithinTolerance() const {
 
 void MpvPlayback::completeSeek(bool finished) {
   auto done = std::move(pendingSeek_->completion);
+  const bool toEnd = pendingSeek_->toEnd;
   pendingSeek_.reset();
   DispatchQueue::main().async([done = std::move(done), finished] { done(finished); });
+  if (toEnd && heldAtEnd_) {
+    if (rate_ > 0) reportHeldEndLater();
+    return;
+  }
   if (finished) reportEndIfReached();
+}
+
+void MpvPlayback::reportHeldEndLater() {
+  std::weak_ptr<bool> alive = alive_;
+  DispatchQueue::main().async([this, alive] {
+    if (!alive.lock() || !heldAtEnd_ || rate_ <= 0 || ended_ || failed_ || pendingSeek_) return;
+    ended_ = true;
+    if (auto item = item_.lock()) item->reportPlayedToEndTime();
+  });
 }
 
 void MpvPlayback::reportEndIfReached() {
@@ -677,7 +819,9 @@ void MpvPlayback::reportEndIfReached() {
   const double end = endBound();
   const auto position = end > 0 ? handle_->getDouble("time-pos") : std::nullopt;
   if (position && *position < end - kEarlyEndSlack) {
-    fail(FfmpegErrors::endedEarly());
+    // Only once the reader has read to the end: while it still fetches (after a switch of
+    // rendition, say), the end of what is buffered is not the end of the media.
+    if (readerAtEnd_) fail(FfmpegErrors::endedEarly());
     return;
   }
   ended_ = true;
@@ -711,9 +855,11 @@ void MpvPlayback::applyEndTime() {
   const CMTime end = !item       ? kCMTimeInvalid
                      : backward_ ? item->reversePlaybackEndTime()
                                  : item->forwardPlaybackEndTime();
-  handle_->setString("end", CMTIME_IS_NUMERIC(end)
-                                ? secondsText(std::max(CMTimeGetSeconds(end), 0.0))
-                                : std::string("none"));
+  std::string value =
+      CMTIME_IS_NUMERIC(end) ? secondsText(std::max(CMTimeGetSeconds(end), 0.0)) : "none";
+  if (value == sentEnd_) return;
+  sentEnd_ = std::move(value);
+  handle_->setString("end", sentEnd_);
 }
 
 std::shared_ptr<AVAssetTrack> MpvPlayback::chosenVariant() const {
@@ -773,15 +919,20 @@ void MpvPlayback::applyTrackSelection() {
   const std::string audio = trackChoice(MpvSource::Kind::Audio);
   const std::string subtitle = trackChoice(MpvSource::Kind::Subtitle);
   const std::string video = trackChoice(MpvSource::Kind::Video);
-  // Whether mpv reads another track of the kind than `id` (after a choice of its own).
-  auto differs = [this](const char* current, const std::string& id) {
-    return handle_->getString(current).value_or("no") != id;
+  // Whether mpv reads another track of the kind than `id` (after a choice of its own). Only a
+  // reader that fetches as it goes (a playlist) needs to know, and only it waits on the core.
+  const bool fetching = source_ && !isPlainLocalFile(*source_);
+  auto differs = [this, fetching](const char* current, const std::string& id) {
+    return fetching && handle_->getString(current).value_or("no") != id;
   };
   bool changed = false;
   if (audio != appliedAudio_) {
-    changed = differs("current-tracks/audio/id", audio);
+    // mpv's own choice, made before the asset's tracks were known, may be this one already.
+    const bool playing =
+        appliedAudio_ == "auto" && audio == std::to_string(coreDescription_.selectedAudio);
+    changed = !playing && differs("current-tracks/audio/id", audio);
     appliedAudio_ = audio;
-    handle_->setString("aid", audio);
+    if (!playing) handle_->setString("aid", audio);
   }
   if (subtitle != appliedSubtitle_) {
     // Subtitle renditions are loaded whole as tracks of their own: nothing to fetch.

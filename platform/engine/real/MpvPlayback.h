@@ -14,6 +14,7 @@
 #include "platform/AVFoundation/AVPlayerItem.h"
 #include "platform/AVFoundation/MediaEngine.h"
 #include "platform/engine/real/MpvHandle.h"
+#include "platform/engine/real/MpvMediaDescription.h"
 #include "platform/engine/real/MpvPicture.h"
 #include "platform/engine/real/MpvSource.h"
 #include "platform/engine/real/RealEngineSettings.h"
@@ -22,11 +23,19 @@
 // (the engine's spare core when it has one). Reports through the item and its player exactly
 // as the simulated engine does, on the main queue.
 //
-//   attach ──> asset probe ─────────┬──> both done ──> (an HLS source's subtitle renditions
-//          └─> loadfile ──> file loaded ┘     added as tracks) ──> ready (duration, tracks,
-//                                             ranges)
+//   attach ──> loadfile ──> file loaded, its properties sent ──> the asset described from
+//              the core (track list, duration, metadata) ──> (an HLS source's subtitle
+//              renditions added as tracks) ──> ready (duration, tracks, ranges)
+//   an asset loaded (or loading) before the attach keeps its own description: the item is
+//   ready once both it and mpv's file are loaded. An end-file error before the description:
+//   the FFmpeg probe explains the bad source (its error is the item's); media with a cover
+//   picture (mpv does not give the picture's bytes) and HLS playlists (their renditions'
+//   names and playlists, their variants' bit rates) are described by the probe too, which
+//   reads a network source through the playback's own load of the HTTP layer.
 //   a probe error or an end-file error before that: failed (item error)
 //   ready ──> eof reached: played to end ──> seek: playing again
+//         ├──> seek to (or past) the end bound: held at the end; the end is reported
+//              once it plays forward
 //         ├──> a negative rate (local files): plays backwards down to the reverse playback
 //              end time (or the start) and holds there, without an end
 //         └──> end-file error: failed to play to end
@@ -51,9 +60,15 @@ class MpvPlayback : public MediaPlayback {
   // Where the item's core comes from: `take` is called once, on the first attach (without
   // it a core is made with the settings then); `settled` once the item has loaded or failed,
   // so that the engine makes its next spare core when it no longer competes with this load.
+  // `describe` (when the engine offers it) hands the engine the playback's describer for
+  // the item's URL asset: the engine then answers the asset's next description request by
+  // giving its completion to the describer instead of probing.
+  using DescriptionDone = std::function<void(AVAssetContents, NSErrorPtr)>;
+  using Describer = std::function<void(DescriptionDone)>;
   struct CoreSource {
     std::function<std::unique_ptr<MpvHandle>()> take;
     std::function<void()> settled;
+    std::function<void(const AVAsset*, std::weak_ptr<Describer>)> describe;
   };
   MpvPlayback(std::weak_ptr<AVPlayerItem> item, RealEngineSettings settings,
               CoreSource coreSource = {});
@@ -76,6 +91,8 @@ class MpvPlayback : public MediaPlayback {
   const std::shared_ptr<HttpLayerLoad>& networkLoad() const { return load_; }
   // The item's core; null before the first attach.
   const MpvHandle* core() const { return handle_.get(); }
+  // Whether the core described the item's asset (the FFmpeg probe did not open it).
+  bool describedByCore() const { return describedByCore_; }
   // An mpv property as text, for diagnostics and integration tests; absent before the core
   // exists or when mpv has no such value.
   std::optional<std::string> engineProperty(const std::string& name) const;
@@ -97,6 +114,7 @@ class MpvPlayback : public MediaPlayback {
     bool issued = false;        // sent to mpv
     bool acknowledged = false;  // mpv queued it
     bool started = false;       // mpv began it (restart after this means landed)
+    bool toEnd = false;         // lands at the end bound, playing forward
   };
   enum Observed : std::uint64_t {
     kEofReached = 1,
@@ -106,6 +124,11 @@ class MpvPlayback : public MediaPlayback {
     kCacheState,
     kVariantBitrate,
     kPlaybackBegun,
+    kTrackList,
+    kDuration,
+    // Observed last: its change after the file has loaded ends the core's first report of
+    // the file's properties (duration and metadata come before it).
+    kFileFormat,
   };
 
   // The reply to a command that adds a subtitle rendition; seeks number theirs from 1.
@@ -113,6 +136,11 @@ class MpvPlayback : public MediaPlayback {
 
   void startLoading(AVPlayerItem& item);
   void assetDidLoad(NSErrorPtr error);
+  // Answers the asset's description from the core once the file has loaded and its
+  // properties have come.
+  void describeIfReady();
+  // Hands the asset's pending description to the FFmpeg probe.
+  void describeWithProbe();
   void startCore(const MpvSource& source);
   void drain();
   void handleEvent(const mpv_event& event);
@@ -132,6 +160,9 @@ class MpvPlayback : public MediaPlayback {
   bool landedWithinTolerance() const;
   void completeSeek(bool finished);
   void reportEndIfReached();
+  // Reports the end of an item held at its end by a seek, on a later main-queue job (after
+  // the seek's own report), once it plays forward.
+  void reportHeldEndLater();
   void applyRate();
   void applyEndTime();
   void applyTrackSelection();
@@ -171,6 +202,20 @@ class MpvPlayback : public MediaPlayback {
   NSErrorPtr pendingNetworkFailure_;
   bool watchingPlaybackBegun_ = false;
   bool playbackBegun_ = false;
+  // Describing the item's asset from the core: the describer the engine holds, the asset
+  // and the completion of its description (until answered), what the core told so far.
+  std::shared_ptr<Describer> describer_;
+  std::weak_ptr<AVAsset> describedAsset_;
+  DescriptionDone describeDone_;
+  MpvMediaDescription coreDescription_;
+  bool fileFormatKnown_ = false;
+  // mpv's name for the file's format ("hls" for a playlist), once told.
+  std::string fileFormat_;
+  // mpv told the duration (or that it has none): the file's properties may come in any order,
+  // so a description still without it asks mpv once, without waiting.
+  bool durationKnown_ = false;
+  bool durationAsked_ = false;
+  bool describedByCore_ = false;
   // The FFmpeg graph mpv runs on the picture, if any.
   std::optional<std::string> appliedFilter_;
   std::shared_ptr<WakeupToken> token_;
@@ -191,9 +236,22 @@ class MpvPlayback : public MediaPlayback {
   bool reversible_ = false;  // mpv can play the item backwards
   bool backward_ = false;    // mpv plays (or last played) backwards
   bool ended_ = false;       // the end was reported
+  // A seek took the item to its end bound (the media's end or the forward playback end
+  // time): the item stays there, mpv paused, whatever mpv's end handling does, until a
+  // seek or backward play leaves it.
+  bool heldAtEnd_ = false;
+  // The network reader has read to the end of the media (always, for sources that mpv
+  // reads without a cache).
+  bool readerAtEnd_ = true;
   bool shownFirstFrame_ = false;
   bool stalled_ = false;
   bool loggedStart_ = false;
+  // What was last sent to mpv, so that a value it already has is not sent again (each send
+  // waits for mpv's core, busy for milliseconds as a file loads).
+  bool unpausedOnce_ = false;
+  double sentVolume_ = -1;
+  std::optional<bool> sentMuted_;
+  std::string sentEnd_;
   float rate_ = 0.0F;
   float volume_ = 1.0F;
   bool muted_ = false;

@@ -1,5 +1,6 @@
 #include "platform/engine/real/RealEngine.h"
 
+#include "platform/AVFoundation/AVURLAsset.h"
 #include "platform/core/RunLoop.h"
 #include "platform/engine/real/EngineLibraryLog.h"
 #include "platform/engine/real/FfmpegExport.h"
@@ -20,6 +21,12 @@ RealEngine::RealEngine(RealEngineSettings settings)
 
 void RealEngine::probe(const std::shared_ptr<AVURLAsset>& asset,
                        std::function<void(AVAssetContents, NSErrorPtr)> done) {
+  std::erase_if(*describers_, [](const auto& entry) { return entry.second.expired(); });
+  if (auto found = describers_->find(asset.get()); found != describers_->end()) {
+    auto describer = found->second.lock();
+    describers_->erase(found);
+    if (describer) return (*describer)(std::move(done));
+  }
   FfmpegProbe::probe(asset, std::move(done));
 }
 
@@ -37,7 +44,13 @@ std::unique_ptr<MediaPlayback> RealEngine::createPlayback(
   auto settled = [weakSpares] {
     if (auto spares = weakSpares.lock()) spares->prepare();
   };
-  MpvPlayback::CoreSource source{std::move(take), std::move(settled)};
+  std::weak_ptr<std::map<const AVAsset*, std::weak_ptr<MpvPlayback::Describer>>> weakDescribers =
+      describers_;
+  auto describe = [weakDescribers](const AVAsset* asset,
+                                   std::weak_ptr<MpvPlayback::Describer> describer) {
+    if (auto describers = weakDescribers.lock()) (*describers)[asset] = std::move(describer);
+  };
+  MpvPlayback::CoreSource source{std::move(take), std::move(settled), std::move(describe)};
   return std::make_unique<MpvPlayback>(item, settings_, std::move(source));
 }
 

@@ -1,14 +1,18 @@
 #pragma once
 
+#include <map>
 #include <memory>
 
 #include "platform/AVFoundation/MediaEngine.h"
+#include "platform/engine/real/MpvPlayback.h"
 #include "platform/engine/real/RealEngineSettings.h"
 #include "platform/engine/real/SpareMpvCore.h"
 
-// The engine the application plays real media with: assets are probed with the FFmpeg
-// libraries, items play with libmpv (one core per item, see MpvPlayback), exports are
-// written with the FFmpeg libraries.
+// The engine the application plays real media with: items play with libmpv (one core per
+// item, see MpvPlayback), exports are written with the FFmpeg libraries. An asset that an
+// item plays is described by the mpv core that opens it (the media is opened once); any
+// other asset (one loaded before it plays, a composition's source) is probed with the
+// FFmpeg libraries.
 //
 // Starting an mpv core takes milliseconds of the main queue, so the engine keeps one
 // started core in reserve (SpareMpvCore) and gives it to the next item; the reserve is
@@ -34,4 +38,8 @@ class RealEngine : public MediaEngine {
  private:
   RealEngineSettings settings_;
   std::shared_ptr<SpareMpvCore> spares_;
+  // The playbacks that describe an asset they play, until the asset's description is asked
+  // (the asset is only a key: its describer keeps it alive while it matters).
+  std::shared_ptr<std::map<const AVAsset*, std::weak_ptr<MpvPlayback::Describer>>> describers_ =
+      std::make_shared<std::map<const AVAsset*, std::weak_ptr<MpvPlayback::Describer>>>();
 };

@@ -361,6 +361,45 @@ TEST_F(MpvPlaybackTest, ForwardPlaybackEndTimeEndsTheItemThere) {
   EXPECT_NEAR(seconds(player->currentTime()), 1.5, 2 * kFrame);
 }
 
+// A seek to the end bound or past it, while playing (or paused, then played, as the view
+// seeks): the item lands at the end bound and ends there, without falling back, as on the
+// simulated engine (AVPlayerTest.ASeekToOrPastTheEndLandsThereAndEnds).
+TEST_F(MpvPlaybackTest, ASeekToOrPastTheEndLandsThereAndEnds) {
+  const double clipEnd = RealTestMedia::kClipSeconds;
+  const struct {
+    const char* name;
+    std::optional<double> forwardEnd;
+    double target;
+    double landsAt;
+    bool pausedDuringTheSeek;
+  } cases[] = {
+      {"to the media's end", std::nullopt, clipEnd, clipEnd, false},
+      {"past the media's end", std::nullopt, 100, clipEnd, false},
+      {"to the media's end, paused", std::nullopt, clipEnd, clipEnd, true},
+      {"to the forward end time", 1.5, 1.5, 1.5, false},
+      {"past the forward end time", 1.5, 2.5, 1.5, false},
+      {"past the forward end time, paused", 1.5, 2.5, 1.5, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto item = itemForPath(media.clip);
+    posted.clear();
+    recordNotification(AVPlayerItemDidPlayToEndTimeNotification, item);
+    if (c.forwardEnd) item->setForwardPlaybackEndTime(CMTimeMakeWithSeconds(*c.forwardEnd, 1000));
+    auto player = readyPlayer(item);
+    player->play();
+    if (c.pausedDuringTheSeek) player->pause();
+    EXPECT_EQ(seekAndWait(player, c.target, kCMTimeZero), true);
+    EXPECT_DOUBLE_EQ(seconds(player->currentTime()), c.landsAt);
+    if (c.pausedDuringTheSeek) player->play();
+    ASSERT_TRUE(waitFor([&] { return !posted.empty(); }));
+    drainQueuedJobs();
+    EXPECT_EQ(posted, std::vector<std::string>{AVPlayerItemDidPlayToEndTimeNotification});
+    EXPECT_DOUBLE_EQ(seconds(player->currentTime()), c.landsAt);
+    EXPECT_EQ(playbackOf(item).engineProperty("pause"), "yes");
+  }
+}
+
 // The reverse playback end time bounds backward playback only: the item starts at time zero,
 // as every item does (the component seeks to a crop start itself).
 TEST_F(MpvPlaybackTest, ReversePlaybackEndTimeLeavesTheStartAtZero) {
