@@ -12,7 +12,11 @@
 //   movedHttp: redirects to the clip on a second server (127.0.0.2, another origin);
 //   hlsCookie: the HLS stream from the second server, which sets a cookie on the playlist and
 //   serves segments only to requests that carry it;
-//   hlsBroken: the HLS stream with its third segment missing (404).
+//   hlsBroken: the HLS stream with its third segment missing (404);
+//   live: the HLS stream as a live playlist that grows as it is read: its first two segments
+//   (what kavri-describe reads, and the real engine's first read), then all three, then all
+//   three and the end tag. The catalog's entry says where the simulated engine's window
+//   ends ("endsAt"), as the server's plan does.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -120,6 +124,31 @@ TEST_P(ParityScenarioTest, BothEnginesLogTheSameEvents) {
     }
   }
   server.setFile("broken/index.m3u8", broken);
+  // The live playlist, from the HLS stream's head and segments.
+  std::string liveHead;
+  std::vector<std::string> liveSegments;
+  double liveSeconds = 0;
+  {
+    std::istringstream lines(readFile(media.path("hls/index.m3u8")));
+    std::string pending;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("#EXTINF:")) {
+        pending = line + "\n";
+        liveSeconds += std::stod(line.substr(8));
+      } else if (!line.empty() && line[0] != '#') {
+        liveSegments.push_back(pending + "../hls/" + line + "\n");
+      } else if (liveSegments.empty() && pending.empty() && line != "#EXT-X-PLAYLIST-TYPE:VOD") {
+        liveHead += line + "\n";
+      }
+    }
+  }
+  ASSERT_EQ(liveSegments.size(), 3U);
+  auto livePlaylist = [&](std::size_t segments, bool complete) {
+    std::string text = liveHead;
+    for (std::size_t i = 0; i < segments; ++i) text += liveSegments[i];
+    return complete ? text + "#EXT-X-ENDLIST\n" : text;
+  };
+  server.setFile("live/index.m3u8", livePlaylist(2, false));
   RefusingPort refused;
   ASSERT_NE(refused.port(), 0);
   const Value urls = {
@@ -140,6 +169,7 @@ TEST_P(ParityScenarioTest, BothEnginesLogTheSameEvents) {
       {"movedHttp", server.urlFor("moved.mp4")},
       {"hlsCookie", second.urlFor("hls/index.m3u8")},
       {"hlsBroken", server.urlFor("broken/index.m3u8")},
+      {"live", server.urlFor("live/index.m3u8")},
   };
 
   const std::string work = KAVRI_PARITY_WORK "/" + GetParam();
@@ -151,6 +181,16 @@ TEST_P(ParityScenarioTest, BothEnginesLogTheSameEvents) {
   for (const auto& [name, url] : urls.items()) describe.push_back(url.get<std::string>());
   ASSERT_EQ(runProgramInto(describe, work + "/catalog.json", false), 0)
       << "kavri-describe failed; its catalog is in " << work;
+  {
+    Value catalog = Value::parse(readFile(work + "/catalog.json"));
+    Value& live = catalog[server.urlFor("live/index.m3u8")]["live"];
+    ASSERT_TRUE(live.is_object()) << "the live playlist was not described as one";
+    live["endsAt"] = liveSeconds;
+    std::ofstream(work + "/catalog.json", std::ios::binary) << catalog.dump(2) << "\n";
+  }
+  // From here on the live playlist grows as the real engine reads it.
+  server.setFileSequence("live/index.m3u8",
+                         {livePlaylist(2, false), livePlaylist(3, false), livePlaylist(3, true)});
 
   const std::string bundle = work + "/main.jsbundle";
   std::ofstream(bundle, std::ios::binary) << "var MEDIA = " << urls.dump() << ";\n"

@@ -10,6 +10,7 @@
 //                  onVideoSeek and onVideoEnd
 //   options.on     {eventName: function (payload, tag)} called after the event is logged
 //   options.props  properties set once the listeners are in place
+//   options.tolerance  for the events' times, instead of the default
 // Progress ticks come with the clock, and the real engine in untimed mode plays faster than
 // the clock, so ticks are not logged one by one. Each tick is checked instead (never past
 // the duration, never back in time but after a seek or an end), a broken rule is logged as
@@ -50,10 +51,11 @@ var Parity = (function () {
           lastProgress = null;
         }
         if (name === "onVideoEnd") {
-          log(name, { lastProgress: lastProgress && without(lastProgress, "target") });
+          log(name, { lastProgress: lastProgress && without(lastProgress, "target") },
+              options.tolerance);
           lastProgress = null;
         } else {
-          log(name, without(payload, "target"));
+          log(name, without(payload, "target"), options.tolerance);
         }
         if (on[name]) on[name](payload, tag);
       });
@@ -61,7 +63,9 @@ var Parity = (function () {
     for (var i = 0; i < events.length; i++) listen(events[i]);
     Kavri.addListener(tag, "onVideoProgress", function (payload) {
       var t = payload.currentTime;
-      if (duration !== null && t > duration + 0.001) {
+      // A live stream's end is as far as it has grown: its seekable range.
+      var end = duration === null ? null : Math.max(duration, payload.seekableDuration || 0);
+      if (end !== null && t > end + 0.001) {
         log("progressFault", { pastTheEnd: t, duration: duration });
       }
       if (lastProgress && t < lastProgress.currentTime - 0.001) {

@@ -82,9 +82,18 @@ double OriginHttpServer::measuredBitrate() const {
   return pacedTime_.count() > 0 ? static_cast<double>(pacedBytes_) * 8 / pacedTime_.count() : 0;
 }
 
-std::optional<std::string> OriginHttpServer::bodyOf(const std::string& path) const {
+void OriginHttpServer::setFileSequence(const std::string& path, std::vector<std::string> bodies) {
+  std::lock_guard lock(mutex_);
+  sequences_["/" + path] = {std::move(bodies), 0};
+}
+
+std::optional<std::string> OriginHttpServer::bodyOf(const std::string& path) {
   {
     std::lock_guard lock(mutex_);
+    if (auto it = sequences_.find(path); it != sequences_.end() && !it->second.first.empty()) {
+      auto& [bodies, next] = it->second;
+      return bodies[std::min(next++, bodies.size() - 1)];
+    }
     if (auto it = files_.find(path); it != files_.end()) return it->second;
   }
   if (path.size() < 2 || path.find("..") != std::string::npos) return std::nullopt;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/LoopbackHttpListener.h"
@@ -69,6 +70,10 @@ class OriginHttpServer {
   void setRule(const std::string& path, Rule rule);
   // A file served from memory at "/<path>" (a playlist written by a test).
   void setFile(const std::string& path, std::string body);
+  // A file served from memory that changes as it is served: the n-th GET of "/<path>" from now
+  // on answers the n-th body, and the last one after that (a live playlist that grows each
+  // time a reader reloads it).
+  void setFileSequence(const std::string& path, std::vector<std::string> bodies);
 
   std::vector<Request> requests() const;
   void clearRequests();
@@ -80,7 +85,8 @@ class OriginHttpServer {
 
  private:
   bool answer(int connection, const std::string& head);
-  std::optional<std::string> bodyOf(const std::string& path) const;
+  // The body a GET of `path` answers now (the next of its sequence, if it has one).
+  std::optional<std::string> bodyOf(const std::string& path);
 
   std::string folder_;
   std::string host_;
@@ -91,6 +97,8 @@ class OriginHttpServer {
   std::map<std::string, int> served_;
   std::map<std::string, std::string> files_;
   std::map<std::string, int> bodiesSent_;
+  // Sequences of bodies, with the index of the next one served.
+  std::map<std::string, std::pair<std::vector<std::string>, std::size_t>> sequences_;
   std::uint64_t pacedBytes_ = 0;
   std::chrono::duration<double> pacedTime_{0};
   // Last: it stops (and no answer runs) before the rest goes.

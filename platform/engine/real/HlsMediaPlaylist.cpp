@@ -1,5 +1,6 @@
 #include "platform/engine/real/HlsMediaPlaylist.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -14,8 +15,13 @@ std::optional<HlsMediaPlaylist> HlsMediaPlaylist::parse(const std::string& text)
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.rfind("#EXT-X-TARGETDURATION:", 0) == 0) {
       playlist.targetDuration = std::strtod(line.c_str() + 22, nullptr);
+    } else if (line.rfind("#EXT-X-MEDIA-SEQUENCE:", 0) == 0) {
+      playlist.mediaSequence =
+          std::max<std::int64_t>(std::strtoll(line.c_str() + 22, nullptr, 10), 0);
     } else if (line.rfind("#EXTINF:", 0) == 0) {
-      playlist.seconds += std::strtod(line.c_str() + 8, nullptr);
+      const double length = std::max(std::strtod(line.c_str() + 8, nullptr), 0.0);
+      playlist.seconds += length;
+      playlist.durations.push_back(length);
       ++playlist.segments;
     } else if (line.rfind("#EXT-X-ENDLIST", 0) == 0) {
       playlist.complete = true;

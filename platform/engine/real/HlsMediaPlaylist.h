@@ -1,16 +1,22 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // What an HLS media playlist says about its window: the target duration of its segments,
 // how many seconds its segments hold together, and whether it is complete (EXT-X-ENDLIST: a
-// live playlist has none yet and grows as the server adds segments).
+// live playlist has none yet and grows as the server adds segments). Its first segment's
+// sequence number (EXT-X-MEDIA-SEQUENCE, 0 without one) and each segment's length tell one
+// version of a live playlist's window from the next, which may have dropped old segments.
 struct HlsMediaPlaylist {
   double targetDuration = 0;
   double seconds = 0;
   int segments = 0;
   bool complete = false;
+  std::int64_t mediaSequence = 0;
+  std::vector<double> durations;
 
   // Absent when `text` is not a media playlist (no "#EXTM3U" first, or no segment).
   static std::optional<HlsMediaPlaylist> parse(const std::string& text);

@@ -144,6 +144,7 @@ class HttpLayerExchange : public HttpUpstream::Receiver {
   bool finish() {
     if (!decided_) decide();
     if (playlist_) {
+      load_.playlistRead(head_.url, held_);
       const std::string rewritten = rewriteHlsPlaylist(
           held_, head_.url, [this](const std::string& url) { return load_.localURLFor(url); });
       return sendToReader(
@@ -311,6 +312,21 @@ NSErrorPtr HttpLayerLoad::failure() const {
 bool HttpLayerLoad::failedOnSource() const {
   std::lock_guard lock(mutex_);
   return failedOnSource_;
+}
+
+void HttpLayerLoad::setPlaylistHandler(
+    std::function<void(const std::string&, const std::string&)> handler) {
+  std::lock_guard lock(mutex_);
+  playlistHandler_ = std::move(handler);
+}
+
+void HttpLayerLoad::playlistRead(const std::string& url, const std::string& text) {
+  std::function<void(const std::string&, const std::string&)> handler;
+  {
+    std::lock_guard lock(mutex_);
+    handler = playlistHandler_;
+  }
+  if (handler) handler(url, text);
 }
 
 void HttpLayerLoad::setFailureHandler(std::function<void(NSErrorPtr)> handler) {

@@ -54,6 +54,9 @@ class HttpLayerLoad {
   // Called once, on a layer thread, when the first failure happens (at once when one already
   // has). Must not block.
   void setFailureHandler(std::function<void(NSErrorPtr)> handler);
+  // Called with the upstream URL and the text (as the server wrote it) of each HLS playlist a
+  // reader gets, before the reader has it, on a layer thread. Must not block.
+  void setPlaylistHandler(std::function<void(const std::string&, const std::string&)> handler);
 
  private:
   friend class HttpLayerExchange;
@@ -62,6 +65,7 @@ class HttpLayerLoad {
   // The index-th URL (empty for one that could not be resolved); absent for no such URL.
   std::optional<std::string> upstreamURL(std::size_t index) const;
   void recordFailure(NSErrorPtr error, bool ofSource);
+  void playlistRead(const std::string& url, const std::string& text);
   void countRequests(int requests);
   // The answer to a GET of `index` with `range` from the bytes kept, when they hold it whole.
   std::optional<std::string> keptAnswer(std::size_t index, const std::string& range) const;
@@ -83,6 +87,7 @@ class HttpLayerLoad {
   NSErrorPtr failure_;
   bool failedOnSource_ = false;
   std::function<void(NSErrorPtr)> failureHandler_;
+  std::function<void(const std::string&, const std::string&)> playlistHandler_;
   int requests_ = 0;
   struct Transfer {
     Clock::time_point start;

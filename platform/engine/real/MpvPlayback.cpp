@@ -20,6 +20,7 @@
 #include "platform/engine/real/FfmpegErrors.h"
 #include "platform/engine/real/FfmpegProbe.h"
 #include "platform/engine/real/FfmpegStreamInfo.h"
+#include "platform/engine/real/HlsMediaPlaylist.h"
 #include "platform/engine/real/HttpLayer.h"
 #include "platform/engine/real/HttpLayerLoad.h"
 #include "platform/engine/real/MpvFailure.h"
@@ -207,11 +208,14 @@ void MpvPlayback::describeIfReady() {
     return;
   }
   // Only the probe reads a cover picture's bytes, and a master playlist's renditions (their
-  // names and playlists) and variants (their bit rates).
-  if (coreDescription_.hasArtwork || fileFormat_ == "hls") {
+  // names and playlists) and variants (their bit rates): mpv describes a media playlist (one
+  // the HTTP layer saw; a local playlist may be either).
+  if (coreDescription_.hasArtwork || (fileFormat_ == "hls" && entryIsMaster_.value_or(true))) {
     describeWithProbe();
     return;
   }
+  // A live playlist has no known end, whatever mpv makes of what it has read so far.
+  if (windowPlaylist_ && !liveWindow_.complete()) coreDescription_.media.duration = kCMTimeInvalid;
   auto done = std::exchange(describeDone_, {});
   describer_.reset();
   NSErrorPtr error;
@@ -284,6 +288,11 @@ void MpvPlayback::startCore(const MpvSource& source) {
     load_->setFailureHandler([this, alive](NSErrorPtr error) {
       DispatchQueue::main().async([this, alive, error] {
         if (alive.lock()) networkFailed(error);
+      });
+    });
+    load_->setPlaylistHandler([this, alive](const std::string& url, const std::string& text) {
+      DispatchQueue::main().async([this, alive, url, text] {
+        if (alive.lock()) playlistRead(url, text);
       });
     });
   }
@@ -394,6 +403,9 @@ void MpvPlayback::becomeReady() {
     addSubtitleRenditions();
   }
   if (subtitleRenditionsLoading_ > 0) return;
+  // A live stream is ready once mpv has shown its first frame: until then mpv is still
+  // starting the stream, and a seek it gets meanwhile is not reported as one.
+  if (!restarted_ && !CMTIME_IS_NUMERIC(item->asset()->duration())) return;
   loaded_ = true;
   const auto& asset = *item->asset();
   CMTime duration = asset.duration();
@@ -422,6 +434,10 @@ void MpvPlayback::becomeReady() {
   if (!live) {
     item->loadedTimeRanges = std::vector<CMTimeRange>{rangeOf(0, duration_)};
     item->seekableTimeRanges = std::vector<CMTimeRange>{rangeOf(0, duration_)};
+  } else {
+    // What mpv cached of a live stream before the item was ready (mpv reports its cache only
+    // as it changes, and a paused stream's may not change again until the playlist grows).
+    reportCacheRanges();
   }
   item->canPlayFastForward = true;
   item->canPlaySlowForward = true;
@@ -515,7 +531,10 @@ void MpvPlayback::playbackRestarted() {
     fileFormatKnown_ = true;
     describeIfReady();
   }
-  if (!loaded_) return;
+  if (!loaded_) {
+    if (assetLoaded_ && fileLoaded_) becomeReady();
+    return;
+  }
   if (pendingSeek_ && pendingSeek_->started) {
     if (!landedWithinTolerance()) {
       // mpv's keyframe seek lands on the keyframe before the target however far back it
@@ -602,7 +621,8 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
       const auto& state = *static_cast<const mpv_node*>(property.data);
       const mpv_node* eof = mapValue(state, "eof");
       const bool readerAtEnd = eof && eof->format == MPV_FORMAT_FLAG && eof->u.flag != 0;
-      if (loaded_) reportCacheRanges(state);
+      readCacheRanges(state);
+      if (loaded_) reportCacheRanges();
       if (readerAtEnd == readerAtEnd_) break;
       readerAtEnd_ = readerAtEnd;
       // An end that came while the reader was still fetching is judged now.
@@ -727,8 +747,18 @@ void MpvPlayback::seekToTime(CMTime time, CMTime toleranceBefore, CMTime toleran
     // A live stream is sought within what can be reached: beyond it, at the live edge.
     const auto& ranges = item->seekableTimeRanges.get();
     if (!ranges.empty()) {
-      target = std::clamp(target, CMTimeGetSeconds(ranges.front().start),
-                          CMTimeGetSeconds(CMTimeRangeGetEnd(ranges.back())));
+      const double start = CMTimeGetSeconds(ranges.front().start);
+      double edge = CMTimeGetSeconds(CMTimeRangeGetEnd(ranges.back()));
+      // mpv lands only within what it has read (FFmpeg's reader cannot seek in a live
+      // stream): the edge is the end of its cache, nothing until it has told it.
+      double cached = start;
+      for (const auto& [from, to] : cachedRanges_) cached = std::max(cached, to);
+      edge = std::min(edge, cached);
+      // The newest frame starts before the edge, and an exact seek to the edge itself would
+      // wait for a frame after it: the edge is sought a little before.
+      constexpr double kBeforeTheEdge = 0.1;
+      if (target >= edge && edge > start) target = edge - kBeforeTheEdge;
+      target = std::clamp(target, start, std::max(start, edge));
     }
   }
   PendingSeek seek;
@@ -1049,26 +1079,49 @@ void MpvPlayback::deliverMetadata(const mpv_node& map) {
   }
 }
 
-void MpvPlayback::reportCacheRanges(const mpv_node& state) {
-  auto item = item_.lock();
+void MpvPlayback::readCacheRanges(const mpv_node& state) {
   const mpv_node* ranges = mapValue(state, "seekable-ranges");
-  if (!item || !ranges || ranges->format != MPV_FORMAT_NODE_ARRAY) return;
-  std::vector<CMTimeRange> cached;
+  if (!ranges || ranges->format != MPV_FORMAT_NODE_ARRAY) return;
+  cachedRanges_.clear();
   for (int i = 0; i < ranges->u.list->num; ++i) {
     const mpv_node& range = ranges->u.list->values[i];
     auto start = numberOf(mapValue(range, "start"));
     auto end = numberOf(mapValue(range, "end"));
-    if (!start || !end) continue;
+    if (start && end) cachedRanges_.emplace_back(*start, *end);
+  }
+}
+
+void MpvPlayback::reportCacheRanges() {
+  auto item = item_.lock();
+  if (!item) return;
+  std::vector<CMTimeRange> cached;
+  for (const auto& [start, end] : cachedRanges_) {
     // The demuxer's cache reaches a little past the last frame: nothing is loaded beyond the
     // item's end.
-    const double last = duration_ > 0 ? std::min(*end, duration_) : *end;
-    if (last > *start) cached.push_back(rangeOf(std::max(*start, 0.0), last));
+    const double last = duration_ > 0 ? std::min(end, duration_) : end;
+    if (last > start) cached.push_back(rangeOf(std::max(start, 0.0), last));
   }
   if (!sameRanges(cached, item->loadedTimeRanges.get())) item->loadedTimeRanges = cached;
-  // A live stream can be sought within what is cached.
-  if (duration_ <= 0 && !sameRanges(cached, item->seekableTimeRanges.get())) {
-    item->seekableTimeRanges = cached;
+  if (duration_ > 0) return;
+  // A live stream can be sought within its playlist's window, as far as it has grown (or,
+  // when the window is not known, within what is cached).
+  std::vector<CMTimeRange> seekable = cached;
+  if (auto window = liveWindow_.range(); window && window->second > window->first) {
+    seekable = {rangeOf(window->first, window->second)};
   }
+  if (!sameRanges(seekable, item->seekableTimeRanges.get())) item->seekableTimeRanges = seekable;
+}
+
+void MpvPlayback::playlistRead(const std::string& url, const std::string& text) {
+  auto playlist = HlsMediaPlaylist::parse(text);
+  // The first playlist read is the source's own.
+  if (!entryIsMaster_) entryIsMaster_ = !playlist.has_value();
+  if (!playlist) return;
+  // The first media playlist read (the source, or a master playlist's first variant) is the
+  // one whose window the item shows.
+  if (!windowPlaylist_) windowPlaylist_ = url;
+  if (url != *windowPlaylist_ || !liveWindow_.update(*playlist)) return;
+  if (loaded_ && !failed_) reportCacheRanges();
 }
 
 void MpvPlayback::reportAccessLogEntry(double indicatedBitrate) {

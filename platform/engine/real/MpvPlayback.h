@@ -13,6 +13,7 @@
 #include "platform/AVFoundation/AVPlayer.h"
 #include "platform/AVFoundation/AVPlayerItem.h"
 #include "platform/AVFoundation/MediaEngine.h"
+#include "platform/engine/real/HlsLiveWindow.h"
 #include "platform/engine/real/MpvHandle.h"
 #include "platform/engine/real/MpvMediaDescription.h"
 #include "platform/engine/real/MpvPicture.h"
@@ -183,7 +184,13 @@ class MpvPlayback : public MediaPlayback {
 
   void deliverText(const std::string& text);
   void deliverMetadata(const mpv_node& map);
-  void reportCacheRanges(const mpv_node& state);
+  // Keeps the ranges of mpv's demuxer cache from its "demuxer-cache-state"; reports them as
+  // the item's loaded ranges (and a live stream's seekable ranges).
+  void readCacheRanges(const mpv_node& state);
+  void reportCacheRanges();
+  // A playlist the HTTP layer passed to mpv's reader: the source's kind, a live window's
+  // growth.
+  void playlistRead(const std::string& url, const std::string& text);
   void reportAccessLogEntry(double indicatedBitrate);
 
   double endBound() const;
@@ -209,6 +216,13 @@ class MpvPlayback : public MediaPlayback {
   DescriptionDone describeDone_;
   MpvMediaDescription coreDescription_;
   bool fileFormatKnown_ = false;
+  // The ranges (start, end in seconds) mpv's demuxer cache holds, as it last told.
+  std::vector<std::pair<double, double>> cachedRanges_;
+  // Whether the source is a master playlist (known once the HTTP layer passed it on); the media
+  // playlist whose window a live item shows, and that window.
+  std::optional<bool> entryIsMaster_;
+  std::optional<std::string> windowPlaylist_;
+  HlsLiveWindow liveWindow_;
   // mpv's name for the file's format ("hls" for a playlist), once told.
   std::string fileFormat_;
   // mpv told the duration (or that it has none): the file's properties may come in any order,

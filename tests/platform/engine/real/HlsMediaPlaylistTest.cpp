@@ -30,6 +30,16 @@ TEST(HlsMediaPlaylistTest, ReadsTheWindowOfALiveOrCompletePlaylist) {
   }
 }
 
+TEST(HlsMediaPlaylistTest, ReadsTheFirstSequenceNumberAndEachSegmentsLength) {
+  auto playlist = HlsMediaPlaylist::parse(
+      "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:7\n#EXTINF:2.0,\na.ts\n"
+      "#EXTINF:1.5,\nb.ts\n");
+  ASSERT_TRUE(playlist.has_value());
+  EXPECT_EQ(playlist->mediaSequence, 7);
+  EXPECT_EQ(playlist->durations, (std::vector<double>{2.0, 1.5}));
+  EXPECT_EQ(HlsMediaPlaylist::parse("#EXTM3U\n#EXTINF:1,\na.ts\n")->mediaSequence, 0);
+}
+
 TEST(HlsMediaPlaylistTest, AMasterPlaylistOrOtherTextIsNotOne) {
   for (const char* text :
        {"", "WEBVTT\n", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nv.m3u8\n", "#EXTM3U\n"}) {
