@@ -168,6 +168,12 @@ void AVPlayerItem::attachToPlayer(const std::shared_ptr<AVPlayer>& owner) {
   playback_->attach(nullptr);
 }
 
+void AVPlayerItem::setPreferredPeakBitRate(double bitsPerSecond) {
+  if (bitsPerSecond == preferredPeakBitRate_) return;
+  preferredPeakBitRate_ = bitsPerSecond;
+  settingsChanged();
+}
+
 void AVPlayerItem::settingsChanged() {
   if (playback_) playback_->itemSettingsChanged();
 }

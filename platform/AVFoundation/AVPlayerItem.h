@@ -87,9 +87,10 @@ class AVPlayerItem : public std::enable_shared_from_this<AVPlayerItem> {
   CMTime reversePlaybackEndTime() const { return reversePlaybackEndTime_; }
   void setReversePlaybackEndTime(CMTime time);
 
-  // Bits per second; 0 means no limit.
+  // Bits per second; 0 means no limit. A new limit set while the item plays reaches the engine
+  // at once (the variant it chooses plays from there on).
   double preferredPeakBitRate() const { return preferredPeakBitRate_; }
-  void setPreferredPeakBitRate(double bitsPerSecond) { preferredPeakBitRate_ = bitsPerSecond; }
+  void setPreferredPeakBitRate(double bitsPerSecond);
   // Seconds; 0 lets the player choose.
   double preferredForwardBufferDuration() const { return preferredForwardBufferDuration_; }
   void setPreferredForwardBufferDuration(double seconds) {

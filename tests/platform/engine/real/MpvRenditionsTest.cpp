@@ -188,4 +188,43 @@ TEST_F(MpvRenditionsTest, PeakBitRateChoosesTheVariant) {
   }
 }
 
+// A peak bit rate set while playing reaches the engine: from 1.5 s on, mpv reads the variant
+// the new limit chooses (the lowest when none is under it), and the item plays to its end in
+// it. A lower variant's last segment is fetched after the change; the high variant may have
+// been read ahead before the item's limit applied (mpv reads the variant it picks itself
+// while the item loads), and the HTTP layer serves bytes it passed on once without a new
+// request.
+TEST_F(MpvRenditionsTest, PeakBitRateSetWhilePlayingSwitchesTheVariant) {
+  struct Case {
+    double before;
+    double after;
+    double width;
+    const char* fetched;  // segment names fetched after the change; null: not checked
+  };
+  for (const auto& [before, after, width, fetched] :
+       {Case{0, 100000, 160, "low_"}, Case{500000, 300000, 160, "low_"},
+        Case{200000, 500000, 320, nullptr}}) {
+    SCOPED_TRACE(after);
+    posted.clear();
+    auto item = masterItem();
+    item->setPreferredPeakBitRate(before);
+    auto player = readyPlayer(item);
+    seekTo(player, 1.5);
+    player->play();
+    const std::size_t changed = server->requests().size();
+    item->setPreferredPeakBitRate(after);
+    EXPECT_EQ(item->presentationSize.get().width, width);
+    EXPECT_TRUE(waitFor([&] {
+      return playbackOf(item).engineProperty("current-tracks/video/demux-w") ==
+             std::to_string(static_cast<int>(width));
+    }));
+    ASSERT_TRUE(waitFor([&] { return !posted.empty(); }));
+    EXPECT_EQ(posted, std::vector<std::string>{AVPlayerItemDidPlayToEndTimeNotification});
+    if (fetched) {
+      EXPECT_GE(requestsFor(std::string(fetched) + "3.ts", changed), 1U);
+    }
+    NotificationCenter::defaultCenter().removeObserver(this);
+  }
+}
+
 }  // namespace
