@@ -783,6 +783,14 @@ void MpvPlayback::seekToTime(CMTime time, CMTime toleranceBefore, CMTime toleran
 
 void MpvPlayback::issueSeek() {
   pendingSeek_->issued = true;
+  if (duration_ <= 0 && handle_->getString("seekable") == "no") {
+    // mpv cannot seek in a live stream until its cache covers a range (it would take the
+    // command and do nothing): playback stays where it is, and the seek ends there.
+    if (auto position = handle_->getDouble("time-pos")) lastPosition_ = std::max(*position, 0.0);
+    pendingSeek_->target = lastPosition_;
+    completeSeek(true);
+    return;
+  }
   const double end = endBound();
   if (end > 0 && !backward_ && pendingSeek_->target >= end) {
     // To the end bound: mpv lands on the end exactly and is held there, paused. mpv's own
