@@ -695,6 +695,8 @@ void MpvPlayback::applyRate() {
   handle_->setDouble("speed", std::clamp(std::fabs(static_cast<double>(rate_)), 0.01, 100.0));
   handle_->setFlag("pause", false);
   unpausedOnce_ = true;
+  // A cue shown before the item was ready comes due as it plays, as later ones do.
+  if (textBeforeReady_) deliverText(*std::exchange(textBeforeReady_, std::nullopt));
 }
 
 void MpvPlayback::setVolume(float volume, bool muted) {
@@ -1056,7 +1058,12 @@ void MpvPlayback::deliverText(const std::string& raw) {
   auto item = item_.lock();
   const std::string text =
       source_ && !source_->renditionPlaylists().empty() ? withoutRepetition(raw) : raw;
-  if (!item || !loaded_ || text == shownText_) return;
+  if (!item) return;
+  if (!loaded_) {
+    textBeforeReady_ = raw;
+    return;
+  }
+  if (text == shownText_) return;
   shownText_ = text;
   std::vector<std::shared_ptr<NSAttributedString>> strings;
   if (!text.empty()) strings.push_back(NSAttributedString::make(text));

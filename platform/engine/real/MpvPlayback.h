@@ -279,6 +279,9 @@ class MpvPlayback : public MediaPlayback {
   bool renditionsRequested_ = false;
   int subtitleRenditionsLoading_ = 0;
   std::string shownText_;
+  // The text mpv showed before the item was ready (the first cue of a paused item, say),
+  // delivered once the item plays.
+  std::optional<std::string> textBeforeReady_;
   std::optional<std::string> streamTitle_;
   double variantBitrate_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
