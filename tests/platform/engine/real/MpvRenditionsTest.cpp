@@ -188,12 +188,11 @@ TEST_F(MpvRenditionsTest, PeakBitRateChoosesTheVariant) {
   }
 }
 
-// A peak bit rate set while playing reaches the engine: from 1.5 s on, mpv reads the variant
-// the new limit chooses (the lowest when none is under it), and the item plays to its end in
-// it. A lower variant's last segment is fetched after the change; the high variant may have
-// been read ahead before the item's limit applied (mpv reads the variant it picks itself
-// while the item loads), and the HTTP layer serves bytes it passed on once without a new
-// request.
+// A peak bit rate set once the item has loaded reaches the engine: from 1.5 s on, mpv reads the
+// variant the new limit chooses (the lowest when none is under it), and the item plays to its end
+// in it. A lower variant's last segment is fetched after the change; the high variant may have been
+// read ahead before the item's limit applied (mpv reads the variant it picks itself while the item
+// loads), and the HTTP layer serves bytes it passed on once without a new request.
 TEST_F(MpvRenditionsTest, PeakBitRateSetWhilePlayingSwitchesTheVariant) {
   struct Case {
     double before;
@@ -210,9 +209,11 @@ TEST_F(MpvRenditionsTest, PeakBitRateSetWhilePlayingSwitchesTheVariant) {
     item->setPreferredPeakBitRate(before);
     auto player = readyPlayer(item);
     seekTo(player, 1.5);
-    player->play();
+    // Changed at 1.5 s, just before playing on: in untimed mode the item may otherwise reach
+    // its end before mpv has switched.
     const std::size_t changed = server->requests().size();
     item->setPreferredPeakBitRate(after);
+    player->play();
     EXPECT_EQ(item->presentationSize.get().width, width);
     EXPECT_TRUE(waitFor([&] {
       return playbackOf(item).engineProperty("current-tracks/video/demux-w") ==
