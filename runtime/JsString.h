@@ -5,12 +5,15 @@
 #include <string>
 #include <utility>
 
-// A JavaScriptCore string owned by the native side: made from UTF-8, released when it
-// goes out of scope.
+// A JavaScriptCore string owned by the native side: made from UTF-8 or UTF-16, released
+// when it goes out of scope.
 class JsString {
  public:
   explicit JsString(const char* text) : ref_(JSStringCreateWithUTF8CString(text)) {}
   explicit JsString(const std::string& text) : JsString(text.c_str()) {}
+  explicit JsString(const std::u16string& text)
+      : ref_(JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(text.data()),
+                                          text.size())) {}
   // Takes over a string the engine handed out with a "Copy" or "Create" call.
   static JsString adopt(JSStringRef ref) { return JsString(ref); }
   ~JsString() {

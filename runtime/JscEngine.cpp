@@ -16,6 +16,7 @@
 #include "runtime/BundleRuntime.h"
 #include "runtime/JsString.h"
 #include "runtime/LogLine.h"
+#include "runtime/PayloadText.h"
 #include "runtime/ScriptPrelude.h"
 
 // The C API has no public way to hear of a promise rejected without a handler. The engine
@@ -211,18 +212,22 @@ struct JscNatives {
     JSObjectRef listener = JSValueIsObject(context, listenerValue)
                                ? JSValueToObject(context, listenerValue, nullptr)
                                : nullptr;
+    // The callback is installed once and stays while the element lives; a listener added
+    // or removed later only changes what its slot holds.
+    auto slot = engine->listenerSlot(tag, name);
     EventCallback callback;
     if (listener) {
       std::weak_ptr<JscEngine*> token = engine->token_;
-      callback = [token, tag, name](const Value& body) {
+      callback = [token, slot](const Value& body) {
         assertMainQueue();
-        if (auto self = token.lock()) (*self)->queueEvent(tag, name, body);
+        if (auto self = token.lock()) (*self)->queueEvent(slot, body);
       };
     }
     if (auto error = runtime->setEventCallback(tag, name, callback)) {
+      if (!slot->listener) engine->listeners_.erase({tag, name});
       return throwTypeError(context, *engine, *error, exception);
     }
-    engine->listen(tag, name, listener);
+    engine->listen(*slot, listener);
     return JSValueMakeUndefined(context);
   }
 
@@ -390,6 +395,15 @@ struct JscNatives {
     return JSValueMakeUndefined(context);
   }
 
+  // uncaught(error): an error the prelude caught where the script threw it (a listener's).
+  static JSValueRef reportUncaught(JSContextRef context, JSObjectRef, JSObjectRef,
+                                   std::size_t count, const JSValueRef arguments[], JSValueRef*) {
+    if (auto* engine = engineOf(context)) {
+      engine->uncaught("Uncaught ", argument(context, count, arguments, 0));
+    }
+    return JSValueMakeUndefined(context);
+  }
+
   // The function every entry runs inside (see JscEngine::enter).
   static JSValueRef runWork(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t,
                             const JSValueRef[], JSValueRef*) {
@@ -414,6 +428,7 @@ struct JscNatives {
         {"modules", modules},
         {"call", call},
         {"exit", exit},
+        {"uncaught", reportUncaught},
     };
     JSObjectRef natives = JSObjectMake(context, nullptr, nullptr);
     for (const auto& [name, callback] : functions) {
@@ -449,15 +464,28 @@ JscEngine::JscEngine(ConsoleWriter console, std::function<void(int)> finish)
       JSEvaluateScript(context_, prelude.get(), nullptr, preludeURL.get(), 1, &exception);
   JSObjectRef start =
       made && JSValueIsObject(context_, made) ? JSValueToObject(context_, made, nullptr) : nullptr;
-  JSValueRef natives = start ? JscNatives::makeNatives(context_) : nullptr;
+  JSObjectRef natives = start ? JscNatives::makeNatives(context_) : nullptr;
+  if (natives) {
+    JSObjectRef shared = JSObjectMakeTypedArrayWithBytesNoCopy(
+        context_, kJSTypedArrayTypeFloat64Array, sharedNumbers_.data(), sizeof sharedNumbers_,
+        nullptr, nullptr, &exception);
+    if (!shared) fatal("cannot share the event numbers with the script");
+    setProperty(context_, natives, "numbers", shared);
+  }
   JSValueRef answered =
-      start ? JSObjectCallAsFunction(context_, start, nullptr, 1, &natives, &exception) : nullptr;
+      start ? JSObjectCallAsFunction(context_, start, nullptr, 1,
+                                     reinterpret_cast<const JSValueRef*>(&natives), &exception)
+            : nullptr;
   if (exception || !answered || !JSValueIsObject(context_, answered)) {
     fatal("the prelude did not run: " +
           (exception ? stringOf(context_, exception) : std::string("no entry points")));
   }
   entries_ = JSValueToObject(context_, answered, nullptr);
   JSValueProtect(context_, entries_);
+  deliverFunction_ = entry("deliver");
+  JSValueProtect(context_, deliverFunction_);
+  deliverNumbersFunction_ = entry("deliverNumbers");
+  JSValueProtect(context_, deliverNumbersFunction_);
 
   // The remote's presses reach the script's key listeners, each in an entry of its own.
   std::weak_ptr<JscEngine*> token = token_;
@@ -488,12 +516,16 @@ JscEngine::~JscEngine() {
   NotificationCenter::defaultCenter().removeObserver(token_.get());
   if (installedLog_) setLogFunction(nullptr);
   token_.reset();
-  for (const auto& [key, listener] : listeners_) JSValueUnprotect(context_, listener);
+  for (const auto& [key, slot] : listeners_) {
+    if (slot->listener) JSValueUnprotect(context_, slot->listener);
+  }
   for (const auto& [id, command] : commands_) {
     JSValueUnprotect(context_, command.resolve);
     JSValueUnprotect(context_, command.reject);
   }
   JSValueUnprotect(context_, entries_);
+  JSValueUnprotect(context_, deliverFunction_);
+  JSValueUnprotect(context_, deliverNumbersFunction_);
   JSValueUnprotect(context_, enterFunction_);
   JSValueUnprotect(context_, typeError_);
   engines().erase(context_);
@@ -586,7 +618,7 @@ void JscEngine::finish(int status) {
 
 bool JscEngine::hasWork() {
   // Elements that can still send an event, windows and desktop controls that can send input.
-  if (UIApplicationActivity::activeCount() > 0) return true;
+  if (UIApplicationActivity::anyActive()) return true;
   if (!commands_.empty() || !events_.empty()) return true;
   JSValueRef exception = nullptr;
   JSValueRef timers =
@@ -609,29 +641,36 @@ void JscEngine::armTimer(double id, double delayMs) {
   });
 }
 
-void JscEngine::listen(ViewTag tag, const std::string& name, JSObjectRef listener) {
-  const auto key = std::make_pair(tag, name);
-  auto it = listeners_.find(key);
-  if (it != listeners_.end()) {
-    JSValueUnprotect(context_, it->second);
-    listeners_.erase(it);
+std::shared_ptr<JscEngine::ListenerSlot> JscEngine::listenerSlot(ViewTag tag,
+                                                                 const std::string& name) {
+  auto& slot = listeners_[{tag, name}];
+  if (!slot) slot = std::make_shared<ListenerSlot>();
+  return slot;
+}
+
+void JscEngine::listen(ListenerSlot& slot, JSObjectRef listener) {
+  if (slot.listener) {
+    JSValueUnprotect(context_, slot.listener);
+    --listenerCount_;
   }
+  slot.listener = listener;
   if (!listener) return;
   JSValueProtect(context_, listener);
-  listeners_.emplace(key, listener);
+  ++listenerCount_;
 }
 
 void JscEngine::forgetListeners(ViewTag tag) {
   auto it = listeners_.lower_bound({tag, std::string()});
   while (it != listeners_.end() && it->first.first == tag) {
-    JSValueUnprotect(context_, it->second);
+    listen(*it->second, nullptr);
     it = listeners_.erase(it);
   }
 }
 
-void JscEngine::queueEvent(ViewTag tag, const std::string& name, const Value& body) {
+void JscEngine::queueEvent(const std::shared_ptr<ListenerSlot>& slot, const Value& body) {
   if (exitStatus_) return;
-  events_.push_back(QueuedEvent{tag, name, dumpValue(body)});
+  auto numbers = numberPayloads_.read(body);
+  events_.push_back(QueuedEvent{slot, numbers, numbers ? std::u16string() : payloadText(body)});
   if (deliveryPosted_) return;
   deliveryPosted_ = true;
   std::weak_ptr<JscEngine*> token = token_;
@@ -640,25 +679,44 @@ void JscEngine::queueEvent(ViewTag tag, const std::string& name, const Value& bo
   });
 }
 
+// One outermost call a event: the prelude's entry calls the listener of the moment (one
+// removed since the event was emitted hears nothing) with the payload read from its JSON,
+// reports what it throws at once, and the promise jobs it caused run when the call returns.
+// The listener is an argument of that call, so the collector keeps it while it runs even if
+// it removes itself.
 void JscEngine::deliverEvents() {
   deliveryPosted_ = false;
   while (!events_.empty() && !exitStatus_) {
     const QueuedEvent event = std::move(events_.front());
     events_.pop_front();
-    // The listener of the moment: one removed since the event was emitted hears nothing.
-    auto it = listeners_.find({event.tag, event.name});
-    if (it == listeners_.end()) continue;
-    JSObjectRef listener = it->second;
-    // Kept alive through the call even if the listener removes itself.
-    JSValueProtect(context_, listener);
-    enter([&](JSContextRef context, JSValueRef* exception) {
-      JSValueRef payload = fromJSON(context, event.payload);
-      JSObjectCallAsFunction(context, listener, nullptr, 1, &payload, exception);
-    });
-    JSValueUnprotect(context_, listener);
+    if (!event.slot->listener) continue;
+    JSValueRef escaped = nullptr;
+    if (event.numbers) {
+      learnShapes();
+      sharedNumbers_[0] = static_cast<double>(event.numbers->shape);
+      std::copy_n(event.numbers->values.begin(), event.numbers->count, sharedNumbers_.begin() + 1);
+      const JSValueRef listener = event.slot->listener;
+      JSObjectCallAsFunction(context_, deliverNumbersFunction_, nullptr, 1, &listener, &escaped);
+    } else {
+      const JsString text(event.text);
+      const JSValueRef arguments[] = {event.slot->listener,
+                                      JSValueMakeString(context_, text.get())};
+      JSObjectCallAsFunction(context_, deliverFunction_, nullptr, 2, arguments, &escaped);
+    }
+    if (escaped) uncaught("Uncaught ", escaped);
   }
   if (exitStatus_) events_.clear();
   checkFinished();
+}
+
+// The script learns each shape of number payloads once, before its first delivery.
+void JscEngine::learnShapes() {
+  while (shapesLearnt_ < numberPayloads_.shapeCount()) {
+    const Value keys(numberPayloads_.keys(shapesLearnt_++));
+    const JSValueRef argument = fromJSON(context_, dumpValue(keys));
+    JSValueRef ignored = nullptr;
+    JSObjectCallAsFunction(context_, entry("learnShape"), nullptr, 1, &argument, &ignored);
+  }
 }
 
 std::int64_t JscEngine::keepCommand(JSObjectRef resolve, JSObjectRef reject, std::string command,

@@ -2,6 +2,7 @@
 
 #include <JavaScriptCore/JavaScript.h>
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "platform/UIKit/UIApplicationActivity.h"
 #include "platform/core/SerialQueue.h"
 #include "runtime/ConsoleWriter.h"
+#include "runtime/NumberPayloads.h"
 #include "runtime/ScriptEngine.h"
 
 // The JavaScript engine of the application's runtime (JavaScriptCore, through its C API).
@@ -60,14 +62,21 @@ class JscEngine final : public ScriptEngine {
   bool hasWork();
   // Script values the native side keeps alive (listeners, callbacks of unanswered
   // commands); each one is protected from the collector until it is dropped.
-  std::size_t keptValues() const { return listeners_.size() + 2 * commands_.size(); }
+  std::size_t keptValues() const { return listenerCount_ + 2 * commands_.size(); }
 
  private:
   friend struct JscNatives;
+  // Where the listener of one event of one element is: the event callback and the events
+  // it queued hold it, so that delivery finds the listener of the moment without a search.
+  // Empty while the script does not listen (a listener removed, or its element gone).
+  struct ListenerSlot {
+    JSObjectRef listener = nullptr;
+  };
+  // An event to deliver: its payload as numbers (see NumberPayloads) or as JSON text.
   struct QueuedEvent {
-    ViewTag tag;
-    std::string name;
-    std::string payload;
+    std::shared_ptr<ListenerSlot> slot;
+    std::optional<NumberPayloads::Numbers> numbers;
+    std::u16string text;
   };
   // The two functions that settle the promise of an unanswered command, the command
   // ("VideoManager.getCurrentPosition") and the place in the script that sent it
@@ -99,10 +108,14 @@ class JscEngine final : public ScriptEngine {
 
   // For the natives.
   void armTimer(double id, double delayMs);
-  void listen(ViewTag tag, const std::string& name, JSObjectRef listener);
+  // The slot of `name` on the element `tag`, made on first use; the same slot for as long
+  // as the element lives, whichever listener it holds.
+  std::shared_ptr<ListenerSlot> listenerSlot(ViewTag tag, const std::string& name);
+  void listen(ListenerSlot& slot, JSObjectRef listener);
   void forgetListeners(ViewTag tag);
-  void queueEvent(ViewTag tag, const std::string& name, const Value& body);
+  void queueEvent(const std::shared_ptr<ListenerSlot>& slot, const Value& body);
   void deliverEvents();
+  void learnShapes();
   std::int64_t keepCommand(JSObjectRef resolve, JSObjectRef reject, std::string command,
                            std::string site);
   void settleCommand(std::int64_t id, bool ok, const std::string& payload);
@@ -114,6 +127,13 @@ class JscEngine final : public ScriptEngine {
   JSObjectRef entries_ = nullptr;
   JSObjectRef enterFunction_ = nullptr;
   JSObjectRef typeError_ = nullptr;
+  // The prelude's entries that call a listener with an event's payload, given as text or
+  // as numbers in the buffer shared with the script: the shape, then the values.
+  JSObjectRef deliverFunction_ = nullptr;
+  JSObjectRef deliverNumbersFunction_ = nullptr;
+  NumberPayloads numberPayloads_;
+  std::size_t shapesLearnt_ = 0;
+  std::array<double, 1 + NumberPayloads::kMaxValues> sharedNumbers_{};
   const Work* work_ = nullptr;
 
   ConsoleWriter console_;
@@ -124,7 +144,8 @@ class JscEngine final : public ScriptEngine {
   SerialQueue commandQueue_{"kavri.runtime.commands"};
   // Posted closures hold this weakly and do nothing once the engine is gone.
   std::shared_ptr<JscEngine*> token_;
-  std::map<std::pair<ViewTag, std::string>, JSObjectRef> listeners_;
+  std::map<std::pair<ViewTag, std::string>, std::shared_ptr<ListenerSlot>> listeners_;
+  std::size_t listenerCount_ = 0;
   std::map<std::int64_t, PendingCommand> commands_;
   std::int64_t nextCommandId_ = 1;
   std::deque<QueuedEvent> events_;

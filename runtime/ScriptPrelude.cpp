@@ -222,6 +222,21 @@ const char* ScriptPrelude() {
     native.exit(status === undefined ? 0 : Number(status) | 0);
   };
 
+  // Event payloads: as JSON text, read with the engine's own parser, or as numbers in the
+  // buffer the native side shares (the index of the payload's keys, then its values) made
+  // into an object by the function learnt for those keys.
+  const parseJSON = JSON.parse;
+  const quote = JSON.stringify;
+  const makeFunction = Function;
+  const numbers = native.numbers;
+  const shapes = [];
+  const hear = (listener, payload) => {
+    try {
+      listener(payload);
+    } catch (error) {
+      native.uncaught(error);
+    }
+  };
   return {
     describe,
     describeRejection,
@@ -231,6 +246,14 @@ const char* ScriptPrelude() {
     fireTimer,
     press,
     pendingTimers: () => timers.size,
+    // An element's event: its listener hears the payload. What the listener throws is
+    // reported before its promise jobs run.
+    deliver: (listener, text) => hear(listener, parseJSON(text)),
+    deliverNumbers: (listener) => hear(listener, shapes[numbers[0]](numbers)),
+    learnShape: (keys) => {
+      const entries = keys.map((key, i) => `${quote(key)}: n[${i + 1}]`);
+      shapes.push(makeFunction("n", `return {${entries.join(", ")}};`));
+    },
   };
 }
 )JS";

@@ -29,6 +29,15 @@ class UIApplicationActivity {
   UIApplicationActivity(const UIApplicationActivity&) = delete;
   UIApplicationActivity& operator=(const UIApplicationActivity&) = delete;
 
+  // Whether any activity counts now: the loop asks after every job, so it stops at the
+  // first that does.
+  static bool anyActive() {
+    if (count_ > 0) return true;
+    for (const auto& condition : conditions()) {
+      if (condition()) return true;
+    }
+    return false;
+  }
   // How many activities count now.
   static int activeCount() {
     int active = count_;

@@ -223,7 +223,7 @@ int UIApplicationMain(int /*argc*/, char* /*argv*/[],
     realLoop->runUntil(
         [&] {
           return terminateRequested ||
-                 (!realLoop->hasPendingJobs() && UIApplicationActivity::activeCount() == 0);
+                 (!realLoop->hasPendingJobs() && !UIApplicationActivity::anyActive());
         },
         kLongestRun);
   }

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "ios/Video/RCTVideo.h"
 #include "platform/UIKit/UIViewController.h"
 #include "platform/core/TestLoop.h"
 #include "platform/engine/sim/SimulatedEngine.h"
@@ -394,6 +396,55 @@ TEST_F(JscEngineTest, ScriptValuesAreKeptNativelyUntilDropped) {
   EXPECT_EQ(engine->keptValues(), 0u);
   EXPECT_EQ(console, (std::vector<std::string>{"RCTVideo has no event \"onNothing\"", "answered"}));
   EXPECT_EQ(finished, std::vector<int>{0});
+}
+
+// A payload reaches the listener as the object its JSON text reads as, whether it goes as
+// numbers alone or as text: keys in their order, -0, integers, nested values, strings of
+// any script, a "__proto__" key as a property of its own, what is not finite as null.
+TEST_F(JscEngineTest, AListenerHearsThePayloadAsItsJsonTextReadsAs) {
+  ASSERT_TRUE(start(R"JS(
+    const video = Kavri.createElement("RCTVideo", rootViewTag);
+    Kavri.addListener(video, "onVideoProgress", (payload) => {
+      const plain = Object.getPrototypeOf(payload) === Object.prototype;
+      console.log(JSON.stringify(payload), Object.is(payload.zero, -0), plain);
+    });
+    console.log(String(video));
+    setTimeout(() => {}, 1000);  // keeps the application running while the test emits
+  )JS"));
+  ASSERT_EQ(console.size(), 1u);
+  auto video = std::dynamic_pointer_cast<RCTVideo>(runtime->viewForTag(std::stol(console[0])));
+  ASSERT_TRUE(video && video->onVideoProgress());
+  console.clear();
+  const struct {
+    Value payload;
+    std::string heard;
+  } cases[] = {
+      {{{"currentTime", 1.5}, {"playableDuration", 3}, {"zero", -0.0}, {"target", 12}},
+       R"({"currentTime":1.5,"playableDuration":3,"zero":0,"target":12} true true)"},
+      {{{"target", 12}, {"currentTime", 2.25}}, R"({"target":12,"currentTime":2.25} false true)"},
+      {{{"currentTime", 4}, {"playableDuration", 5}, {"zero", 0}, {"target", 13}},
+       R"({"currentTime":4,"playableDuration":5,"zero":0,"target":13} false true)"},
+      {{{"__proto__", 1}, {"a", 2}}, R"({"__proto__":1,"a":2} false true)"},
+      {{{"rate", std::nan("")}, {"limit", HUGE_VAL}}, R"({"rate":null,"limit":null} false true)"},
+      {{{"big", std::int64_t{9007199254740993}}, {"small", std::uint64_t{7}}},
+       R"({"big":9007199254740992,"small":7} false true)"},
+      {{{"title", "caf\u00e9 \U0001F3AC \"q\"\n\x01"}, {"list", {1, nullptr, true}}},
+       R"({"title":"café 🎬 \"q\"\n\u0001","list":[1,null,true]} false true)"},
+      // Bytes that are not well-formed UTF-8 read as U+FFFD each.
+      {{{"name",
+         "a\xff\xc3"
+         "b\xed\xa0\x80"
+         "c"}},
+       "{\"name\":\"a\uFFFD\uFFFDb\uFFFD\uFFFD\uFFFDc\"} false true"},
+      {{{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}, {"e", 5}, {"f", 6}, {"g", 7}, {"h", 8}, {"i", 9}},
+       R"({"a":1,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"i":9} false true)"},
+  };
+  for (const auto& test : cases) video->onVideoProgress()(test.payload);
+  loop.runUntilIdle();
+  ASSERT_EQ(console.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(console[i], cases[i].heard) << cases[i].payload.dump();
+  }
 }
 
 // The harness with the simulated engine and one clip it knows.

@@ -35,4 +35,19 @@ TEST(UIApplicationActivity, WithAConditionCountsOnlyWhileItHolds) {
   EXPECT_EQ(UIApplicationActivity::activeCount(), before);
 }
 
+TEST(UIApplicationActivity, AnyActiveStopsAtTheFirstThatCounts) {
+  ASSERT_EQ(UIApplicationActivity::activeCount(), 0) << "another test left an activity";
+  EXPECT_FALSE(UIApplicationActivity::anyActive());
+  int askedAfter = 0;
+  UIApplicationActivity idle([] { return false; });
+  UIApplicationActivity playing([] { return true; });
+  UIApplicationActivity later([&askedAfter] { return ++askedAfter > 0; });
+  EXPECT_TRUE(UIApplicationActivity::anyActive());
+  EXPECT_EQ(askedAfter, 0) << "the conditions after the first that holds are not asked";
+  {
+    UIApplicationActivity unconditional;
+    EXPECT_TRUE(UIApplicationActivity::anyActive());
+  }
+}
+
 }  // namespace
