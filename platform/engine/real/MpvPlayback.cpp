@@ -654,7 +654,13 @@ CMTime MpvPlayback::currentTime() const {
   if (handle_ && loaded_ && restarted_) {
     if (auto position = handle_->getDouble("time-pos")) {
       double bounded = std::max(*position, 0.0);
-      if (endBound() > 0) bounded = std::min(bounded, endBound());
+      if (endBound() > 0) {
+        bounded = std::min(bounded, endBound());
+      } else if (auto window = liveWindow_.range()) {
+        // A live stream is never further than its live edge, wherever the last audio frame
+        // mpv decoded there ends.
+        bounded = std::min(bounded, window->second);
+      }
       lastPosition_ = bounded;
     }
   }
