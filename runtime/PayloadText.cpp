@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 namespace {
 
@@ -68,36 +69,18 @@ void appendString(std::u16string& out, const std::string& text) {
       continue;
     }
     ++at;
-    switch (c) {
-      case '"':
-        out.append(u"\\\"");
-        break;
-      case '\\':
-        out.append(u"\\\\");
-        break;
-      case '\n':
-        out.append(u"\\n");
-        break;
-      case '\r':
-        out.append(u"\\r");
-        break;
-      case '\t':
-        out.append(u"\\t");
-        break;
-      case '\b':
-        out.append(u"\\b");
-        break;
-      case '\f':
-        out.append(u"\\f");
-        break;
-      default:
-        if (c < 0x20) {
-          out.append(u"\\u00");
-          out.push_back(static_cast<char16_t>(kHex[c >> 4]));
-          out.push_back(static_cast<char16_t>(kHex[c & 0xF]));
-        } else {
-          out.push_back(static_cast<char16_t>(c));
-        }
+    // The characters with an escape of two characters, and the second of each.
+    static constexpr std::string_view kEscaped = "\"\\\n\r\t\b\f";
+    static constexpr std::u16string_view kSecond = u"\"\\nrtbf";
+    if (const auto escaped = kEscaped.find(static_cast<char>(c)); escaped != kEscaped.npos) {
+      out.push_back(u'\\');
+      out.push_back(kSecond[escaped]);
+    } else if (c < 0x20) {
+      out.append(u"\\u00");
+      out.push_back(static_cast<char16_t>(kHex[c >> 4]));
+      out.push_back(static_cast<char16_t>(kHex[c & 0xF]));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
     }
   }
   out.push_back(u'"');
