@@ -106,11 +106,6 @@ std::vector<std::string> elementReports(const std::string& output) {
 class ParityScenarioTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(ParityScenarioTest, BothEnginesLogTheSameEvents) {
-  if (GetParam() == "hls-renditions") {
-    GTEST_SKIP() << "the real engine misses the subtitle rendition's first cue in about one run "
-                    "in six (its reader is late for the cue at the start); the renditions are "
-                    "checked on the real engine alone by MpvRenditionsTest";
-  }
   const ParityMedia& media = ParityMedia::get();
   ASSERT_FALSE(HasFailure());
   OriginHttpServer server(media.directory);

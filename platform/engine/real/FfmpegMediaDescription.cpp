@@ -154,6 +154,27 @@ void addRenditionPlaylists(FfmpegInput& input, FfmpegMediaDescription& descripti
   if (!text) return;
   auto playlist = HlsMasterPlaylist::parse(*text, source.url.absoluteString());
   if (!playlist) return;
+  // FFmpeg names (and tags with a language) only the rendition streams it finds as it opens
+  // the playlist, which depends on how much of each rendition has arrived by then: the master
+  // playlist names the rest, in its order, when every stream of the kind is a rendition's.
+  using Rendition = HlsMasterPlaylist::Rendition;
+  auto nameInOrder = [&](Rendition::Type type, Stream::Kind kind) {
+    std::vector<const Rendition*> renditions;
+    for (const auto& rendition : playlist->renditions) {
+      if (rendition.type == type && rendition.uri) renditions.push_back(&rendition);
+    }
+    std::vector<FfmpegMediaDescription::Stream*> streams;
+    for (auto& stream : description.streams) {
+      if (stream.kind == kind) streams.push_back(&stream);
+    }
+    if (streams.size() != renditions.size()) return;
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+      if (!streams[i]->title || streams[i]->title->empty()) streams[i]->title = renditions[i]->name;
+      if (!streams[i]->language) streams[i]->language = renditions[i]->language;
+    }
+  };
+  nameInOrder(Rendition::Type::Audio, Stream::Kind::Audio);
+  nameInOrder(Rendition::Type::Subtitles, Stream::Kind::Text);
   std::vector<std::string> uris;
   for (const auto& rendition : playlist->renditions) {
     if (rendition.type != HlsMasterPlaylist::Rendition::Type::Subtitles || !rendition.uri) continue;

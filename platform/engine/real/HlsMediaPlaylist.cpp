@@ -25,6 +25,8 @@ std::optional<HlsMediaPlaylist> HlsMediaPlaylist::parse(const std::string& text)
       ++playlist.segments;
     } else if (line.rfind("#EXT-X-ENDLIST", 0) == 0) {
       playlist.complete = true;
+    } else if (!line.empty() && line[0] != '#') {
+      playlist.uris.push_back(line);
     }
   }
   if (playlist.segments == 0) return std::nullopt;

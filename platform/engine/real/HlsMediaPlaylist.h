@@ -17,6 +17,8 @@ struct HlsMediaPlaylist {
   bool complete = false;
   std::int64_t mediaSequence = 0;
   std::vector<double> durations;
+  // Each segment's URI as the playlist writes it (relative to the playlist's URL or not).
+  std::vector<std::string> uris;
 
   // Absent when `text` is not a media playlist (no "#EXTM3U" first, or no segment).
   static std::optional<HlsMediaPlaylist> parse(const std::string& text);

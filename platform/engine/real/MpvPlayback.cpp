@@ -21,6 +21,8 @@
 #include "platform/engine/real/FfmpegProbe.h"
 #include "platform/engine/real/FfmpegStreamInfo.h"
 #include "platform/engine/real/HlsMediaPlaylist.h"
+#include "platform/engine/real/HlsSubtitleDocument.h"
+#include "platform/engine/real/HlsSubtitleSegments.h"
 #include "platform/engine/real/HttpLayer.h"
 #include "platform/engine/real/HttpLayerLoad.h"
 #include "platform/engine/real/MpvFailure.h"
@@ -352,6 +354,10 @@ void MpvPlayback::handleEvent(const mpv_event& event) {
         subtitleRenditionAdded();
         break;
       }
+      if (event.reply_userdata == kRenditionsRefreshed) {
+        if (event.error < 0) refreshingAt_.reset();
+        break;
+      }
       if (pendingSeek_ && pendingSeek_->id == event.reply_userdata) {
         if (event.error < 0) {
           completeSeek(false);
@@ -526,6 +532,7 @@ void MpvPlayback::settled() {
 
 void MpvPlayback::playbackRestarted() {
   restarted_ = true;
+  refreshingAt_.reset();
   // By mpv's first frame every property of the file has been reported.
   if (describeDone_ && fileLoaded_) {
     fileFormatKnown_ = true;
@@ -649,6 +656,7 @@ CMTime MpvPlayback::currentTime() const {
     lastPosition_ = endBound();
     return timeOf(lastPosition_);
   }
+  if (refreshingAt_) return timeOf(*refreshingAt_);
   // Until mpv shows its first frame, the item is where it starts (or where a seek took it),
   // and mpv, still setting up its decoders, is not asked.
   if (handle_ && loaded_ && restarted_) {
@@ -971,6 +979,11 @@ void MpvPlayback::applyTrackSelection() {
   auto differs = [this, fetching](const char* current, const std::string& id) {
     return fetching && handle_->getString(current).value_or("no") != id;
   };
+  // Where playback goes on in the new renditions: read before mpv changes tracks, as its
+  // position is not to be trusted until it has restarted in them.
+  const bool choosing = fetching && (audio != appliedAudio_ || subtitle != appliedSubtitle_ ||
+                                     video != appliedVideo_);
+  const double position = choosing ? CMTimeGetSeconds(currentTime()) : 0;
   bool changed = false;
   if (audio != appliedAudio_) {
     // mpv's own choice, made before the asset's tracks were known, may be this one already.
@@ -994,19 +1007,48 @@ void MpvPlayback::applyTrackSelection() {
     handle_->setString("vid", video);
     if (switching) variantChanged();
   }
-  if (changed) refreshRenditions();
+  if (changed) refreshRenditions(position);
 }
 
 void MpvPlayback::addSubtitleRenditions() {
-  if (!source_) return;
-  // Added without waiting on the core, which fetches each playlist and its segments.
+  if (!source_ || source_->renditionPlaylists().empty()) return;
+  // Each rendition is read whole on a worker thread (the core's own reader reads a rendition's
+  // segments only while it is chosen, and late for the first cue), and handed to mpv as one
+  // WebVTT document on the item's timeline.
+  std::vector<std::string> playlists;
   for (const auto& playlist : source_->renditionPlaylists()) {
     // Through the source's load of the HTTP layer, under its rules.
-    const std::string url = load_ ? load_->localURLFor(playlist) : playlist;
-    if (handle_->commandAsync(kSubtitleRenditionAdded, {"sub-add", url, "auto"}) >= 0) {
-      ++subtitleRenditionsLoading_;
+    playlists.push_back(load_ ? load_->localURLFor(playlist) : playlist);
+  }
+  subtitleRenditionsLoading_ = static_cast<int>(playlists.size());
+  std::weak_ptr<bool> alive = alive_;
+  // The load is held until the reads end: the layer answers its URLs while it lives.
+  DispatchQueue::global().async([this, alive, load = load_, playlists] {
+    std::vector<std::vector<std::string>> renditions;
+    for (const auto& playlist : playlists) {
+      renditions.push_back(HlsSubtitleSegments::read(playlist, &HlsSubtitleSegments::readLocal));
+    }
+    DispatchQueue::main().async([this, alive, renditions = std::move(renditions)] {
+      if (alive.lock()) subtitleRenditionsRead(renditions);
+    });
+  });
+}
+
+void MpvPlayback::subtitleRenditionsRead(const std::vector<std::vector<std::string>>& renditions) {
+  if (!handle_) return;
+  // The item's time zero is the media's first presentation time, which the cues' timestamp
+  // maps are measured against.
+  const double mediaStart = handle_->getDouble("demuxer-start-time").value_or(0);
+  for (const auto& segments : renditions) {
+    // A rendition that could not be read is an empty track, so that the next keep their ids.
+    const std::string document = HlsSubtitleDocument::assemble(segments, mediaStart);
+    // Added without waiting on the core.
+    if (handle_->commandAsync(kSubtitleRenditionAdded,
+                              {"sub-add", "memory://" + document, "auto"}) < 0) {
+      --subtitleRenditionsLoading_;
     }
   }
+  if (subtitleRenditionsLoading_ == 0) becomeReady();
 }
 
 void MpvPlayback::subtitleRenditionAdded() {
@@ -1022,7 +1064,7 @@ void MpvPlayback::variantChanged() {
   if (loggedStart_) reportAccessLogEntry(variantRate(*variant));
 }
 
-void MpvPlayback::refreshRenditions() {
+void MpvPlayback::refreshRenditions(double position) {
   // A playlist's reader fetches the segments of the renditions mpv reads, and mpv has read
   // ahead (often to the end) in the ones it read before: a rendition chosen now gets no
   // segment until the reader seeks. Playback goes on from where it is, in the new rendition.
@@ -1036,37 +1078,17 @@ void MpvPlayback::refreshRenditions() {
     issueSeek();
     return;
   }
-  const auto position = handle_->getDouble("time-pos");
-  if (!position) return;
-  // Its reply (id 0) answers no seek of the item's.
-  handle_->commandAsync(0, {"seek", secondsText(std::max(*position, 0.0)), "absolute+exact"});
+  // Until mpv restarts there, that is the item's position.
+  refreshingAt_ = position;
+  handle_->commandAsync(kRenditionsRefreshed,
+                        {"seek", secondsText(std::max(position, 0.0)), "absolute+exact"});
 }
 
-namespace {
-
-// `text` without a repetition of itself: a subtitle rendition's reader that seeks while mpv
-// is still reading the rendition whole reads its segments again, and mpv then shows each
-// cue twice ("Hello\nHello").
-std::string withoutRepetition(std::string text) {
-  for (;;) {
-    const std::size_t half = text.size() / 2;
-    if (text.size() < 3 || text.size() % 2 == 0 || text[half] != '\n' ||
-        text.compare(0, half, text, half + 1, half) != 0) {
-      return text;
-    }
-    text.resize(half);
-  }
-}
-
-}  // namespace
-
-void MpvPlayback::deliverText(const std::string& raw) {
+void MpvPlayback::deliverText(const std::string& text) {
   auto item = item_.lock();
-  const std::string text =
-      source_ && !source_->renditionPlaylists().empty() ? withoutRepetition(raw) : raw;
   if (!item) return;
   if (!loaded_) {
-    textBeforeReady_ = raw;
+    textBeforeReady_ = text;
     return;
   }
   if (text == shownText_) return;

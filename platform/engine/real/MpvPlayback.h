@@ -26,7 +26,7 @@
 //
 //   attach ──> loadfile ──> file loaded, its properties sent ──> the asset described from
 //              the core (track list, duration, metadata) ──> (an HLS source's subtitle
-//              renditions added as tracks) ──> ready (duration, tracks, ranges)
+//              renditions read whole and added as tracks) ──> ready (duration, tracks, ranges)
 //   an asset loaded (or loading) before the attach keeps its own description: the item is
 //   ready once both it and mpv's file are loaded. An end-file error before the description:
 //   the FFmpeg probe explains the bad source (its error is the item's); media with a cover
@@ -134,6 +134,8 @@ class MpvPlayback : public MediaPlayback {
 
   // The reply to a command that adds a subtitle rendition; seeks number theirs from 1.
   static constexpr std::uint64_t kSubtitleRenditionAdded = std::uint64_t(1) << 62;
+  // The reply to the seek that makes mpv read renditions just chosen.
+  static constexpr std::uint64_t kRenditionsRefreshed = std::uint64_t(1) << 61;
 
   void startLoading(AVPlayerItem& item);
   void assetDidLoad(NSErrorPtr error);
@@ -175,11 +177,13 @@ class MpvPlayback : public MediaPlayback {
   double chosenVariantRate() const;
   // After the variant changed while loaded: the presentation size and an access log entry.
   void variantChanged();
-  // Makes mpv fetch the renditions just chosen, from the current position.
-  void refreshRenditions();
-  // Loads the source's subtitle renditions as subtitle tracks; the replies come as
-  // kSubtitleRenditionAdded, and the item becomes ready after the last.
+  // Makes mpv fetch the renditions just chosen, from `position` (the item's before the choice).
+  void refreshRenditions(double position);
+  // Loads the source's subtitle renditions as subtitle tracks: each is read whole on a worker
+  // thread, then added as one WebVTT document; the replies come as kSubtitleRenditionAdded,
+  // and the item becomes ready after the last.
   void addSubtitleRenditions();
+  void subtitleRenditionsRead(const std::vector<std::vector<std::string>>& renditions);
   void subtitleRenditionAdded();
 
   void deliverText(const std::string& text);
@@ -272,6 +276,9 @@ class MpvPlayback : public MediaPlayback {
   double duration_ = 0;  // 0 with no known end (live)
   mutable double lastPosition_ = 0;
   std::optional<PendingSeek> pendingSeek_;
+  // Where mpv goes on in renditions just chosen, until it has restarted there (its position
+  // meanwhile is that of the renditions it read before, up to their end).
+  std::optional<double> refreshingAt_;
   std::uint64_t nextSeekId_ = 1;
   std::string appliedAudio_;
   std::string appliedSubtitle_;

@@ -44,10 +44,10 @@ class MpvSource {
   bool isNetwork() const { return network_; }
   const std::shared_ptr<AVURLAsset>& mediaAsset() const { return mediaAsset_; }
   const std::vector<std::string>& subtitleFiles() const { return subtitleFiles_; }
-  // The media playlists of an HLS source's subtitle renditions, which mpv loads as subtitle
-  // tracks of their own once the media is open (its own reader drops cues of renditions not
-  // chosen from the start): each plays the rendition's track, numbered after the embedded
-  // subtitles and the subtitle files. Known once the asset has loaded.
+  // The media playlists of an HLS source's subtitle renditions, which the playback reads whole
+  // and gives mpv as subtitle tracks of their own once the media is open (its own reader drops
+  // cues of renditions not chosen from the start): each plays the rendition's track, numbered
+  // after the embedded subtitles and the subtitle files. Known once the asset has loaded.
   const std::vector<std::string>& renditionPlaylists() const { return renditionPlaylists_; }
   // The request rules of the media's URL (network sources). Secrets: never log them.
   const HttpRequestRules& requestRules() const { return requestRules_; }

@@ -30,13 +30,14 @@ TEST(HlsMediaPlaylistTest, ReadsTheWindowOfALiveOrCompletePlaylist) {
   }
 }
 
-TEST(HlsMediaPlaylistTest, ReadsTheFirstSequenceNumberAndEachSegmentsLength) {
+TEST(HlsMediaPlaylistTest, ReadsTheFirstSequenceNumberAndEachSegmentsLengthAndURI) {
   auto playlist = HlsMediaPlaylist::parse(
       "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:7\n#EXTINF:2.0,\na.ts\n"
-      "#EXTINF:1.5,\nb.ts\n");
+      "#EXTINF:1.5,\r\n\r\nhttp://127.0.0.2/b.ts\r\n");
   ASSERT_TRUE(playlist.has_value());
   EXPECT_EQ(playlist->mediaSequence, 7);
   EXPECT_EQ(playlist->durations, (std::vector<double>{2.0, 1.5}));
+  EXPECT_EQ(playlist->uris, (std::vector<std::string>{"a.ts", "http://127.0.0.2/b.ts"}));
   EXPECT_EQ(HlsMediaPlaylist::parse("#EXTM3U\n#EXTINF:1,\na.ts\n")->mediaSequence, 0);
 }
 

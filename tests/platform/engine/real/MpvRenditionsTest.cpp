@@ -15,7 +15,7 @@ namespace {
 
 class MpvRenditionsTest : public RealPlaybackFixture {
  protected:
-  MpvRenditionsTest() : RealPlaybackFixture(Engine::Real) {}
+  explicit MpvRenditionsTest(Pace pace = Pace::Untimed) : RealPlaybackFixture(Engine::Real, pace) {}
 
   void SetUp() override {
     folder = sharedHlsRenditionMedia();
@@ -48,6 +48,34 @@ class MpvRenditionsTest : public RealPlaybackFixture {
     player->seekToTime(CMTimeMakeWithSeconds(seconds, 600), kCMTimeZero, kCMTimeZero,
                        [&](bool finished) { landed = finished; });
     ASSERT_TRUE(waitFor([&] { return landed; }));
+  }
+
+  // Plays, and waits until the position has passed `seconds`.
+  void playPast(const std::shared_ptr<AVPlayer>& player, double seconds) {
+    player->play();
+    ASSERT_TRUE(waitFor([&] { return CMTimeGetSeconds(player->currentTime()) >= seconds; }));
+  }
+
+  // Waits for the end; fails the test when the item fails instead.
+  void waitForTheEnd() {
+    ASSERT_TRUE(waitFor([&] { return !posted.empty(); }));
+    EXPECT_EQ(posted, std::vector<std::string>{AVPlayerItemDidPlayToEndTimeNotification});
+  }
+
+  // The log of the text a legible output of the item shows.
+  static std::shared_ptr<LegibleTextLog> logText(const std::shared_ptr<AVPlayerItem>& item) {
+    auto output = AVPlayerItemLegibleOutput::make();
+    auto log = std::make_shared<LegibleTextLog>();
+    output->setDelegate(log, nullptr);
+    item->addOutput(output);
+    return log;
+  }
+
+  // The texts a legible output showed once playback started (text clears as it starts).
+  static std::vector<std::string> cuesShown(const LegibleTextLog& log) {
+    std::vector<std::string> shown = log.texts;
+    if (!shown.empty() && shown.front().empty()) shown.erase(shown.begin());
+    return shown;
   }
 
   // Plays to the end; fails the test when the item fails instead.
@@ -134,36 +162,6 @@ TEST_F(MpvRenditionsTest, FrenchChosenBeforeOrDuringPlayPlaysToTheEnd) {
   }
 }
 
-// The subtitle rendition's cues reach the legible output as they come due, chosen before play
-// or after a seek to 1.5 s.
-TEST_F(MpvRenditionsTest, SubtitleRenditionCuesReachTheLegibleOutput) {
-  struct Case {
-    double from;
-    std::vector<std::string> texts;
-  };
-  for (const auto& [from, texts] :
-       {Case{0, {"Hello", "", "World", "", "Again", ""}}, Case{1.5, {"World", "", "Again", ""}}}) {
-    SCOPED_TRACE(from);
-    posted.clear();
-    auto item = masterItem();
-    auto output = AVPlayerItemLegibleOutput::make();
-    auto log = std::make_shared<LegibleTextLog>();
-    output->setDelegate(log, nullptr);
-    item->addOutput(output);
-    auto player = readyPlayer(item);
-    if (from > 0) seekTo(player, from);
-    auto legible = group(item, AVMediaCharacteristicLegible);
-    ASSERT_NE(legible, nullptr);
-    item->selectMediaOption(legible->options().front(), legible);
-    playToEnd(player);
-    // Text clears as playback starts; what follows is the cues.
-    std::vector<std::string> shown = log->texts;
-    if (!shown.empty() && shown.front().empty()) shown.erase(shown.begin());
-    EXPECT_EQ(shown, texts);
-    NotificationCenter::defaultCenter().removeObserver(this);
-  }
-}
-
 // The variant is the highest at or under the peak bit rate, the lowest when none is, the
 // highest without a limit.
 TEST_F(MpvRenditionsTest, PeakBitRateChoosesTheVariant) {
@@ -188,12 +186,56 @@ TEST_F(MpvRenditionsTest, PeakBitRateChoosesTheVariant) {
   }
 }
 
-// A peak bit rate set once the item has loaded reaches the engine: from 1.5 s on, mpv reads the
-// variant the new limit chooses (the lowest when none is under it), and the item plays to its end
-// in it. A lower variant's last segment is fetched after the change; the high variant may have been
-// read ahead before the item's limit applied (mpv reads the variant it picks itself while the item
+// Items that play in real time, so that a choice made while one plays comes well before its end.
+class MpvRenditionsInRealTimeTest : public MpvRenditionsTest {
+ protected:
+  MpvRenditionsInRealTimeTest() : MpvRenditionsTest(Pace::RealTime) {}
+};
+
+// The subtitle rendition's cues reach the legible output as they come due, chosen before play
+// or after a seek to 1.5 s. In real time: mpv tells only the latest text, and an item played
+// faster than real time can pass a cue between two of its reports.
+TEST_F(MpvRenditionsInRealTimeTest, SubtitleRenditionCuesReachTheLegibleOutput) {
+  struct Case {
+    double from;
+    std::vector<std::string> texts;
+  };
+  for (const auto& [from, texts] :
+       {Case{0, {"Hello", "", "World", "", "Again", ""}}, Case{1.5, {"World", "", "Again", ""}}}) {
+    SCOPED_TRACE(from);
+    posted.clear();
+    auto item = masterItem();
+    auto log = logText(item);
+    auto player = readyPlayer(item);
+    if (from > 0) seekTo(player, from);
+    auto legible = group(item, AVMediaCharacteristicLegible);
+    ASSERT_NE(legible, nullptr);
+    item->selectMediaOption(legible->options().front(), legible);
+    playToEnd(player);
+    EXPECT_EQ(cuesShown(*log), texts);
+    NotificationCenter::defaultCenter().removeObserver(this);
+  }
+}
+
+// The subtitle rendition chosen at 1 s into play: its next cues reach the legible output.
+TEST_F(MpvRenditionsInRealTimeTest, SubtitleRenditionChosenWhilePlayingShowsTheNextCues) {
+  auto item = masterItem();
+  auto log = logText(item);
+  auto player = readyPlayer(item);
+  playPast(player, 1.0);
+  auto legible = group(item, AVMediaCharacteristicLegible);
+  ASSERT_NE(legible, nullptr);
+  item->selectMediaOption(legible->options().front(), legible);
+  waitForTheEnd();
+  EXPECT_EQ(cuesShown(*log), (std::vector<std::string>{"World", "", "Again", ""}));
+}
+
+// A peak bit rate set 1 s into play reaches the engine: from then on, mpv reads the variant the
+// new limit chooses (the lowest when none is under it), and the item plays to its end in it. A
+// lower variant's last segment is fetched after the change; the high variant may have been read
+// ahead before the item's limit applied (mpv reads the variant it picks itself while the item
 // loads), and the HTTP layer serves bytes it passed on once without a new request.
-TEST_F(MpvRenditionsTest, PeakBitRateSetWhilePlayingSwitchesTheVariant) {
+TEST_F(MpvRenditionsInRealTimeTest, PeakBitRateSetWhilePlayingSwitchesTheVariant) {
   struct Case {
     double before;
     double after;
@@ -208,19 +250,15 @@ TEST_F(MpvRenditionsTest, PeakBitRateSetWhilePlayingSwitchesTheVariant) {
     auto item = masterItem();
     item->setPreferredPeakBitRate(before);
     auto player = readyPlayer(item);
-    seekTo(player, 1.5);
-    // Changed at 1.5 s, just before playing on: in untimed mode the item may otherwise reach
-    // its end before mpv has switched.
+    playPast(player, 1.0);
     const std::size_t changed = server->requests().size();
     item->setPreferredPeakBitRate(after);
-    player->play();
     EXPECT_EQ(item->presentationSize.get().width, width);
     EXPECT_TRUE(waitFor([&] {
       return playbackOf(item).engineProperty("current-tracks/video/demux-w") ==
              std::to_string(static_cast<int>(width));
     }));
-    ASSERT_TRUE(waitFor([&] { return !posted.empty(); }));
-    EXPECT_EQ(posted, std::vector<std::string>{AVPlayerItemDidPlayToEndTimeNotification});
+    waitForTheEnd();
     if (fetched) {
       EXPECT_GE(requestsFor(std::string(fetched) + "3.ts", changed), 1U);
     }

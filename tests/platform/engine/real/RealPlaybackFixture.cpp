@@ -4,12 +4,13 @@
 #include "platform/engine/real/RealEngine.h"
 #include "tests/platform/engine/real/HandProbedEngine.h"
 
-RealPlaybackFixture::RealPlaybackFixture(Engine engine) {
-  const RealEngineSettings untimed{.window = false, .audio = false, .untimed = true};
+RealPlaybackFixture::RealPlaybackFixture(Engine engine, Pace pace) {
+  const RealEngineSettings settings{
+      .window = false, .audio = false, .untimed = pace == Pace::Untimed};
   if (engine == Engine::Real) {
-    RealEngine::install(untimed);
+    RealEngine::install(settings);
   } else {
-    HandProbedEngine::install(untimed);
+    HandProbedEngine::install(settings);
   }
 }
 

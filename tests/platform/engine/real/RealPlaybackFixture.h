@@ -31,14 +31,16 @@ class LegibleTextLog : public AVPlayerItemLegibleOutputPushDelegate {
 };
 
 // Integration tests on real media: the application's run loop on the real clock, mpv in
-// untimed mode (a file plays as fast as it decodes). Waits run the loop until a condition
-// holds; a generous bound turns a hang into a failure.
+// untimed mode (a file plays as fast as it decodes) unless a test asks for real time (to act
+// while an item plays). Waits run the loop until a condition holds; a generous bound turns a
+// hang into a failure.
 class RealPlaybackFixture : public testing::Test {
  protected:
   // Which engine plays: mpv with the test media's contents given by hand (so mpv alone judges
   // bad files), or the real engine with its FFmpeg probe.
   enum class Engine { HandProbed, Real };
-  explicit RealPlaybackFixture(Engine engine = Engine::HandProbed);
+  enum class Pace { Untimed, RealTime };
+  explicit RealPlaybackFixture(Engine engine = Engine::HandProbed, Pace pace = Pace::Untimed);
   ~RealPlaybackFixture() override;
 
   // Runs the loop until `condition` holds; false when the bound passed first.

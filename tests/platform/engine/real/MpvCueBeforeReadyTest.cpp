@@ -1,0 +1,71 @@
+// A cue that mpv shows before the item is ready (the first cue of a paused item, at 0 s)
+// reaches the legible output once the item plays. In real time, so that no cue is passed
+// between two of mpv's reports.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/AVFoundation/AVMutableComposition.h"
+#include "tests/platform/engine/real/RealPlaybackFixture.h"
+
+namespace {
+
+class MpvCueBeforeReadyTest : public RealPlaybackFixture {
+ protected:
+  MpvCueBeforeReadyTest() : RealPlaybackFixture(Engine::Real, Pace::RealTime) {}
+
+  void SetUp() override {
+    folder = "/tmp/kavri-cue-at-zero-XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    subtitles = folder + "/at-zero.vtt";
+    std::ofstream(subtitles) << "WEBVTT\n\n00:00.000 --> 00:01.000\nFrom the first frame\n\n"
+                                "00:02.000 --> 00:02.500\nLater\n\n";
+  }
+  void TearDown() override {
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+  }
+
+  // The clip's video with the subtitle file sideloaded, as the component builds it.
+  std::shared_ptr<AVPlayerItem> sideloadedItem() {
+    auto clip = AVURLAsset::URLAssetWithURL(NSURL::fileURLWithPath(media.clip));
+    auto text = AVURLAsset::URLAssetWithURL(NSURL::fileURLWithPath(subtitles));
+    bool loaded = false;
+    clip->loadValuesAsynchronously(
+        [&](NSErrorPtr) { text->loadValuesAsynchronously([&](NSErrorPtr) { loaded = true; }); });
+    EXPECT_TRUE(waitFor([&] { return loaded; }));
+    auto composition = AVMutableComposition::composition();
+    for (const auto& source : {clip->tracksWithMediaType(AVMediaTypeVideo).front(),
+                               text->tracksWithMediaType(AVMediaTypeText).front()}) {
+      auto track = composition->addMutableTrackWithMediaType(source->mediaType());
+      EXPECT_TRUE(track->insertTimeRange(source->timeRange(), source, kCMTimeZero));
+    }
+    return AVPlayerItem::playerItemWithAsset(composition);
+  }
+
+  std::string folder;
+  std::string subtitles;
+};
+
+TEST_F(MpvCueBeforeReadyTest, TheFirstCueOfAPausedItemReachesTheOutputOnceItPlays) {
+  auto item = sideloadedItem();
+  auto output = AVPlayerItemLegibleOutput::make();
+  auto log = std::make_shared<LegibleTextLog>();
+  output->setDelegate(log, nullptr);
+  item->addOutput(output);
+  auto player = settledPlayer(item);
+  ASSERT_EQ(item->status.get(), AVPlayerItemStatusReadyToPlay);
+  // Paused at its first frame, mpv shows the cue.
+  ASSERT_TRUE(waitFor(
+      [&] { return playbackOf(item).engineProperty("sub-text") == "From the first frame"; }));
+  drainQueuedJobs();
+  player->play();
+  ASSERT_TRUE(waitFor([&] { return log->texts.size() >= 4; }));
+  EXPECT_EQ(log->texts, (std::vector<std::string>{"From the first frame", "", "Later", ""}));
+}
+
+}  // namespace
