@@ -1,5 +1,6 @@
-// A cue that mpv shows before the item is ready (the first cue of a paused item, at 0 s)
-// reaches the legible output once the item plays. In real time, so that no cue is passed
+// A paused local item's first cue, at 0 s, reaches the legible output: mpv shows it before the
+// item plays (before the item is ready, when readiness waits on more than mpv's load), and it
+// is delivered once the item plays at the latest. In real time, so that no cue is passed
 // between two of mpv's reports.
 #include <gtest/gtest.h>
 #include <stdlib.h>
