@@ -250,6 +250,8 @@ TEST_F(MpvRenditionsInRealTimeTest, PeakBitRateSetWhilePlayingSwitchesTheVariant
     auto item = masterItem();
     item->setPreferredPeakBitRate(before);
     auto player = readyPlayer(item);
+    // Both variants are the item's to choose from.
+    ASSERT_EQ(item->asset()->tracksWithMediaType(AVMediaTypeVideo).size(), 2U);
     playPast(player, 1.0);
     const std::size_t changed = server->requests().size();
     item->setPreferredPeakBitRate(after);
