@@ -40,8 +40,9 @@ std::size_t discard(char*, std::size_t size, std::size_t count, void*) {
   return size * count;
 }
 
-// Answers one connection with `answer` and closes it.
-void serveOnce(const std::string& answer) {
+// Answers every connection with `answer` (the layer tries a failed answer again) until the
+// load has been read.
+void serve(const std::string& answer) {
   const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -52,13 +53,14 @@ void serveOnce(const std::string& answer) {
   ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
   const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/a";
   std::thread server([listener, &answer] {
-    const int connection = ::accept(listener, nullptr, nullptr);
-    if (connection < 0) return;
-    char head[4096];
-    (void)::recv(connection, head, sizeof head, 0);
-    (void)::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
-    ::shutdown(connection, SHUT_RDWR);
-    ::close(connection);
+    // Shutting the listener down below ends the wait in accept().
+    for (int connection; (connection = ::accept(listener, nullptr, nullptr)) >= 0;) {
+      char head[4096];
+      (void)::recv(connection, head, sizeof head, 0);
+      (void)::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+      ::shutdown(connection, SHUT_RDWR);
+      ::close(connection);
+    }
   });
   auto load = HttpLayer::shared().open(url, HttpRequestRules(url, {}));
   CURL* curl = curl_easy_init();
@@ -67,7 +69,6 @@ void serveOnce(const std::string& answer) {
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, 5L);
   curl_easy_perform(curl);
   curl_easy_cleanup(curl);
-  // A refused or cut answer leaves the later attempts unanswered: stop listening.
   ::shutdown(listener, SHUT_RDWR);
   server.join();
   ::close(listener);
@@ -86,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)HttpSetCookie::parse(text, "http://a.test/v/index.m3u8");
       break;
     default:
-      serveOnce(text);
+      serve(text);
       break;
   }
   return 0;
