@@ -154,9 +154,11 @@ void addRenditionPlaylists(FfmpegInput& input, FfmpegMediaDescription& descripti
   if (!text) return;
   auto playlist = HlsMasterPlaylist::parse(*text, source.url.absoluteString());
   if (!playlist) return;
-  // FFmpeg names (and tags with a language) only the rendition streams it finds as it opens
-  // the playlist, which depends on how much of each rendition has arrived by then: the master
-  // playlist names the rest, in its order, when every stream of the kind is a rendition's.
+  // FFmpeg's names of rendition streams cannot be relied on: it names (and tags with a
+  // language) only the streams it finds as it opens the playlist, which depends on how much of
+  // each rendition has arrived by then, and now and then gives a stream another rendition's
+  // name. The master playlist names them, in its order, when every stream of the kind is a
+  // rendition's.
   using Rendition = HlsMasterPlaylist::Rendition;
   auto nameInOrder = [&](Rendition::Type type, Stream::Kind kind) {
     std::vector<const Rendition*> renditions;
@@ -169,8 +171,8 @@ void addRenditionPlaylists(FfmpegInput& input, FfmpegMediaDescription& descripti
     }
     if (streams.size() != renditions.size()) return;
     for (std::size_t i = 0; i < streams.size(); ++i) {
-      if (!streams[i]->title || streams[i]->title->empty()) streams[i]->title = renditions[i]->name;
-      if (!streams[i]->language) streams[i]->language = renditions[i]->language;
+      streams[i]->title = renditions[i]->name;
+      if (renditions[i]->language) streams[i]->language = renditions[i]->language;
     }
   };
   nameInOrder(Rendition::Type::Audio, Stream::Kind::Audio);
