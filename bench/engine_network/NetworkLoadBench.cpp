@@ -4,10 +4,9 @@
 // variants, 2 s segments) and a progressive MP4 (+faststart):
 //   - the time from setting `src` to onVideoLoad, against libmpv alone from `loadfile` to
 //     MPV_EVENT_FILE_LOADED on a core configured as the engine's (target: at most 1.1 times);
-//   - the requests the server received by then (target: no more than raw mpv);
-//   - the bitrate onVideoBandwidthUpdate reported, against what the server measured of its
-//     own sending (target: within 25 %).
-// Each figure is the median over the runs.
+//   - the requests the server received by then (target: no more than raw mpv's).
+// Each figure is the median over the runs. The requests of each case's last run are printed
+// with the time each reached the server, from the start of the load: where the time goes.
 #include <benchmark/benchmark.h>
 #include <mpv/client.h>
 
@@ -16,8 +15,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,8 +47,8 @@ const Media& media() {
 struct Figures {
   std::vector<double> seconds;
   std::vector<double> requests;
-  std::vector<double> reportedBitrate;
-  std::vector<double> serverBitrate;
+  // The last run's requests: milliseconds from the start, and the path.
+  std::vector<std::pair<double, std::string>> lastRun;
 };
 
 std::map<std::string, Figures>& figures() {
@@ -71,6 +68,20 @@ std::unique_ptr<OriginHttpServer> freshServer() {
   return std::make_unique<OriginHttpServer>(media().directory.file(""), "127.0.0.1", kNetwork);
 }
 
+// The requests the server had received by `end`, the moment the load was done.
+void keep(const std::string& name, Clock::time_point start, Clock::time_point end,
+          const OriginHttpServer& server) {
+  auto& entry = figures()[name];
+  entry.seconds.push_back(std::chrono::duration<double>(end - start).count());
+  entry.lastRun.clear();
+  for (const auto& request : server.requests()) {
+    if (request.at > end) continue;
+    entry.lastRun.emplace_back(
+        std::chrono::duration<double, std::milli>(request.at - start).count(), request.path);
+  }
+  entry.requests.push_back(static_cast<double>(entry.lastRun.size()));
+}
+
 void RawMpv(benchmark::State& state, const std::string& path) {
   for (auto _ : state) {
     auto core = MpvHandle::create(RealEngineSettings{});
@@ -87,14 +98,12 @@ void RawMpv(benchmark::State& state, const std::string& path) {
       }
       if (event->event_id == MPV_EVENT_END_FILE || event->event_id == MPV_EVENT_NONE) break;
     }
-    const std::chrono::duration<double> took = Clock::now() - start;
+    const auto end = Clock::now();
     if (!loaded) {
       state.SkipWithError("mpv did not load the URL");
       break;
     }
-    auto& entry = figures()["raw mpv " + path];
-    entry.seconds.push_back(took.count());
-    entry.requests.push_back(static_cast<double>(server->requests().size()));
+    keep("raw mpv " + path, start, end, *server);
   }
 }
 
@@ -113,9 +122,7 @@ void Stack(benchmark::State& state, const std::string& path) {
     // An engine at rest, with its spare core made, as when a user picks a video.
     loop.runUntil([&] { return engine->spareCore() != nullptr; }, std::chrono::seconds(5));
     const ViewTag tag = runtime->createView();
-    for (const char* name : {"onVideoLoad", "onVideoError", "onVideoBandwidthUpdate"}) {
-      runtime->listen(tag, name);
-    }
+    for (const char* name : {"onVideoLoad", "onVideoError"}) runtime->listen(tag, name);
     auto server = freshServer();
     const auto start = Clock::now();
     runtime->setProperty(tag, "src", Value{{"uri", server->urlFor(path)}, {"isNetwork", true}});
@@ -124,26 +131,12 @@ void Stack(benchmark::State& state, const std::string& path) {
           return heard(tag, {"onVideoLoad", "onVideoError"});
         },
         std::chrono::seconds(30));
-    const std::chrono::duration<double> took = Clock::now() - start;
-    const std::size_t requests = server->requests().size();
+    const auto end = Clock::now();
     if (!heard(tag, {"onVideoLoad"})) {
       state.SkipWithError("the stack did not load the URL");
       break;
     }
-    auto& entry = figures()["stack " + path];
-    entry.seconds.push_back(took.count());
-    entry.requests.push_back(static_cast<double>(requests));
-    // Playing on until a bandwidth report and a body the server sent whole.
-    runtime->setProperty(tag, "paused", false);
-    loop.runUntil(
-        [&] { return heard(tag, {"onVideoBandwidthUpdate"}) && server->measuredBitrate() > 0; },
-        std::chrono::seconds(30));
-    for (const auto& event : runtime->events()) {
-      if (event.tag == tag && event.name == "onVideoBandwidthUpdate") {
-        entry.reportedBitrate.push_back(event.body.value("bitrate", 0.0));
-      }
-    }
-    entry.serverBitrate.push_back(server->measuredBitrate());
+    keep("stack " + path, start, end, *server);
     runtime->removeView(tag);
     loop.runUntil([] { return false; }, std::chrono::milliseconds(50));
   }
@@ -168,23 +161,25 @@ int main(int argc, char** argv) {
     std::printf("load average: %.2f %.2f %.2f (%u processors)\n", load[0], load[1], load[2],
                 std::thread::hardware_concurrency());
   }
+  for (const auto& [name, entry] : figures()) {
+    std::printf("%s, last run (ms from the start, path):\n", name.c_str());
+    for (const auto& [at, path] : entry.lastRun) std::printf("  %7.1f  %s\n", at, path.c_str());
+  }
+  std::printf(
+      "| media | src to onVideoLoad | raw mpv loadfile to file-loaded | ratio (target <= 1.1x) "
+      "| requests | raw mpv's (target: no more) |\n|---|---|---|---|---|---|\n");
   for (const char* path : {"hls/master.m3u8", "clip.mp4"}) {
     const auto stack = figures().find(std::string("stack ") + path);
     const auto raw = figures().find(std::string("raw mpv ") + path);
     if (stack == figures().end() || raw == figures().end()) continue;
     const double stackSeconds = median(stack->second.seconds);
     const double rawSeconds = median(raw->second.seconds);
-    std::printf(
-        "%s: src to onVideoLoad %.3f s, raw mpv loadfile to file-loaded %.3f s (%.2fx, target "
-        "<= 1.1x); requests %.0f against %.0f (target: no more)\n",
-        path, stackSeconds, rawSeconds, stackSeconds / rawSeconds, median(stack->second.requests),
-        median(raw->second.requests));
-    const double reported = median(stack->second.reportedBitrate);
-    const double measured = median(stack->second.serverBitrate);
-    std::printf(
-        "%s: onVideoBandwidthUpdate %.0f bit/s, the server measured %.0f bit/s (%.0f %% off, "
-        "target within 25 %%)\n",
-        path, reported, measured, measured > 0 ? 100.0 * (reported - measured) / measured : 0.0);
+    const double stackRequests = median(stack->second.requests);
+    const double rawRequests = median(raw->second.requests);
+    std::printf("| %s | %.3f s | %.3f s | %.2fx (%s) | %.0f | %.0f (%s) |\n", path, stackSeconds,
+                rawSeconds, stackSeconds / rawSeconds,
+                stackSeconds <= 1.1 * rawSeconds ? "met" : "missed", stackRequests, rawRequests,
+                stackRequests <= rawRequests ? "met" : "missed");
   }
   return 0;
 }

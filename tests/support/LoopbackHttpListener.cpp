@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -62,6 +63,10 @@ void LoopbackHttpListener::acceptLoop() {
       ::close(connection);
       return;
     }
+    // As content servers do: an answer's head and body, written apart, go at once (without
+    // this the body waits for the client's delayed acknowledgement of the head).
+    const int noDelay = 1;
+    ::setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     connections_.push_back(connection);
     workers_.emplace_back([this, connection] { serve(connection); });
   }

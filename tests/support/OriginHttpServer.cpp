@@ -112,7 +112,7 @@ bool OriginHttpServer::answer(int connection, const std::string& head) {
   std::optional<Rule> rule;
   {
     std::lock_guard lock(mutex_);
-    requests_.push_back(Request{path, head});
+    requests_.push_back(Request{path, head, std::chrono::steady_clock::now()});
     if (auto it = rules_.find(path);
         it != rules_.end() && served_[path] >= it->second.afterServed) {
       rule = it->second;

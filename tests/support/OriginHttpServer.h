@@ -54,8 +54,9 @@ class OriginHttpServer {
     std::uint64_t bytesPerSecond = 0;    // 0: as fast as the connection takes them
   };
   struct Request {
-    std::string path;  // the target without its query
-    std::string head;  // request line and fields, as received
+    std::string path;                          // the target without its query
+    std::string head;                          // request line and fields, as received
+    std::chrono::steady_clock::time_point at;  // when its head was read
   };
 
   explicit OriginHttpServer(std::string folder, std::string host = "127.0.0.1");

@@ -130,6 +130,10 @@ std::unique_ptr<FfmpegInput> FfmpegInput::open(const FfmpegSource& source, Cance
 std::optional<std::string> FfmpegInput::readText(const FfmpegSource& source, std::size_t limit) {
   if (source.kind == FfmpegSource::Kind::Unsupported) return std::nullopt;
   if (source.kind == FfmpegSource::Kind::Network) {
+    // The playlist the load has read already, when it cannot have changed since.
+    if (source.load) {
+      if (auto kept = source.load->keptSourcePlaylist()) return kept->substr(0, limit);
+    }
     // As the server wrote it (the layer's upstream request, the source's rules): the URIs in
     // it are the server's.
     class Text : public HttpUpstream::Receiver {

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -160,6 +161,10 @@ void HttpLayer::acceptLoop() {
 void HttpLayer::serveConnection(int connection) {
   timeval idle{kIdleSeconds, 0};
   ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &idle, sizeof idle);
+  // An answer's head and its body go in separate writes: without this the body would wait
+  // for the reader to acknowledge the head (up to 40 ms on loopback).
+  const int noDelay = 1;
+  ::setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
   std::string buffer;
   char chunk[4096];
   auto send = [connection](std::string_view bytes) { return sendAll(connection, bytes); };

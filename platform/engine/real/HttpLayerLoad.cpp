@@ -4,6 +4,7 @@
 #include <cctype>
 #include <optional>
 
+#include "platform/engine/real/HlsMediaPlaylist.h"
 #include "platform/engine/real/HlsPlaylistRewriter.h"
 #include "platform/engine/real/HttpFailures.h"
 #include "platform/engine/real/HttpUpstream.h"
@@ -87,6 +88,13 @@ bool isFieldText(const std::string& text) {
   return text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
 }
 
+// Whether a playlist's text is final: a master playlist, or a media playlist with its end tag
+// (a live one grows).
+bool isFinalPlaylist(const std::string& text) {
+  if (auto media = HlsMediaPlaylist::parse(text)) return media->complete;
+  return text.find("#EXT-X-STREAM-INF") != std::string::npos;
+}
+
 }  // namespace
 
 // One reader's request as it passes through: the upstream answer's head and body, turned
@@ -147,11 +155,12 @@ class HttpLayerExchange : public HttpUpstream::Receiver {
       load_.playlistRead(head_.url, held_);
       const std::string rewritten = rewriteHlsPlaylist(
           held_, head_.url, [this](const std::string& url) { return load_.localURLFor(url); });
-      return sendToReader(
-                 "HTTP/1.1 200 OK\r\nContent-Type: application/vnd.apple.mpegurl\r\n"
-                 "Content-Length: " +
-                 std::to_string(rewritten.size()) + "\r\n\r\n") &&
-             sendToReader(rewritten);
+      std::string answer =
+          "HTTP/1.1 200 OK\r\nContent-Type: application/vnd.apple.mpegurl\r\n"
+          "Content-Length: " +
+          std::to_string(rewritten.size()) + "\r\n\r\n" + rewritten;
+      if (isFinalPlaylist(held_)) load_.keepPlaylist(index_, held_, answer);
+      return sendToReader(answer);
     }
     if (!headSent_ && !sendHead()) return false;
     if (!held_.empty() && !passOn(held_)) return false;
@@ -393,13 +402,32 @@ void HttpLayerLoad::keep(std::size_t index, std::uint64_t offset, std::string_vi
   keptBytes_ += bytes.size();
 }
 
+void HttpLayerLoad::keepPlaylist(std::size_t index, const std::string& text, std::string answer) {
+  std::lock_guard lock(mutex_);
+  auto& kept = kept_[index];
+  if (kept.playlistText || keptBytes_ + text.size() + answer.size() > kKeptLimit) return;
+  keptBytes_ += text.size() + answer.size();
+  kept.playlistText = text;
+  kept.playlistAnswer = std::move(answer);
+}
+
+std::optional<std::string> HttpLayerLoad::keptSourcePlaylist() const {
+  std::lock_guard lock(mutex_);
+  auto it = kept_.find(0);
+  if (it == kept_.end()) return std::nullopt;
+  return it->second.playlistText;
+}
+
 std::optional<std::string> HttpLayerLoad::keptAnswer(std::size_t index,
                                                      const std::string& range) const {
   std::lock_guard lock(mutex_);
   auto it = kept_.find(index);
-  if (it == kept_.end() || it->second.bytes.empty()) return std::nullopt;
+  if (it == kept_.end()) return std::nullopt;
   const Kept& kept = it->second;
   const std::uint64_t first = firstByteOf(range);
+  // A playlist is read from its start, whole.
+  if (kept.playlistText && first == 0) return kept.playlistAnswer;
+  if (kept.bytes.empty()) return std::nullopt;
   const auto last = lastByteOf(range);
   if (!last && !kept.total) return std::nullopt;
   const std::uint64_t end = last ? *last + 1 : *kept.total;

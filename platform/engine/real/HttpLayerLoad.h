@@ -15,10 +15,11 @@
 
 // One network source's life in the HTTP layer (see HttpLayer.h for the whole flow): the URLs
 // its readers may ask for, the rules every upstream request follows, what the transfers
-// measured, and the first failure. It keeps the bytes it passed on (up to 32 MiB, playlists
-// apart, which may change), so that a second reader of the same load (the core that plays and
-// the FFmpeg reading that describes) gets a range fetched before without a new request. Made by
-// HttpLayer::open; the layer serves it while its owner holds it. Thread-safe: the layer's
+// measured, and the first failure. It keeps the bytes it passed on (up to 32 MiB), and the
+// playlists that cannot change (a master playlist, a media playlist with its end tag; a live
+// one is read anew each time), so that a second reader of the same load (the core that plays
+// and the FFmpeg reading that describes) gets what was fetched before without a new request. Made
+// by HttpLayer::open; the layer serves it while its owner holds it. Thread-safe: the layer's
 // connection threads serve it while its owner reads its figures.
 class HttpLayerLoad {
  public:
@@ -45,6 +46,9 @@ class HttpLayerLoad {
   std::uint64_t bytesReceived() const;
   // Requests sent upstream so far, redirects included.
   int upstreamRequests() const;
+  // The source's own playlist as the server wrote it, when a reader has had it and it is
+  // one that cannot change; absent otherwise.
+  std::optional<std::string> keptSourcePlaylist() const;
 
   // The first request that failed for good (status 400 or more, refused, cut short, stalled
   // after the retries, a refused redirect); null while none has.
@@ -72,6 +76,7 @@ class HttpLayerLoad {
   void keepHead(std::size_t index, std::optional<std::uint64_t> total,
                 const std::string& contentType, bool acceptsRanges);
   void keep(std::size_t index, std::uint64_t offset, std::string_view bytes);
+  void keepPlaylist(std::size_t index, const std::string& text, std::string answer);
   std::uint64_t startTransfer();
   void countTransfer(std::uint64_t transfer, std::size_t bytes);
   void endTransfer(std::uint64_t transfer);
@@ -101,6 +106,9 @@ class HttpLayerLoad {
     std::optional<std::uint64_t> total;
     std::string contentType;
     bool acceptsRanges = false;
+    // A playlist that cannot change: the server's text and the reader's whole answer.
+    std::optional<std::string> playlistText;
+    std::string playlistAnswer;
   };
   std::map<std::size_t, Kept> kept_;
   std::size_t keptBytes_ = 0;

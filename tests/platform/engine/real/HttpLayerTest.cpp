@@ -324,3 +324,40 @@ TEST_F(HttpLayerTest, ASecondReaderOfALoadGetsTheBytesItAlreadyFetched) {
 }
 
 }  // namespace
+
+// A playlist that cannot change (a master playlist, a media playlist with its end tag) is
+// fetched once per load, whoever reads it again (mpv reads the source's twice, the describing
+// step once more); a live playlist is fetched anew each time, as it grows. The source's text,
+// as the server wrote it, is the load's to give once it has read it.
+TEST_F(HttpLayerTest, APlaylistThatCannotChangeIsFetchedOncePerLoad) {
+  const std::string media = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nseg.bin\n";
+  const struct {
+    const char* name;
+    std::string text;
+    std::size_t upstream;  // requests for three reads
+  } cases[] = {
+      {"master", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1000\nvariant.m3u8\n", 1},
+      {"complete media playlist", media + "#EXT-X-ENDLIST\n", 1},
+      {"live media playlist", media, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    a.clearRequests();
+    a.setFile("list.m3u8", c.text);
+    auto load = open(a.urlFor("list.m3u8"));
+    EXPECT_FALSE(load->keptSourcePlaylist());
+    const Answer first = readerGet(load->entryURL());
+    ASSERT_EQ(first.status, 200);
+    for (int read = 0; read < 2; ++read) {
+      const Answer again = readerGet(load->entryURL());
+      EXPECT_EQ(again.status, 200);
+      EXPECT_EQ(again.body, first.body);
+    }
+    EXPECT_EQ(a.requests().size(), c.upstream);
+    const auto kept = load->keptSourcePlaylist();
+    EXPECT_EQ(kept.has_value(), c.upstream == 1);
+    if (kept) {
+      EXPECT_EQ(*kept, c.text);
+    }
+  }
+}
