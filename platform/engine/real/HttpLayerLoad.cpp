@@ -302,15 +302,14 @@ bool HttpLayerLoad::serve(std::size_t index, const std::string& range, const Sen
 }
 
 void HttpLayerLoad::recordFailure(NSErrorPtr error, bool ofSource) {
-  std::function<void(NSErrorPtr)> handler;
   {
     std::lock_guard lock(mutex_);
     if (failure_) return;
     failure_ = error;
     failedOnSource_ = ofSource;
-    handler = std::exchange(failureHandler_, {});
   }
-  if (handler) handler(std::move(error));
+  std::lock_guard handlers(handlerMutex_);
+  if (auto handler = std::exchange(failureHandler_, {})) handler(std::move(error));
 }
 
 NSErrorPtr HttpLayerLoad::failure() const {
@@ -325,30 +324,28 @@ bool HttpLayerLoad::failedOnSource() const {
 
 void HttpLayerLoad::setPlaylistHandler(
     std::function<void(const std::string&, const std::string&)> handler) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard handlers(handlerMutex_);
   playlistHandler_ = std::move(handler);
 }
 
 void HttpLayerLoad::playlistRead(const std::string& url, const std::string& text) {
-  std::function<void(const std::string&, const std::string&)> handler;
-  {
-    std::lock_guard lock(mutex_);
-    handler = playlistHandler_;
-  }
-  if (handler) handler(url, text);
+  std::lock_guard handlers(handlerMutex_);
+  if (playlistHandler_) playlistHandler_(url, text);
 }
 
 void HttpLayerLoad::setFailureHandler(std::function<void(NSErrorPtr)> handler) {
-  NSErrorPtr already;
-  {
-    std::lock_guard lock(mutex_);
-    if (!failure_) {
-      failureHandler_ = std::move(handler);
-      return;
-    }
-    already = failure_;
+  std::lock_guard handlers(handlerMutex_);
+  if (auto already = failure()) {
+    handler(std::move(already));
+    return;
   }
-  handler(already);
+  failureHandler_ = std::move(handler);
+}
+
+void HttpLayerLoad::forgetHandlers() {
+  std::lock_guard handlers(handlerMutex_);
+  failureHandler_ = {};
+  playlistHandler_ = {};
 }
 
 void HttpLayerLoad::countRequests(int requests) {

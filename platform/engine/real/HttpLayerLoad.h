@@ -61,6 +61,9 @@ class HttpLayerLoad {
   // Called with the upstream URL and the text (as the server wrote it) of each HLS playlist a
   // reader gets, before the reader has it, on a layer thread. Must not block.
   void setPlaylistHandler(std::function<void(const std::string&, const std::string&)> handler);
+  // No handler is called once this returns (one running meanwhile is waited for): the owner
+  // calls it before it goes, as the layer's threads may still serve the load after that.
+  void forgetHandlers();
 
  private:
   friend class HttpLayerExchange;
@@ -91,6 +94,8 @@ class HttpLayerLoad {
   std::map<std::string, std::size_t> indexOf_;
   NSErrorPtr failure_;
   bool failedOnSource_ = false;
+  // Held while a handler is set, cleared or called.
+  std::mutex handlerMutex_;
   std::function<void(NSErrorPtr)> failureHandler_;
   std::function<void(const std::string&, const std::string&)> playlistHandler_;
   int requests_ = 0;

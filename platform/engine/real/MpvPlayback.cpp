@@ -105,6 +105,10 @@ MpvPlayback::MpvPlayback(std::weak_ptr<AVPlayerItem> item, RealEngineSettings se
     : item_(std::move(item)), settings_(settings), coreSource_(std::move(coreSource)) {}
 
 MpvPlayback::~MpvPlayback() {
+  // The layer's threads may go on serving the load (to the core stopping in the background):
+  // nothing of theirs reaches the main queue once the playback has gone, which may be after
+  // the run loop has.
+  if (load_) load_->forgetHandlers();
   // Whoever else waits for the asset still gets its description.
   if (describeDone_ && RunLoop::hasCurrent()) describeWithProbe();
   if (pendingSeek_) {
@@ -288,11 +292,13 @@ void MpvPlayback::startCore(const MpvSource& source) {
     location = load_->entryURL();
     std::weak_ptr<bool> alive = alive_;
     load_->setFailureHandler([this, alive](NSErrorPtr error) {
+      if (!RunLoop::hasCurrent()) return;  // the application is ending
       DispatchQueue::main().async([this, alive, error] {
         if (alive.lock()) networkFailed(error);
       });
     });
     load_->setPlaylistHandler([this, alive](const std::string& url, const std::string& text) {
+      if (!RunLoop::hasCurrent()) return;
       DispatchQueue::main().async([this, alive, url, text] {
         if (alive.lock()) playlistRead(url, text);
       });

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -360,4 +361,22 @@ TEST_F(HttpLayerTest, APlaylistThatCannotChangeIsFetchedOncePerLoad) {
       EXPECT_EQ(*kept, c.text);
     }
   }
+}
+
+// The owner of a load forgets its handlers before it goes: the layer's threads, which may go
+// on serving the load, call none of them after that (the failure is still the load's).
+TEST_F(HttpLayerTest, NoHandlerIsCalledOnceTheOwnerHasForgottenThem) {
+  a.setFile("list.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nmissing.ts\n");
+  auto load = open(a.urlFor("list.m3u8"));
+  std::atomic<int> calls = 0;
+  load->setFailureHandler([&](NSErrorPtr) { ++calls; });
+  load->setPlaylistHandler([&](const std::string&, const std::string&) { ++calls; });
+  const Answer playlist = readerGet(load->entryURL());
+  ASSERT_EQ(playlist.status, 200);
+  EXPECT_EQ(calls, 1);
+  load->forgetHandlers();
+  EXPECT_EQ(readerGet(load->entryURL()).status, 200);
+  EXPECT_EQ(readerGet(urisOf(playlist.body).at(0)).status, 404);
+  EXPECT_TRUE(load->failure());
+  EXPECT_EQ(calls, 1);
 }
