@@ -679,9 +679,10 @@ void JscEngine::queueEvent(const std::shared_ptr<ListenerSlot>& slot, const Valu
   });
 }
 
-// One outermost call a event: the prelude's entry calls the listener of the moment (one
-// removed since the event was emitted hears nothing) with the payload read from its JSON,
-// reports what it throws at once, and the promise jobs it caused run when the call returns.
+// One outermost call for each event: the prelude's entry calls the listener of the moment
+// (one removed since the event was emitted hears nothing) with the payload made from its
+// numbers or read from its text, reports what the listener throws at once, and the promise
+// jobs it caused run when the call returns.
 // The listener is an argument of that call, so the collector keeps it while it runs even if
 // it removes itself.
 void JscEngine::deliverEvents() {
