@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/AVFoundation/AVMutableComposition.h"
 #include "tests/platform/engine/real/RealPlaybackFixture.h"
 
 namespace {
@@ -31,29 +30,12 @@ class MpvCueBeforeReadyTest : public RealPlaybackFixture {
     std::filesystem::remove_all(folder, error);
   }
 
-  // The clip's video with the subtitle file sideloaded, as the component builds it.
-  std::shared_ptr<AVPlayerItem> sideloadedItem() {
-    auto clip = AVURLAsset::URLAssetWithURL(NSURL::fileURLWithPath(media.clip));
-    auto text = AVURLAsset::URLAssetWithURL(NSURL::fileURLWithPath(subtitles));
-    bool loaded = false;
-    clip->loadValuesAsynchronously(
-        [&](NSErrorPtr) { text->loadValuesAsynchronously([&](NSErrorPtr) { loaded = true; }); });
-    EXPECT_TRUE(waitFor([&] { return loaded; }));
-    auto composition = AVMutableComposition::composition();
-    for (const auto& source : {clip->tracksWithMediaType(AVMediaTypeVideo).front(),
-                               text->tracksWithMediaType(AVMediaTypeText).front()}) {
-      auto track = composition->addMutableTrackWithMediaType(source->mediaType());
-      EXPECT_TRUE(track->insertTimeRange(source->timeRange(), source, kCMTimeZero));
-    }
-    return AVPlayerItem::playerItemWithAsset(composition);
-  }
-
   std::string folder;
   std::string subtitles;
 };
 
 TEST_F(MpvCueBeforeReadyTest, TheFirstCueOfAPausedItemReachesTheOutputOnceItPlays) {
-  auto item = sideloadedItem();
+  auto item = sideloadedItem(subtitles);
   auto output = AVPlayerItemLegibleOutput::make();
   auto log = std::make_shared<LegibleTextLog>();
   output->setDelegate(log, nullptr);

@@ -330,19 +330,7 @@ TEST_F(MpvPlaybackTest, SideloadedWebVttOfACompositionReachesTheLegibleOutput) {
 }
 
 TEST_F(MpvPlaybackTest, DisablingTheSideloadedTrackHidesItsText) {
-  auto clip = AVURLAsset::URLAssetWithURL(NSURL::fileURLWithPath(media.clip));
-  auto subtitles = AVURLAsset::URLAssetWithURL(NSURL::fileURLWithPath(media.sideloadedVtt));
-  bool loaded = false;
-  clip->loadValuesAsynchronously(
-      [&](NSErrorPtr) { subtitles->loadValuesAsynchronously([&](NSErrorPtr) { loaded = true; }); });
-  ASSERT_TRUE(waitFor([&] { return loaded; }));
-  auto composition = AVMutableComposition::composition();
-  for (const auto& source : {clip->tracksWithMediaType(AVMediaTypeVideo).front(),
-                             subtitles->tracksWithMediaType(AVMediaTypeText).front()}) {
-    auto track = composition->addMutableTrackWithMediaType(source->mediaType());
-    ASSERT_TRUE(track->insertTimeRange(source->timeRange(), source, kCMTimeZero));
-  }
-  auto item = AVPlayerItem::playerItemWithAsset(composition);
+  auto item = sideloadedItem(media.sideloadedVtt);
   auto player = readyPlayer(item);
   EXPECT_EQ(playbackOf(item).engineProperty("sid"), "2");
 

@@ -1,5 +1,6 @@
 #include "tests/platform/engine/real/RealPlaybackFixture.h"
 
+#include "platform/AVFoundation/AVMutableComposition.h"
 #include "platform/core/Dispatch.h"
 #include "platform/engine/real/RealEngine.h"
 #include "tests/platform/engine/real/HandProbedEngine.h"
@@ -32,6 +33,22 @@ void RealPlaybackFixture::drainQueuedJobs() {
 
 std::shared_ptr<AVPlayerItem> RealPlaybackFixture::itemForPath(const std::string& path) {
   return AVPlayerItem::playerItemWithURL(NSURL::fileURLWithPath(path));
+}
+
+std::shared_ptr<AVPlayerItem> RealPlaybackFixture::sideloadedItem(const std::string& textPath) {
+  auto clip = AVURLAsset::URLAssetWithURL(NSURL::fileURLWithPath(media.clip));
+  auto text = AVURLAsset::URLAssetWithURL(NSURL::fileURLWithPath(textPath));
+  bool loaded = false;
+  clip->loadValuesAsynchronously(
+      [&](NSErrorPtr) { text->loadValuesAsynchronously([&](NSErrorPtr) { loaded = true; }); });
+  EXPECT_TRUE(waitFor([&] { return loaded; }));
+  auto composition = AVMutableComposition::composition();
+  for (const auto& source : {clip->tracksWithMediaType(AVMediaTypeVideo).front(),
+                             text->tracksWithMediaType(AVMediaTypeText).front()}) {
+    auto track = composition->addMutableTrackWithMediaType(source->mediaType());
+    EXPECT_TRUE(track->insertTimeRange(source->timeRange(), source, kCMTimeZero));
+  }
+  return AVPlayerItem::playerItemWithAsset(composition);
 }
 
 std::shared_ptr<AVPlayer> RealPlaybackFixture::settledPlayer(

@@ -50,6 +50,9 @@ class RealPlaybackFixture : public testing::Test {
   void drainQueuedJobs();
 
   static std::shared_ptr<AVPlayerItem> itemForPath(const std::string& path);
+  // The test clip's video with the WebVTT file at `textPath` sideloaded, as the component
+  // builds it: a composition of the video track and the text file's track.
+  std::shared_ptr<AVPlayerItem> sideloadedItem(const std::string& textPath);
   // A player with the item, once the item has loaded or failed (fails the test after the
   // bound).
   std::shared_ptr<AVPlayer> settledPlayer(const std::shared_ptr<AVPlayerItem>& item);
