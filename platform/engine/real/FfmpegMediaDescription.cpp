@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -142,18 +143,64 @@ FfmpegMediaDescription FfmpegMediaDescription::of(const AVFormatContext& context
   return description;
 }
 
+void FfmpegMediaDescription::takeVariantsFrom(
+    const std::vector<HlsMasterPlaylist::Variant>& variants) {
+  auto isVariant = [](const Stream& s) {
+    return s.kind == Stream::Kind::Video && s.variantBitrate > 0;
+  };
+  const auto first = std::find_if(streams.begin(), streams.end(), isVariant);
+  if (variants.empty() || first == streams.end()) return;
+  std::vector<Stream> opened;
+  std::copy_if(streams.begin(), streams.end(), std::back_inserter(opened), isVariant);
+  std::vector<bool> taken(opened.size(), false);
+  std::vector<Stream> made;
+  for (const auto& variant : variants) {
+    std::size_t match = 0;
+    while (match < opened.size() &&
+           (taken[match] || opened[match].variantBitrate != variant.bandwidth)) {
+      ++match;
+    }
+    Stream stream;
+    if (match < opened.size()) {
+      taken[match] = true;
+      stream = opened[match];
+    } else {
+      // A variant FFmpeg has not opened: the codec of one it has, no place in the container.
+      stream = opened.front();
+      stream.streamIndex = -1;
+      stream.naturalSize = CGSize{0, 0};
+    }
+    stream.variantBitrate = variant.bandwidth;
+    if (variant.width > 0 && variant.height > 0) {
+      stream.naturalSize = CGSize{variant.width, variant.height};
+    }
+    made.push_back(std::move(stream));
+  }
+  const auto at = first - streams.begin();
+  streams.erase(std::remove_if(streams.begin(), streams.end(), isVariant), streams.end());
+  streams.insert(streams.begin() + at, made.begin(), made.end());
+  int videos = 0;
+  for (std::size_t i = 0; i < streams.size(); ++i) {
+    streams[i].trackID = static_cast<std::int32_t>(i + 1);
+    if (streams[i].kind == Stream::Kind::Video) streams[i].numberOfKind = ++videos;
+  }
+}
+
 namespace {
 
+// The variants of a master playlist, and the names and playlists of its renditions.
 // FFmpeg's HLS reader makes one stream per subtitle rendition, in the playlist's order, but
 // does not say where each comes from: the master playlist does. Counts that differ (a
 // rendition FFmpeg left out) match nothing rather than the wrong stream.
-void addRenditionPlaylists(FfmpegInput& input, FfmpegMediaDescription& description) {
+void addMasterPlaylist(FfmpegInput& input, FfmpegMediaDescription& description) {
   constexpr std::size_t kLargestPlaylist = 1024 * 1024;
   const FfmpegSource& source = input.source();
   auto text = FfmpegInput::readText(source, kLargestPlaylist);
   if (!text) return;
   auto playlist = HlsMasterPlaylist::parse(*text, source.url.absoluteString());
   if (!playlist) return;
+  // The variants are the playlist's, whichever of them FFmpeg has opened.
+  description.takeVariantsFrom(playlist->variants);
   // FFmpeg's names of rendition streams cannot be relied on: it names (and tags with a
   // language) only the streams it finds as it opens the playlist, which depends on how much of
   // each rendition has arrived by then, and now and then gives a stream another rendition's
@@ -201,7 +248,7 @@ FfmpegMediaDescription FfmpegMediaDescription::read(FfmpegInput& input) {
   AVFormatContext& context = *input.context();
   FfmpegMediaDescription description = of(context);
   if (context.iformat && std::strcmp(context.iformat->name, "hls") == 0) {
-    addRenditionPlaylists(input, description);
+    addMasterPlaylist(input, description);
   }
   const bool textOnly =
       !description.streams.empty() &&

@@ -7,6 +7,7 @@
 
 #include "platform/CoreGraphics/CGGeometry.h"
 #include "platform/CoreMedia/CMTime.h"
+#include "platform/engine/real/HlsMasterPlaylist.h"
 
 struct AVFormatContext;
 class FfmpegInput;
@@ -58,6 +59,14 @@ struct FfmpegMediaDescription {
 
   // Reads the description of an opened container (after its stream information was found).
   static FfmpegMediaDescription of(const AVFormatContext& context);
+  // A master playlist's variants as its video streams, one per EXT-X-STREAM-INF in the
+  // playlist's order, with its BANDWIDTH as the stream's variant bit rate and its RESOLUTION
+  // as the stream's size. FFmpeg's HLS reader makes streams only for the variants it has
+  // opened by the time it is asked: each variant takes the codec (and, without a RESOLUTION,
+  // the size) of the stream FFmpeg made for its bit rate, or of the first variant stream it
+  // made. Left as it is when FFmpeg made no video stream of a variant (audio-only variants).
+  // Every stream's track identifier is then its position.
+  void takeVariantsFrom(const std::vector<HlsMasterPlaylist::Variant>& variants);
   // The same, and for a seekable source of timed text only (a subtitle file), whose
   // container does not say how long it lasts, reads its cues to find where the last one
   // ends. Worker thread.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <utility>
@@ -26,6 +27,7 @@
 #include "platform/engine/real/HttpLayer.h"
 #include "platform/engine/real/HttpLayerLoad.h"
 #include "platform/engine/real/MpvFailure.h"
+#include "platform/engine/real/MpvVariantTracks.h"
 #include "platform/engine/real/VideoFilterNames.h"
 
 namespace {
@@ -430,7 +432,7 @@ void MpvPlayback::becomeReady() {
   item->duration = duration;
   auto video = asset.tracksWithMediaType(AVMediaTypeVideo);
   // Media offered at several bit rates shows the variant the item's limit chooses.
-  auto variant = variantForPeakBitRate(video, item->preferredPeakBitRate(), variantRate);
+  auto variant = chosenVariant();
   CGSize size = variant         ? variant->naturalSize()
                 : video.empty() ? CGSizeZero
                                 : video.front()->naturalSize();
@@ -925,8 +927,28 @@ void MpvPlayback::applyEndTime() {
 std::shared_ptr<AVAssetTrack> MpvPlayback::chosenVariant() const {
   auto item = item_.lock();
   if (!item) return nullptr;
-  return variantForPeakBitRate(item->asset()->tracksWithMediaType(AVMediaTypeVideo),
-                               item->preferredPeakBitRate(), variantRate);
+  auto video = item->asset()->tracksWithMediaType(AVMediaTypeVideo);
+  // Only the variants mpv's own reader opened can play (all of them, until its track list is
+  // known).
+  std::vector<std::shared_ptr<AVAssetTrack>> opened;
+  std::copy_if(video.begin(), video.end(), std::back_inserter(opened),
+               [this](const auto& track) { return mpvVariantTrack(track).has_value(); });
+  if (!opened.empty()) video = std::move(opened);
+  return variantForPeakBitRate(video, item->preferredPeakBitRate(), variantRate);
+}
+
+std::optional<int> MpvPlayback::mpvVariantTrack(const std::shared_ptr<AVAssetTrack>& track) const {
+  auto item = item_.lock();
+  if (!item) return std::nullopt;
+  std::vector<CGSize> sizes;
+  std::optional<std::size_t> index;
+  for (const auto& video : item->asset()->tracksWithMediaType(AVMediaTypeVideo)) {
+    if (variantRate(*video) <= 0) continue;
+    if (video == track) index = sizes.size();
+    sizes.push_back(video->naturalSize());
+  }
+  return index ? MpvVariantTracks::idFor(coreDescription_.media.streams, *index, sizes)
+               : std::nullopt;
 }
 
 double MpvPlayback::chosenVariantRate() const {
@@ -939,8 +961,12 @@ std::string MpvPlayback::trackChoice(MpvSource::Kind kind) const {
   if (!item || !source_) return "no";
   const auto& asset = item->asset();
   if (kind == MpvSource::Kind::Video) {
-    // mpv picks the picture unless the media comes at several bit rates.
+    // mpv picks the picture unless the media comes at several bit rates. Its tracks are the
+    // variants its own reader opened.
     auto variant = chosenVariant();
+    if (auto id = variant ? mpvVariantTrack(variant) : std::nullopt) {
+      return std::to_string(*id);
+    }
     auto ref = variant ? source_->trackFor(variant) : std::nullopt;
     return ref && ref->kind == kind ? std::to_string(ref->id) : "auto";
   }

@@ -172,9 +172,13 @@ class MpvPlayback : public MediaPlayback {
   // mpv's value for "aid", "sid" or "vid": a track id, "no", or "auto" for a picture mpv
   // chooses.
   std::string trackChoice(MpvSource::Kind kind) const;
-  // The variant the item's peak bit rate chooses; null unless the media has variants.
+  // The variant the item's peak bit rate chooses among those mpv can play; null unless the
+  // media has variants.
   std::shared_ptr<AVAssetTrack> chosenVariant() const;
   double chosenVariantRate() const;
+  // mpv's id of the track that plays a variant; absent when mpv's reader did not open it (or
+  // before mpv's track list is known).
+  std::optional<int> mpvVariantTrack(const std::shared_ptr<AVAssetTrack>& track) const;
   // After the variant changed while loaded: the presentation size and an access log entry.
   void variantChanged();
   // Makes mpv fetch the renditions just chosen, from `position` (the item's before the choice).

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "tests/platform/engine/real/RealPlaybackFixture.h"
 #include "tests/support/FolderHttpServer.h"
 #include "tests/support/HlsRenditionMedia.h"
+#include "tests/support/OriginHttpServer.h"
 
 namespace {
 
@@ -181,6 +184,34 @@ TEST_F(MpvRenditionsTest, PeakBitRateChoosesTheVariant) {
       return playbackOf(item).engineProperty("current-tracks/video/demux-w") ==
              std::to_string(static_cast<int>(width));
     }));
+    playToEnd(player);
+    NotificationCenter::defaultCenter().removeObserver(this);
+  }
+}
+
+// The first time the high variant's playlist is asked for (by mpv's reader, which opens the
+// media first) it holds no segment yet, so mpv's reader has the low variant only; the probe
+// that describes the item, later, finds both. The item's variants are the master playlist's
+// two; the peak bit rate chooses among those mpv can play, and the item plays its picture to
+// the end (mpv was told to play a video track it did not have, and showed none, before).
+TEST_F(MpvRenditionsTest, AVariantMpvDidNotOpenGivesWayToOneItDid) {
+  std::ifstream file(folder + "/high.m3u8");
+  const std::string high((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(high.empty());
+  OriginHttpServer origin(folder);
+  for (const double peak : {0.0, 500000.0, 100000.0}) {
+    SCOPED_TRACE(peak);
+    posted.clear();
+    origin.setFileSequence("high.m3u8",
+                           {"#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n", high});
+    auto item =
+        AVPlayerItem::playerItemWithURL(*NSURL::URLWithString(origin.urlFor("master.m3u8")));
+    item->setPreferredPeakBitRate(peak);
+    auto player = readyPlayer(item);
+    EXPECT_EQ(item->asset()->tracksWithMediaType(AVMediaTypeVideo).size(), 2U);
+    EXPECT_EQ(item->presentationSize.get().width, 160);
+    EXPECT_TRUE(waitFor(
+        [&] { return playbackOf(item).engineProperty("current-tracks/video/demux-w") == "160"; }));
     playToEnd(player);
     NotificationCenter::defaultCenter().removeObserver(this);
   }
