@@ -2,17 +2,19 @@
 // its own opening the same file, in one run. Prints the ratios of the medians (the goal: the
 // stack at most 1.15 times raw mpv's `loadfile` to file-loaded).
 //
-//   stack:      the component's `src` set by the script until onVideoLoad (until the item is
-//               ready to play while the component does not send onVideoLoad), on the real
-//               engine: mpv's load, whose core describes the asset. Each source is set on
-//               an engine at rest, whose spare mpv core is ready, as when a user picks a
-//               video in the app;
+//   stack:      the component's `src` set by the script until the script hears onVideoLoad
+//               (until the item is ready to play while the component does not send
+//               onVideoLoad), on the real engine: mpv's load, whose core describes the asset.
+//               Each source is set on an engine at rest, whose spare mpv core is ready, as
+//               when a user picks a video in the app;
 //   raw (new):  `loadfile` on a core that has never opened anything, made outside the timed
 //               span, until MPV_EVENT_FILE_LOADED;
-//   raw (warm): the same on one core that has opened (and stopped) the file before.
+//   raw (warm): the same on one core that has opened (and stopped) the file before;
+//   paired:     raw (new) and the stack one after the other in each iteration, so that the
+//               ratio compares loads made under the same load of the machine.
 // Also, for reference: raw (new) until mpv has reported the file's properties (duration,
-// metadata, format), which come after file-loaded and which the engine's description of
-// the asset waits for.
+// metadata, format), which it does only after file-loaded; the engine reads them at mpv's
+// stop at the file it has opened instead.
 // Also printed, without a target: `src` to onVideoLoad on an element that is playing another
 // file (the time the item that goes takes to leave is in it), and where the time of a load
 // goes (medians over the stack's loads, each step from `src`): the model asking the engine to
@@ -173,10 +175,17 @@ class Stack {
     MediaEngine::setCurrent(nullptr);
   }
 
+  // An element whose onVideoLoad also marks the moment the script hears it (the report is
+  // delivered as it is sent; the loop may run on with the rest of its job).
   ViewTag createView() {
     const ViewTag tag = runtime_->createView();
     runtime_->listen(tag, "onVideoLoad");
     runtime_->listen(tag, "onVideoError");
+    auto view = runtime_->viewAs<RCTVideo>(tag);
+    view->setOnVideoLoad([this, deliver = view->onVideoLoad()](const Value& body) {
+      heard_ = Clock::now();
+      deliver(body);
+    });
     return tag;
   }
   void removeView(ViewTag tag) {
@@ -198,10 +207,11 @@ class Stack {
     const auto start = Clock::now();
     marks.sourceSet = start;
     runtime_->setProperty(tag, "src", Value{{"uri", "file://" + path}, {"isAsset", true}});
+    heard_.reset();
     const bool loaded = loop_.runUntil(
         [&] { return count(tag, "onVideoLoad") > loads || count(tag, "onVideoError") > errors; },
         std::chrono::seconds(30));
-    const auto end = Clock::now();
+    const auto end = heard_.value_or(Clock::now());
     marks.onVideoLoad = end;
     engine_->endLoad();
     const double elapsed = std::chrono::duration<double>(end - start).count();
@@ -224,6 +234,7 @@ class Stack {
   std::shared_ptr<LoadTracingEngine> engine_;
   std::shared_ptr<TestRuntime> runtime_;
   std::deque<LoadMarks> marks_;
+  std::optional<Clock::time_point> heard_;
 };
 
 // The median of each step of the loads (the first, which warms up, left out), in ms from `src`.
@@ -286,6 +297,34 @@ void StackSetSrcToOnVideoLoad(benchmark::State& state) {
   keepBreakdown(stack.marks());
 }
 
+// The target's ratio from one span of time: each iteration loads the clip on a new raw core,
+// then through the stack on a new element, so that both see the same machine (the load of
+// a shared machine drifts between benchmarks run one after the other). Times the stack.
+void PairedRawAndStack(benchmark::State& state) {
+  Stack stack;
+  std::vector<double> raw;
+  std::vector<double> stacked;
+  bool first = true;
+  for (auto _ : state) {
+    auto core = newCore();
+    const double rawLoad = timedLoad(core->raw(), clipPath());
+    MpvHandle::destroyInBackground(std::move(core));
+    const ViewTag tag = stack.createView();
+    const std::optional<double> elapsed = stack.load(tag, clipPath());
+    stack.removeView(tag);
+    if (!elapsed) {
+      state.SkipWithError("the clip did not load");
+      break;
+    }
+    state.SetIterationTime(*elapsed);
+    if (std::exchange(first, false)) continue;
+    raw.push_back(rawLoad);
+    stacked.push_back(*elapsed);
+  }
+  medians()["paired raw (new)"] = median(raw);
+  medians()["paired stack"] = median(stacked);
+}
+
 // One element, playing, given another file each time: the item it played goes as the new
 // one loads.
 void StackSrcChangedWhilePlaying(benchmark::State& state) {
@@ -303,6 +342,7 @@ BENCHMARK(RawMpvWarmCore)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 BENCHMARK(RawMpvNewCore)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(RawMpvNewCoreDescribed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(StackSetSrcToOnVideoLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(PairedRawAndStack)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(31);
 BENCHMARK(StackSrcChangedWhilePlaying)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
@@ -320,6 +360,13 @@ int main(int argc, char** argv) {
         "setSrc to onVideoLoad %.1f ms, %s mpv loadfile to file-loaded %.1f ms: ratio %.2f "
         "(target at most 1.15)\n",
         values.at("stack") * 1000, raw, values.at(raw) * 1000, values.at("stack") / values.at(raw));
+  }
+  if (values.count("paired stack") && values.at("paired raw (new)") > 0) {
+    std::printf(
+        "paired, one span of time: setSrc to onVideoLoad %.1f ms, raw (new) mpv %.1f ms: ratio "
+        "%.2f (target at most 1.15)\n",
+        values.at("paired stack") * 1000, values.at("paired raw (new)") * 1000,
+        values.at("paired stack") / values.at("paired raw (new)"));
   }
   if (values.count("raw (new, described)") && values.at("raw (new, described)") > 0) {
     std::printf(

@@ -98,6 +98,8 @@ std::unique_ptr<MpvHandle> MpvHandle::create(const RealEngineSettings& settings)
       // The item stays at its end (paused) instead of unloading, as a player item does.
       {"keep-open", "yes"},
       {"pause", "yes"},
+      // No subtitle shows until the item's choice is known.
+      {"sid", "no"},
       {"osc", "no"},
       // With a screen, the picture goes to the application, which draws it in the element's
       // place (MpvPicture): mpv opens no window and no display connection of its own, probes
@@ -195,6 +197,22 @@ std::optional<std::string> MpvHandle::getString(const char* name) const {
   std::string copy(value);
   mpv_free(value);
   return copy;
+}
+
+bool MpvHandle::readNode(const char* name, const std::function<void(const mpv_node&)>& use) const {
+  mpv_node node{};
+  if (mpv_get_property(handle_, name, MPV_FORMAT_NODE, &node) < 0) return false;
+  use(node);
+  mpv_free_node_contents(&node);
+  return true;
+}
+
+int MpvHandle::addHook(std::uint64_t replyId, const char* name) {
+  return mpv_hook_add(handle_, replyId, name, 0);
+}
+
+int MpvHandle::continueHook(std::uint64_t hookId) {
+  return mpv_hook_continue(handle_, hookId);
 }
 
 int MpvHandle::observe(std::uint64_t id, const char* name, mpv_format format) {

@@ -56,6 +56,14 @@ class MpvHandle {
   std::optional<double> getDouble(const char* name) const;
   std::optional<std::string> getString(const char* name) const;
   int observe(std::uint64_t id, const char* name, mpv_format format);
+  // Reads a property as a node and hands it to `use` (the node lives for the call only);
+  // false, without a call, when mpv has no value.
+  bool readNode(const char* name, const std::function<void(const mpv_node&)>& use) const;
+
+  // mpv stops at hook `name` of every file it loads until told to go on; each stop comes as
+  // MPV_EVENT_HOOK with `replyId`, and continueHook takes the event's hook id.
+  int addHook(std::uint64_t replyId, const char* name);
+  int continueHook(std::uint64_t hookId);
 
   // Commands, each argument passed as it is (never parsed as a command line).
   int command(const std::vector<std::string>& arguments);

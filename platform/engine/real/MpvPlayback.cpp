@@ -33,8 +33,10 @@
 namespace {
 
 constexpr CMTimeScale kNanosPerSecond = 1000000000;
-// The reply to the asynchronous read of the duration.
-constexpr std::uint64_t kDurationReply = 1;
+// mpv's stop at a file it has opened, before it chooses the tracks to play.
+constexpr std::uint64_t kFileOpenedHook = 1;
+// The reply id of a request whose reply is not needed (seeks number theirs from 1).
+constexpr std::uint64_t kNoReply = 0;
 
 // The bit rate of the HLS variant a track plays (0 for any other track). The real engine's
 // probe describes each track it made with its stream.
@@ -125,6 +127,18 @@ MpvPlayback::~MpvPlayback() {
   token_.reset();
 }
 
+std::unique_ptr<MpvHandle> MpvPlayback::makeCore(const RealEngineSettings& settings) {
+  auto core = MpvHandle::create(settings);
+  if (!core) return nullptr;
+  core->observe(kEofReached, "eof-reached", MPV_FORMAT_FLAG);
+  core->observe(kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
+  core->observe(kSubText, "sub-text", MPV_FORMAT_STRING);
+  core->observe(kTrackList, "track-list", MPV_FORMAT_NODE);
+  core->observe(kMetadata, "metadata", MPV_FORMAT_NODE);
+  core->addHook(kFileOpenedHook, "on_preloaded");
+  return core;
+}
+
 void MpvPlayback::attach(const std::shared_ptr<AVPlayer>& player) {
   assertMainQueue();
   if (!player) {
@@ -206,15 +220,9 @@ void MpvPlayback::assetDidLoad(NSErrorPtr error) {
 }
 
 void MpvPlayback::describeIfReady() {
-  if (!describeDone_ || !fileLoaded_ || !fileFormatKnown_) return;
+  if (!describeDone_ || !fileOpened_) return;
   auto asset = describedAsset_.lock();
   if (!asset) return;
-  if (!durationKnown_) {
-    if (!std::exchange(durationAsked_, true)) {
-      mpv_get_property_async(handle_->raw(), kDurationReply, "duration", MPV_FORMAT_DOUBLE);
-    }
-    return;
-  }
   // Only the probe reads a cover picture's bytes, and a master playlist's renditions (their
   // names and playlists) and variants (their bit rates): mpv describes a media playlist (one
   // the HTTP layer saw; a local playlist may be either).
@@ -232,6 +240,31 @@ void MpvPlayback::describeIfReady() {
   done(std::move(contents), std::move(error));
 }
 
+void MpvPlayback::fileOpened() {
+  // mpv waits here for us, idle: reading its properties waits on nothing. It reports them on
+  // its own only after file-loaded, once it has set up its decoders and read the first
+  // packets (milliseconds more when a local file is read on the core's own thread).
+  fileOpened_ = true;
+  handle_->readNode("track-list",
+                    [this](const mpv_node& list) { coreDescription_.readTracks(list); });
+  coreDescription_.readDuration(handle_->getDouble("duration"));
+  const bool hasMetadata = handle_->readNode(
+      "metadata", [this](const mpv_node& metadata) { coreDescription_.readMetadata(&metadata); });
+  if (!hasMetadata) coreDescription_.readMetadata(nullptr);
+  fileFormat_ = handle_->getString("file-format").value_or("");
+  describeIfReady();
+  // With the asset described, mpv gets the item's choice of tracks before it makes its own,
+  // and sets up the decoders of those alone: nothing switches once the item is ready.
+  auto item = item_.lock();
+  if (!item || failed_ || !item->asset()->isPlayable()) return;
+  auto source = MpvSource::forAsset(item->asset());
+  if (auto* described = std::get_if<MpvSource>(&source)) source_ = std::move(*described);
+  const std::string audio = trackChoice(MpvSource::Kind::Audio);
+  const std::string subtitle = trackChoice(MpvSource::Kind::Subtitle);
+  if (audio != appliedAudio_) handle_->setString("aid", appliedAudio_ = audio);
+  if (subtitle != appliedSubtitle_) handle_->setString("sid", appliedSubtitle_ = subtitle);
+}
+
 void MpvPlayback::describeWithProbe() {
   auto done = std::exchange(describeDone_, {});
   describer_.reset();
@@ -241,7 +274,7 @@ void MpvPlayback::describeWithProbe() {
 
 void MpvPlayback::startCore(const MpvSource& source) {
   auto take = std::exchange(coreSource_.take, {});
-  handle_ = take ? take() : MpvHandle::create(settings_);
+  handle_ = take ? take() : makeCore(settings_);
   if (!handle_) {
     fail(NSError::make("AVFoundationErrorDomain", -11800, "The operation could not be completed",
                        "The media engine could not start."));
@@ -274,13 +307,6 @@ void MpvPlayback::startCore(const MpvSource& source) {
   });
 
   readerAtEnd_ = !source.isNetwork();
-  handle_->observe(kEofReached, "eof-reached", MPV_FORMAT_FLAG);
-  handle_->observe(kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
-  handle_->observe(kSubText, "sub-text", MPV_FORMAT_STRING);
-  handle_->observe(kTrackList, "track-list", MPV_FORMAT_NODE);
-  handle_->observe(kDuration, "duration", MPV_FORMAT_DOUBLE);
-  handle_->observe(kMetadata, "metadata", MPV_FORMAT_NODE);
-  handle_->observe(kFileFormat, "file-format", MPV_FORMAT_STRING);
   if (source.isNetwork()) {
     handle_->observe(kCacheState, "demuxer-cache-state", MPV_FORMAT_NODE);
     handle_->observe(kVariantBitrate, "current-tracks/video/hls-bitrate", MPV_FORMAT_DOUBLE);
@@ -319,16 +345,19 @@ void MpvPlayback::startCore(const MpvSource& source) {
   if (!isPlainLocalFile(source)) handle_->setString("demuxer-lavf-o", "strict=experimental");
   // Backward playback with mpv's separate demuxer thread stalls a second on a file that its
   // cache holds whole; a local file reads fast enough on the core's own thread.
-  if (isPlainLocalFile(source)) handle_->setString("demuxer-thread", "no");
+  if (isPlainLocalFile(source)) handle_->commandAsync(kNoReply, {"set", "demuxer-thread", "no"});
   applyEndTime();
-  // Until the asset's tracks are known, mpv picks the audio and shows no subtitle.
+  // Until the asset's tracks are known, mpv picks the audio and shows no subtitle (as a new
+  // core does).
   appliedAudio_ = assetLoaded_ ? trackChoice(MpvSource::Kind::Audio) : "auto";
   appliedSubtitle_ = trackChoice(MpvSource::Kind::Subtitle);
-  handle_->setString("aid", appliedAudio_);
-  handle_->setString("sid", appliedSubtitle_);
+  if (appliedAudio_ != "auto") handle_->setString("aid", appliedAudio_);
+  if (appliedSubtitle_ != "no") handle_->setString("sid", appliedSubtitle_);
   setVolume(volume_, muted_);
   applyFilter();
-  handle_->command({"loadfile", location, "replace"});
+  // mpv takes its requests in order: what was set above is in place when it opens the file,
+  // and nothing here waits for its core to take them.
+  handle_->commandAsync(kNoReply, {"loadfile", location, "replace"});
 }
 
 bool MpvPlayback::drawPicture(const CGBitmapContext& context, const CGRect& rect,
@@ -349,9 +378,12 @@ void MpvPlayback::drain() {
 
 void MpvPlayback::handleEvent(const mpv_event& event) {
   switch (event.event_id) {
+    case MPV_EVENT_HOOK:
+      if (event.reply_userdata == kFileOpenedHook) fileOpened();
+      handle_->continueHook(static_cast<const mpv_event_hook*>(event.data)->id);
+      break;
     case MPV_EVENT_FILE_LOADED:
       fileLoaded_ = true;
-      describeIfReady();
       if (assetLoaded_) becomeReady();
       break;
     case MPV_EVENT_END_FILE:
@@ -372,17 +404,6 @@ void MpvPlayback::handleEvent(const mpv_event& event) {
         } else {
           pendingSeek_->acknowledged = true;
         }
-      }
-      break;
-    case MPV_EVENT_GET_PROPERTY_REPLY:
-      if (event.reply_userdata == kDurationReply) {
-        const auto* property = static_cast<const mpv_event_property*>(event.data);
-        const bool known = event.error >= 0 && property && property->format == MPV_FORMAT_DOUBLE;
-        coreDescription_.readDuration(
-            known ? std::optional<double>(*static_cast<const double*>(property->data))
-                  : std::nullopt);
-        durationKnown_ = true;
-        describeIfReady();
       }
       break;
     case MPV_EVENT_SEEK:
@@ -541,11 +562,6 @@ void MpvPlayback::settled() {
 void MpvPlayback::playbackRestarted() {
   restarted_ = true;
   refreshingAt_.reset();
-  // By mpv's first frame every property of the file has been reported.
-  if (describeDone_ && fileLoaded_) {
-    fileFormatKnown_ = true;
-    describeIfReady();
-  }
   if (!loaded_) {
     if (assetLoaded_ && fileLoaded_) becomeReady();
     return;
@@ -619,17 +635,6 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
       break;
     case kTrackList:
       if (present) coreDescription_.readTracks(*static_cast<const mpv_node*>(property.data));
-      break;
-    case kDuration:
-      coreDescription_.readDuration(
-          present ? std::optional<double>(*static_cast<const double*>(property.data))
-                  : std::nullopt);
-      durationKnown_ = durationKnown_ || present;
-      break;
-    case kFileFormat:
-      fileFormatKnown_ = present;
-      fileFormat_ = present ? *static_cast<char* const*>(property.data) : std::string();
-      describeIfReady();
       break;
     case kCacheState: {
       if (!present) break;

@@ -24,8 +24,9 @@
 // (the engine's spare core when it has one). Reports through the item and its player exactly
 // as the simulated engine does, on the main queue.
 //
-//   attach ──> loadfile ──> file loaded, its properties sent ──> the asset described from
-//              the core (track list, duration, metadata) ──> (an HLS source's subtitle
+//   attach ──> loadfile ──> file opened: mpv waits while the playback reads its track list,
+//              duration, metadata and format, describes the asset from them and gives mpv
+//              the item's choice of tracks ──> file loaded ──> (an HLS source's subtitle
 //              renditions read whole and added as tracks) ──> ready (duration, tracks, ranges)
 //   an asset loaded (or loading) before the attach keeps its own description: the item is
 //   ready once both it and mpv's file are loaded. An end-file error before the description:
@@ -58,12 +59,12 @@ class HttpLayerLoad;
 
 class MpvPlayback : public MediaPlayback {
  public:
-  // Where the item's core comes from: `take` is called once, on the first attach (without
-  // it a core is made with the settings then); `settled` once the item has loaded or failed,
-  // so that the engine makes its next spare core when it no longer competes with this load.
-  // `describe` (when the engine offers it) hands the engine the playback's describer for
-  // the item's URL asset: the engine then answers the asset's next description request by
-  // giving its completion to the describer instead of probing.
+  // Where the item's core comes from: `take` is called once, on the first attach, and gives
+  // a core made by makeCore (without it a core is made with the settings then); `settled` once the
+  // item has loaded or failed, so that the engine makes its next spare core when it no longer
+  // competes with this load. `describe` (when the engine offers it) hands the engine the playback's
+  // describer for the item's URL asset: the engine then answers the asset's next description
+  // request by giving its completion to the describer instead of probing.
   using DescriptionDone = std::function<void(AVAssetContents, NSErrorPtr)>;
   using Describer = std::function<void(DescriptionDone)>;
   struct CoreSource {
@@ -73,6 +74,9 @@ class MpvPlayback : public MediaPlayback {
   };
   MpvPlayback(std::weak_ptr<AVPlayerItem> item, RealEngineSettings settings,
               CoreSource coreSource = {});
+  // A core for a playback, which may be made ahead of its item on any thread: what every
+  // playback observes, and its stop at the file it opens, are in place before it is taken.
+  static std::unique_ptr<MpvHandle> makeCore(const RealEngineSettings& settings);
   ~MpvPlayback() override;
 
   void attach(const std::shared_ptr<AVPlayer>& player) override;
@@ -126,10 +130,6 @@ class MpvPlayback : public MediaPlayback {
     kVariantBitrate,
     kPlaybackBegun,
     kTrackList,
-    kDuration,
-    // Observed last: its change after the file has loaded ends the core's first report of
-    // the file's properties (duration and metadata come before it).
-    kFileFormat,
   };
 
   // The reply to a command that adds a subtitle rendition; seeks number theirs from 1.
@@ -139,8 +139,10 @@ class MpvPlayback : public MediaPlayback {
 
   void startLoading(AVPlayerItem& item);
   void assetDidLoad(NSErrorPtr error);
-  // Answers the asset's description from the core once the file has loaded and its
-  // properties have come.
+  // mpv opened the file and waits: reads what describes it, answers the asset's description
+  // from that, and gives mpv the item's choice of tracks before it makes its own.
+  void fileOpened();
+  // Answers the asset's description from the core once mpv has opened the file.
   void describeIfReady();
   // Hands the asset's pending description to the FFmpeg probe.
   void describeWithProbe();
@@ -223,7 +225,6 @@ class MpvPlayback : public MediaPlayback {
   std::weak_ptr<AVAsset> describedAsset_;
   DescriptionDone describeDone_;
   MpvMediaDescription coreDescription_;
-  bool fileFormatKnown_ = false;
   // The ranges (start, end in seconds) mpv's demuxer cache holds, as it last told.
   std::vector<std::pair<double, double>> cachedRanges_;
   // Whether the source is a master playlist (known once the HTTP layer passed it on); the media
@@ -233,10 +234,6 @@ class MpvPlayback : public MediaPlayback {
   HlsLiveWindow liveWindow_;
   // mpv's name for the file's format ("hls" for a playlist), once told.
   std::string fileFormat_;
-  // mpv told the duration (or that it has none): the file's properties may come in any order,
-  // so a description still without it asks mpv once, without waiting.
-  bool durationKnown_ = false;
-  bool durationAsked_ = false;
   bool describedByCore_ = false;
   // The FFmpeg graph mpv runs on the picture, if any.
   std::optional<std::string> appliedFilter_;
@@ -250,6 +247,7 @@ class MpvPlayback : public MediaPlayback {
 
   bool loadStarted_ = false;
   bool assetLoaded_ = false;
+  bool fileOpened_ = false;  // mpv opened the file and told what it holds
   bool fileLoaded_ = false;
   bool restarted_ = false;  // mpv has shown a first frame
   bool loaded_ = false;     // ready to play was reported
@@ -269,11 +267,12 @@ class MpvPlayback : public MediaPlayback {
   bool stalled_ = false;
   bool loggedStart_ = false;
   // What was last sent to mpv, so that a value it already has is not sent again (each send
-  // waits for mpv's core, busy for milliseconds as a file loads).
+  // waits for mpv's core, busy for milliseconds as a file loads). A core starts paused, at
+  // full volume, unmuted, playing to the end of the file.
   bool unpausedOnce_ = false;
-  double sentVolume_ = -1;
-  std::optional<bool> sentMuted_;
-  std::string sentEnd_;
+  double sentVolume_ = 100;
+  bool sentMuted_ = false;
+  std::string sentEnd_ = "none";
   float rate_ = 0.0F;
   float volume_ = 1.0F;
   bool muted_ = false;

@@ -14,7 +14,8 @@ std::shared_ptr<RealEngine> RealEngine::install(RealEngineSettings settings) {
 }
 
 RealEngine::RealEngine(RealEngineSettings settings)
-    : settings_(settings), spares_(std::make_shared<SpareMpvCore>(settings)) {
+    : settings_(settings),
+      spares_(std::make_shared<SpareMpvCore>(settings, &MpvPlayback::makeCore)) {
   EngineLibraryLog::claimFfmpegLog();
   if (RunLoop::hasCurrent()) spares_->prepare();
 }
@@ -39,7 +40,7 @@ std::unique_ptr<MediaPlayback> RealEngine::createPlayback(
   // An item that outlives the engine starts a core of its own.
   auto take = [weakSpares, settings = settings_] {
     auto spares = weakSpares.lock();
-    return spares ? spares->take() : MpvHandle::create(settings);
+    return spares ? spares->take() : MpvPlayback::makeCore(settings);
   };
   auto settled = [weakSpares] {
     if (auto spares = weakSpares.lock()) spares->prepare();

@@ -9,9 +9,9 @@ void SpareMpvCore::prepare() {
   // mpv needs C number formatting: set here, on the main queue, so that the background job
   // never changes the locale while another thread reads it.
   MpvHandle::useCNumericLocale();
-  DispatchQueue::global().async([weakSelf = weak_from_this(), settings = settings_] {
+  DispatchQueue::global().async([weakSelf = weak_from_this(), settings = settings_, make = make_] {
     // std::function needs a copyable job: the core travels in a shared box.
-    auto core = std::make_shared<std::unique_ptr<MpvHandle>>(MpvHandle::create(settings));
+    auto core = std::make_shared<std::unique_ptr<MpvHandle>>(make(settings));
     DispatchQueue::main().async([weakSelf, core] {
       if (auto self = weakSelf.lock()) {
         self->received(std::move(*core));
@@ -38,6 +38,6 @@ void SpareMpvCore::received(std::unique_ptr<MpvHandle> core) {
 std::unique_ptr<MpvHandle> SpareMpvCore::take() {
   assertMainQueue();
   auto core = std::move(spare_);
-  if (!core) core = MpvHandle::create(settings_);
+  if (!core) core = make_(settings_);
   return core;
 }

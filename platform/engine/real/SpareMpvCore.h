@@ -25,7 +25,9 @@
 // left at destruction, go to MpvHandle::destroyInBackground. No lock is involved.
 class SpareMpvCore : public std::enable_shared_from_this<SpareMpvCore> {
  public:
-  explicit SpareMpvCore(RealEngineSettings settings) : settings_(settings) {}
+  // How a core is made (on any thread): its playback's own preparation included.
+  using MakeCore = std::unique_ptr<MpvHandle> (*)(const RealEngineSettings&);
+  SpareMpvCore(RealEngineSettings settings, MakeCore make) : settings_(settings), make_(make) {}
   ~SpareMpvCore();
   SpareMpvCore(const SpareMpvCore&) = delete;
   SpareMpvCore& operator=(const SpareMpvCore&) = delete;
@@ -45,6 +47,7 @@ class SpareMpvCore : public std::enable_shared_from_this<SpareMpvCore> {
   void received(std::unique_ptr<MpvHandle> core);
 
   const RealEngineSettings settings_;
+  const MakeCore make_;
   std::unique_ptr<MpvHandle> spare_;
   bool making_ = false;
 };

@@ -35,11 +35,12 @@ class ScreenEngine : public HandProbedEngine {
   explicit ScreenEngine(bool occupy)
       : HandProbedEngine(RealEngineSettings{.window = true, .audio = false, .untimed = true}),
         occupy_(occupy) {}
-  std::unique_ptr<MediaPlayback> createPlayback(const std::shared_ptr<AVPlayerItem>& item) override {
+  std::unique_ptr<MediaPlayback> createPlayback(
+      const std::shared_ptr<AVPlayerItem>& item) override {
     const RealEngineSettings settings{.window = true, .audio = false, .untimed = true};
     MpvPlayback::CoreSource source;
     source.take = [this, settings] {
-      auto core = MpvHandle::create(settings);
+      auto core = MpvPlayback::makeCore(settings);
       std::string problem;
       if (core && occupy_) occupied = MpvPicture::create(*core, problem);
       return core;
