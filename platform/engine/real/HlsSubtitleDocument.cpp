@@ -4,18 +4,19 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <sstream>
 #include <tuple>
 
 namespace {
 
-struct Cue {
+struct ReadCue {
   std::int64_t start = 0;  // milliseconds
   std::int64_t end = 0;
   std::string settings;
   std::string text;
-  bool operator==(const Cue&) const = default;
+  bool operator==(const ReadCue&) const = default;
 };
 
 // Lines with CRLF and CR line ends read as LF, without NUL bytes.
@@ -104,7 +105,7 @@ std::string timestampText(std::int64_t millis) {
   return text;
 }
 
-void readSegment(const std::string& segment, std::int64_t mediaStart, std::vector<Cue>& cues) {
+void readSegment(const std::string& segment, std::int64_t mediaStart, std::vector<ReadCue>& cues) {
   std::vector<std::string> lines = linesOf(segment);
   if (!lines.empty() && lines[0].rfind("\xEF\xBB\xBF", 0) == 0) lines[0].erase(0, 3);
   if (lines.empty() || lines[0].rfind("WEBVTT", 0) != 0 ||
@@ -136,7 +137,7 @@ void readSegment(const std::string& segment, std::int64_t mediaStart, std::vecto
     const std::string rest = line.substr(at);
     auto end = timestampOf(rest, used);
     if (!end) continue;
-    Cue cue;
+    ReadCue cue;
     cue.start = std::max<std::int64_t>(*start + shift, 0);
     cue.end = *end + shift;
     if (cue.end <= cue.start) continue;
@@ -155,17 +156,64 @@ void readSegment(const std::string& segment, std::int64_t mediaStart, std::vecto
   }
 }
 
+// The cues of every segment, in order of their start.
+std::vector<ReadCue> cuesOf(const std::vector<std::string>& segments, double mediaStart) {
+  const auto start = static_cast<std::int64_t>(std::llround(mediaStart * 1000));
+  std::vector<ReadCue> cues;
+  for (const auto& segment : segments) readSegment(segment, start, cues);
+  std::stable_sort(cues.begin(), cues.end(),
+                   [](const ReadCue& a, const ReadCue& b) { return a.start < b.start; });
+  return cues;
+}
+
+// A cue's text as a viewer reads it.
+std::string plainText(const std::string& text) {
+  static const std::pair<const char*, const char*> kReferences[] = {{"&amp;", "&"},
+                                                                    {"&lt;", "<"},
+                                                                    {"&gt;", ">"},
+                                                                    {"&nbsp;", "\xC2\xA0"},
+                                                                    {"&lrm;", "\xE2\x80\x8E"},
+                                                                    {"&rlm;", "\xE2\x80\x8F"}};
+  std::string plain;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '<') {
+      const std::size_t close = text.find('>', i);
+      if (close == std::string::npos) break;
+      i = close + 1;
+      continue;
+    }
+    bool read = false;
+    if (text[i] == '&') {
+      for (const auto& [reference, character] : kReferences) {
+        if (text.compare(i, std::strlen(reference), reference) == 0) {
+          plain += character;
+          i += std::strlen(reference);
+          read = true;
+          break;
+        }
+      }
+    }
+    if (!read) plain += text[i++];
+  }
+  return plain;
+}
+
 }  // namespace
+
+std::vector<HlsSubtitleDocument::Cue> HlsSubtitleDocument::cues(
+    const std::vector<std::string>& segments, double mediaStart) {
+  std::vector<HlsSubtitleDocument::Cue> cues;
+  for (const auto& cue : cuesOf(segments, mediaStart)) {
+    cues.push_back({static_cast<double>(cue.start) / 1000, static_cast<double>(cue.end) / 1000,
+                    plainText(cue.text)});
+  }
+  return cues;
+}
 
 std::string HlsSubtitleDocument::assemble(const std::vector<std::string>& segments,
                                           double mediaStart) {
-  const auto start = static_cast<std::int64_t>(std::llround(mediaStart * 1000));
-  std::vector<Cue> cues;
-  for (const auto& segment : segments) readSegment(segment, start, cues);
-  std::stable_sort(cues.begin(), cues.end(),
-                   [](const Cue& a, const Cue& b) { return a.start < b.start; });
   std::string document = "WEBVTT\n\n";
-  for (const auto& cue : cues) {
+  for (const auto& cue : cuesOf(segments, mediaStart)) {
     document += timestampText(cue.start) + " --> " + timestampText(cue.end);
     if (!cue.settings.empty()) document += " " + cue.settings;
     document += "\n" + cue.text + "\n\n";

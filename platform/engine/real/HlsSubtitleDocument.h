@@ -18,5 +18,15 @@
 // starts at zero. Cues are in order of their start. Input that is not WebVTT adds nothing.
 class HlsSubtitleDocument {
  public:
+  // A cue of the document, in seconds on the item's timeline, with its text as a viewer reads
+  // it: markup tags left out, character references (&amp; &lt; &gt; &nbsp; &lrm; &rlm;) read.
+  struct Cue {
+    double start = 0;
+    double end = 0;
+    std::string text;
+  };
+
   static std::string assemble(const std::vector<std::string>& segments, double mediaStart);
+  // The cues of the same document, in the same order.
+  static std::vector<Cue> cues(const std::vector<std::string>& segments, double mediaStart);
 };

@@ -487,6 +487,8 @@ void MpvPlayback::becomeReady() {
   item->reportStatus(AVPlayerItemStatusReadyToPlay);
   if (!stalled_) item->reportBuffering(false, true);
   applyTrackSelection();
+  // The chosen rendition's cues are delivered as the position passes them.
+  if (!renditionCues_.empty()) handle_->observe(kCueClock, "time-pos", MPV_FORMAT_DOUBLE);
   if (pendingSeek_ && !pendingSeek_->issued) issueSeek();
   // mpv has stayed paused since it started: a paused item need not tell it again.
   if (rate_ != 0 || unpausedOnce_) applyRate();
@@ -579,6 +581,11 @@ void MpvPlayback::playbackRestarted() {
       completeSeek(true);
     }
   }
+  // Where the item now is, the chosen rendition shows the text of that moment.
+  if (!pendingSeek_ && shownRenditionCues()) {
+    cueClock_.reset();
+    deliverRenditionCues(CMTimeGetSeconds(currentTime()));
+  }
   if (!shownFirstFrame_ && hasVideo()) {
     shownFirstFrame_ = true;
     auto item = item_.lock();
@@ -624,7 +631,18 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
       }
       break;
     case kSubText:
+      // A rendition's cues are delivered from its document, as the position passes them.
+      if (shownRenditionCues()) break;
       deliverText(present ? *static_cast<char* const*>(property.data) : std::string());
+      break;
+    case kCueClock:
+      if (!present || !loaded_) break;
+      // Where a seek leaves the item is known once mpv has restarted there.
+      if (pendingSeek_ || refreshingAt_) {
+        cueClock_.reset();
+        break;
+      }
+      deliverRenditionCues(*static_cast<const double*>(property.data));
       break;
     case kMetadata:
       coreDescription_.readMetadata(present ? static_cast<const mpv_node*>(property.data)
@@ -1034,8 +1052,15 @@ void MpvPlayback::applyTrackSelection() {
     // Subtitle renditions are loaded whole as tracks of their own: nothing to fetch.
     const bool renditions = source_ && !source_->renditionPlaylists().empty();
     changed = changed || (!renditions && differs("current-tracks/sub/id", subtitle));
+    const bool wasRendition = shownRenditionCues() != nullptr;
     appliedSubtitle_ = subtitle;
     handle_->setString("sid", subtitle);
+    if (loaded_ && shownRenditionCues()) {
+      cueClock_.reset();
+      deliverRenditionCues(CMTimeGetSeconds(currentTime()));
+    } else if (wasRendition) {
+      deliverText("");
+    }
   }
   if (video != appliedVideo_) {
     const bool switching = appliedVideo_ != "auto";
@@ -1079,6 +1104,7 @@ void MpvPlayback::subtitleRenditionsRead(const std::vector<std::vector<std::stri
   for (const auto& segments : renditions) {
     // A rendition that could not be read is an empty track, so that the next keep their ids.
     const std::string document = HlsSubtitleDocument::assemble(segments, mediaStart);
+    renditionCues_.push_back(HlsSubtitleDocument::cues(segments, mediaStart));
     // Added without waiting on the core.
     if (handle_->commandAsync(kSubtitleRenditionAdded,
                               {"sub-add", "memory://" + document, "auto"}) < 0) {
@@ -1128,6 +1154,8 @@ void MpvPlayback::deliverText(const std::string& text) {
     textBeforeReady_ = text;
     return;
   }
+  // Text delivered since the item was ready is newer than what mpv showed before.
+  textBeforeReady_.reset();
   if (text == shownText_) return;
   shownText_ = text;
   std::vector<std::shared_ptr<NSAttributedString>> strings;
@@ -1138,6 +1166,49 @@ void MpvPlayback::deliverText(const std::string& text) {
       legible->deliver(strings, now);
     }
   }
+}
+
+const std::vector<HlsSubtitleDocument::Cue>* MpvPlayback::shownRenditionCues() const {
+  auto item = item_.lock();
+  if (!item || !source_ || renditionCues_.empty() || appliedSubtitle_ == "no") return nullptr;
+  const auto& playlists = source_->renditionPlaylists();
+  for (const auto& track : item->asset()->tracks()) {
+    auto ref = source_->trackFor(track);
+    if (!ref || ref->kind != MpvSource::Kind::Subtitle ||
+        std::to_string(ref->id) != appliedSubtitle_) {
+      continue;
+    }
+    // The real engine's probe describes each track it made with its stream.
+    const auto* info = static_cast<const FfmpegStreamInfo*>(track->engineData().get());
+    if (!info || info->renditionPlaylist.empty()) return nullptr;
+    const auto at = std::find(playlists.begin(), playlists.end(), info->renditionPlaylist);
+    const auto index = static_cast<std::size_t>(at - playlists.begin());
+    return index < renditionCues_.size() ? &renditionCues_[index] : nullptr;
+  }
+  return nullptr;
+}
+
+void MpvPlayback::deliverRenditionCues(double position) {
+  const auto* cues = shownRenditionCues();
+  if (!cues) return;
+  // Only a seek takes the item back (and starts the clock again): a position reported late
+  // changes nothing.
+  if (cueClock_ && position < *cueClock_) return;
+  if (cueClock_) {
+    for (const auto& cue : *cues) {
+      if (cue.start <= *cueClock_ || cue.start > position) continue;
+      deliverText(cue.text);
+      if (cue.end <= position) deliverText("");
+    }
+  }
+  cueClock_ = position;
+  // The text of the moment: the cues under way, in order, one line after another.
+  std::string text;
+  for (const auto& cue : *cues) {
+    if (cue.start > position || cue.end <= position) continue;
+    text += (text.empty() ? "" : "\n") + cue.text;
+  }
+  deliverText(text);
 }
 
 void MpvPlayback::deliverMetadata(const mpv_node& map) {

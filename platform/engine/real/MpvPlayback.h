@@ -14,6 +14,7 @@
 #include "platform/AVFoundation/AVPlayerItem.h"
 #include "platform/AVFoundation/MediaEngine.h"
 #include "platform/engine/real/HlsLiveWindow.h"
+#include "platform/engine/real/HlsSubtitleDocument.h"
 #include "platform/engine/real/MpvHandle.h"
 #include "platform/engine/real/MpvMediaDescription.h"
 #include "platform/engine/real/MpvPicture.h"
@@ -130,6 +131,8 @@ class MpvPlayback : public MediaPlayback {
     kVariantBitrate,
     kPlaybackBegun,
     kTrackList,
+    // The position, observed while a subtitle rendition's cues are the item's to deliver.
+    kCueClock,
   };
 
   // The reply to a command that adds a subtitle rendition; seeks number theirs from 1.
@@ -183,6 +186,12 @@ class MpvPlayback : public MediaPlayback {
   std::optional<int> mpvVariantTrack(const std::shared_ptr<AVAssetTrack>& track) const;
   // After the variant changed while loaded: the presentation size and an access log entry.
   void variantChanged();
+  // The cues of the subtitle rendition mpv shows; null when it shows no rendition.
+  const std::vector<HlsSubtitleDocument::Cue>* shownRenditionCues() const;
+  // Delivers the chosen rendition's text at `position`, and before it every cue that began
+  // since the last position delivered (mpv tells only the text of the moment, as it shows
+  // frames: a cue it passed between two reports, or showed no frame of, would be lost).
+  void deliverRenditionCues(double position);
   // Makes mpv fetch the renditions just chosen, from `position` (the item's before the choice).
   void refreshRenditions(double position);
   // Loads the source's subtitle renditions as subtitle tracks: each is read whole on a worker
@@ -289,6 +298,10 @@ class MpvPlayback : public MediaPlayback {
   bool renditionsRequested_ = false;
   int subtitleRenditionsLoading_ = 0;
   std::string shownText_;
+  // Each subtitle rendition's cues, in the order of the source's rendition playlists, and the
+  // position up to which those of the chosen one have been delivered.
+  std::vector<std::vector<HlsSubtitleDocument::Cue>> renditionCues_;
+  std::optional<double> cueClock_;
   // The text mpv showed before the item was ready (the first cue of a paused item, say),
   // delivered once the item plays.
   std::optional<std::string> textBeforeReady_;

@@ -61,6 +61,33 @@ TEST(HlsSubtitleDocumentTest, PutsTheSegmentsCuesOnTheItemsTimeline) {
   }
 }
 
+// The same cues as values, for the playback to deliver as the position passes them: in
+// seconds on the item's timeline, each once, their text as a viewer reads it.
+TEST(HlsSubtitleDocumentTest, CuesAreTheDocumentsWithTheirTextAsRead) {
+  const std::string map = "WEBVTT\nX-TIMESTAMP-MAP=MPEGTS:180000,LOCAL:00:00:00.000\n\n";
+  const auto cues = HlsSubtitleDocument::cues(
+      {map + "00:00.000 --> 00:01.000\n<v Ann>Hello <i>there</i></v>\n\n"
+             "00:00.500 --> 00:00.700 align:start\nFish &amp; chips &lt;3&gt; &nbsp;!\n",
+       map + "00:00.000 --> 00:01.000\n<v Ann>Hello <i>there</i></v>\n\n"
+             "00:01.200 --> 00:01.500\n<c.yellow>Two</c>\nlines <00:01.300>here\n"},
+      0.5);
+  struct Expected {
+    double start;
+    double end;
+    std::string text;
+  };
+  const std::vector<Expected> expected = {{1.5, 2.5, "Hello there"},
+                                          {2.0, 2.2, "Fish & chips <3> \xC2\xA0!"},
+                                          {2.7, 3.0, "Two\nlines here"}};
+  ASSERT_EQ(cues.size(), expected.size());
+  for (std::size_t i = 0; i < cues.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_DOUBLE_EQ(cues[i].start, expected[i].start);
+    EXPECT_DOUBLE_EQ(cues[i].end, expected[i].end);
+    EXPECT_EQ(cues[i].text, expected[i].text);
+  }
+}
+
 TEST(HlsSubtitleSegmentsTest, ReadsEachSegmentOfThePlaylistInOrder) {
   std::vector<std::string> asked;
   auto reader = [&](const std::string& url) -> std::optional<std::string> {

@@ -217,6 +217,31 @@ TEST_F(MpvRenditionsTest, AVariantMpvDidNotOpenGivesWayToOneItDid) {
   }
 }
 
+// A cue shorter than a frame, between two frames (1.01 to 1.03 s; frames at 1.00 and 1.04 s):
+// mpv, which tells the text of the frames it shows, never shows it. It came due, and reaches
+// the legible output in its turn, however fast the item plays. A cue from 0 s shows as soon as
+// the rendition is chosen, the item paused at its start.
+TEST_F(MpvRenditionsTest, ACueBetweenTwoFramesReachesTheLegibleOutput) {
+  OriginHttpServer origin(folder);
+  origin.setFile("subs_0.vtt",
+                 "WEBVTT\nX-TIMESTAMP-MAP=MPEGTS:0,LOCAL:00:00:00.000\n\n"
+                 "00:00.000 --> 00:00.300\nFirst\n\n00:00.500 --> 00:00.900\nHello\n\n");
+  origin.setFile("subs_1.vtt",
+                 "WEBVTT\nX-TIMESTAMP-MAP=MPEGTS:0,LOCAL:00:00:00.000\n\n"
+                 "00:01.010 --> 00:01.030\nBlink\n\n");
+  auto item = AVPlayerItem::playerItemWithURL(*NSURL::URLWithString(origin.urlFor("master.m3u8")));
+  auto log = logText(item);
+  auto player = readyPlayer(item);
+  auto legible = group(item, AVMediaCharacteristicLegible);
+  ASSERT_NE(legible, nullptr);
+  item->selectMediaOption(legible->options().front(), legible);
+  ASSERT_TRUE(waitFor([&] { return !cuesShown(*log).empty(); }));
+  EXPECT_EQ(cuesShown(*log), std::vector<std::string>{"First"});
+  playToEnd(player);
+  EXPECT_EQ(cuesShown(*log), (std::vector<std::string>{"First", "", "Hello", "", "Blink", "",
+                                                       "World", "", "Again", ""}));
+}
+
 // Items that play in real time, so that a choice made while one plays comes well before its end.
 class MpvRenditionsInRealTimeTest : public MpvRenditionsTest {
  protected:
