@@ -353,9 +353,8 @@ BENCHMARK(StackSrcChangedWhilePlaying)
 int main(int argc, char** argv) {
   if (!runBenchmarks(argc, argv)) return 1;
   const auto& values = medians();
-  if (!values.count("stack")) return 0;
   for (const char* raw : {"raw (new)", "raw (warm)"}) {
-    if (!values.count(raw) || values.at(raw) <= 0) continue;
+    if (!values.count("stack") || !values.count(raw) || values.at(raw) <= 0) continue;
     std::printf(
         "setSrc to onVideoLoad %.1f ms, %s mpv loadfile to file-loaded %.1f ms: ratio %.2f "
         "(target at most 1.15)\n",
@@ -368,7 +367,8 @@ int main(int argc, char** argv) {
         values.at("paired stack") * 1000, values.at("paired raw (new)") * 1000,
         values.at("paired stack") / values.at("paired raw (new)"));
   }
-  if (values.count("raw (new, described)") && values.at("raw (new, described)") > 0) {
+  if (values.count("stack") && values.count("raw (new, described)") &&
+      values.at("raw (new, described)") > 0) {
     std::printf(
         "raw (new) mpv loadfile until its file's properties are reported %.1f ms: the stack is "
         "%.2f times that\n",

@@ -199,12 +199,8 @@ std::optional<std::string> MpvHandle::getString(const char* name) const {
   return copy;
 }
 
-bool MpvHandle::readNode(const char* name, const std::function<void(const mpv_node&)>& use) const {
-  mpv_node node{};
-  if (mpv_get_property(handle_, name, MPV_FORMAT_NODE, &node) < 0) return false;
-  use(node);
-  mpv_free_node_contents(&node);
-  return true;
+int MpvHandle::getAsync(std::uint64_t replyId, const char* name, mpv_format format) {
+  return mpv_get_property_async(handle_, replyId, name, format);
 }
 
 int MpvHandle::addHook(std::uint64_t replyId, const char* name) {

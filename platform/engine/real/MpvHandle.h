@@ -56,9 +56,9 @@ class MpvHandle {
   std::optional<double> getDouble(const char* name) const;
   std::optional<std::string> getString(const char* name) const;
   int observe(std::uint64_t id, const char* name, mpv_format format);
-  // Reads a property as a node and hands it to `use` (the node lives for the call only);
-  // false, without a call, when mpv has no value.
-  bool readNode(const char* name, const std::function<void(const mpv_node&)>& use) const;
+  // Asks for a property without waiting: the value comes as MPV_EVENT_GET_PROPERTY_REPLY
+  // carrying `replyId`.
+  int getAsync(std::uint64_t replyId, const char* name, mpv_format format);
 
   // mpv stops at hook `name` of every file it loads until told to go on; each stop comes as
   // MPV_EVENT_HOOK with `replyId`, and continueHook takes the event's hook id.

@@ -35,6 +35,13 @@ namespace {
 constexpr CMTimeScale kNanosPerSecond = 1000000000;
 // mpv's stop at a file it has opened, before it chooses the tracks to play.
 constexpr std::uint64_t kFileOpenedHook = 1;
+// What the playback reads of the file at that stop: each reply carries its own id.
+enum FileRead : std::uint64_t {
+  kReadTracks = std::uint64_t(1) << 60,
+  kReadDuration,
+  kReadMetadata,
+  kReadFormat,
+};
 // The reply id of a request whose reply is not needed (seeks number theirs from 1).
 constexpr std::uint64_t kNoReply = 0;
 
@@ -240,29 +247,66 @@ void MpvPlayback::describeIfReady() {
   done(std::move(contents), std::move(error));
 }
 
-void MpvPlayback::fileOpened() {
-  // mpv waits here for us, idle: reading its properties waits on nothing. It reports them on
-  // its own only after file-loaded, once it has set up its decoders and read the first
-  // packets (milliseconds more when a local file is read on the core's own thread).
+void MpvPlayback::fileOpened(std::uint64_t hookId) {
+  // mpv waits here, idle, until told to go on, and answers the reads at once, all in one go.
+  // It reports these properties on its own only after file-loaded, once it has set up its
+  // decoders and read the first packets (milliseconds more when a local file is read on the
+  // core's own thread).
+  openedHook_ = hookId;
+  const struct {
+    FileRead id;
+    const char* name;
+    mpv_format format;
+  } reads[] = {{kReadTracks, "track-list", MPV_FORMAT_NODE},
+               {kReadDuration, "duration", MPV_FORMAT_DOUBLE},
+               {kReadMetadata, "metadata", MPV_FORMAT_NODE},
+               {kReadFormat, "file-format", MPV_FORMAT_STRING}};
+  for (const auto& read : reads) {
+    if (handle_->getAsync(read.id, read.name, read.format) >= 0) ++fileReadsPending_;
+  }
+  if (fileReadsPending_ == 0) fileDescribed();
+}
+
+void MpvPlayback::fileRead(std::uint64_t id, const mpv_event_property* property) {
+  if (fileReadsPending_ == 0) return;
+  const bool present = property && property->format != MPV_FORMAT_NONE && property->data;
+  switch (id) {
+    case kReadTracks:
+      if (present) coreDescription_.readTracks(*static_cast<const mpv_node*>(property->data));
+      break;
+    case kReadDuration:
+      coreDescription_.readDuration(
+          present ? std::optional<double>(*static_cast<const double*>(property->data))
+                  : std::nullopt);
+      break;
+    case kReadMetadata:
+      coreDescription_.readMetadata(present ? static_cast<const mpv_node*>(property->data)
+                                            : nullptr);
+      break;
+    case kReadFormat:
+      fileFormat_ = present ? *static_cast<char* const*>(property->data) : std::string();
+      break;
+    default:
+      return;
+  }
+  if (--fileReadsPending_ == 0) fileDescribed();
+}
+
+void MpvPlayback::fileDescribed() {
   fileOpened_ = true;
-  handle_->readNode("track-list",
-                    [this](const mpv_node& list) { coreDescription_.readTracks(list); });
-  coreDescription_.readDuration(handle_->getDouble("duration"));
-  const bool hasMetadata = handle_->readNode(
-      "metadata", [this](const mpv_node& metadata) { coreDescription_.readMetadata(&metadata); });
-  if (!hasMetadata) coreDescription_.readMetadata(nullptr);
-  fileFormat_ = handle_->getString("file-format").value_or("");
   describeIfReady();
   // With the asset described, mpv gets the item's choice of tracks before it makes its own,
   // and sets up the decoders of those alone: nothing switches once the item is ready.
   auto item = item_.lock();
-  if (!item || failed_ || !item->asset()->isPlayable()) return;
-  auto source = MpvSource::forAsset(item->asset());
-  if (auto* described = std::get_if<MpvSource>(&source)) source_ = std::move(*described);
-  const std::string audio = trackChoice(MpvSource::Kind::Audio);
-  const std::string subtitle = trackChoice(MpvSource::Kind::Subtitle);
-  if (audio != appliedAudio_) handle_->setString("aid", appliedAudio_ = audio);
-  if (subtitle != appliedSubtitle_) handle_->setString("sid", appliedSubtitle_ = subtitle);
+  if (item && !failed_ && item->asset()->isPlayable()) {
+    auto source = MpvSource::forAsset(item->asset());
+    if (auto* described = std::get_if<MpvSource>(&source)) source_ = std::move(*described);
+    const std::string audio = trackChoice(MpvSource::Kind::Audio);
+    const std::string subtitle = trackChoice(MpvSource::Kind::Subtitle);
+    if (audio != appliedAudio_) handle_->setString("aid", appliedAudio_ = audio);
+    if (subtitle != appliedSubtitle_) handle_->setString("sid", appliedSubtitle_ = subtitle);
+  }
+  handle_->continueHook(openedHook_);
 }
 
 void MpvPlayback::describeWithProbe() {
@@ -378,9 +422,18 @@ void MpvPlayback::drain() {
 
 void MpvPlayback::handleEvent(const mpv_event& event) {
   switch (event.event_id) {
-    case MPV_EVENT_HOOK:
-      if (event.reply_userdata == kFileOpenedHook) fileOpened();
-      handle_->continueHook(static_cast<const mpv_event_hook*>(event.data)->id);
+    case MPV_EVENT_HOOK: {
+      const auto hookId = static_cast<const mpv_event_hook*>(event.data)->id;
+      if (event.reply_userdata == kFileOpenedHook) {
+        fileOpened(hookId);
+      } else {
+        handle_->continueHook(hookId);
+      }
+      break;
+    }
+    case MPV_EVENT_GET_PROPERTY_REPLY:
+      fileRead(event.reply_userdata,
+               event.error >= 0 ? static_cast<const mpv_event_property*>(event.data) : nullptr);
       break;
     case MPV_EVENT_FILE_LOADED:
       fileLoaded_ = true;

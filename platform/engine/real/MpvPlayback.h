@@ -142,9 +142,12 @@ class MpvPlayback : public MediaPlayback {
 
   void startLoading(AVPlayerItem& item);
   void assetDidLoad(NSErrorPtr error);
-  // mpv opened the file and waits: reads what describes it, answers the asset's description
-  // from that, and gives mpv the item's choice of tracks before it makes its own.
-  void fileOpened();
+  // mpv opened the file and waits (its stop `hookId`): asks for what describes the file. Once
+  // every read has answered (fileRead), fileDescribed answers the asset's description from
+  // them, gives mpv the item's choice of tracks before it makes its own, and lets mpv go on.
+  void fileOpened(std::uint64_t hookId);
+  void fileRead(std::uint64_t id, const mpv_event_property* property);
+  void fileDescribed();
   // Answers the asset's description from the core once mpv has opened the file.
   void describeIfReady();
   // Hands the asset's pending description to the FFmpeg probe.
@@ -257,6 +260,8 @@ class MpvPlayback : public MediaPlayback {
   bool loadStarted_ = false;
   bool assetLoaded_ = false;
   bool fileOpened_ = false;  // mpv opened the file and told what it holds
+  std::uint64_t openedHook_ = 0;
+  int fileReadsPending_ = 0;
   bool fileLoaded_ = false;
   bool restarted_ = false;  // mpv has shown a first frame
   bool loaded_ = false;     // ready to play was reported
