@@ -13,17 +13,29 @@ endforeach()
 file(MAKE_DIRECTORY "${WORK}")
 separate_arguments(flags UNIX_COMMAND "${FLAGS}")
 
-# The number of reports of `program`, with `options` as TSAN_OPTIONS.
+# The number of reports of `program`, with `options` as TSAN_OPTIONS. A run takes seconds;
+# now and then the engine hangs under the sanitizer (its collector waits for a thread to stop
+# for a stack scan, and the sanitizer holds the signal back from that thread, which spins on a
+# lock the collector holds): such a run is stopped after a minute and made again, three times
+# at most.
 function(count_reports program options out)
-  execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env "TSAN_OPTIONS=${options}" "${WORK}/${program}"
-    OUTPUT_VARIABLE output
-    ERROR_VARIABLE output
-    RESULT_VARIABLE status)
-  string(REGEX MATCHALL "WARNING: ThreadSanitizer" reports "${output}")
-  list(LENGTH reports count)
-  set(${out} ${count} PARENT_SCOPE)
-  set(${out}_output "${output}" PARENT_SCOPE)
+  foreach(attempt 1 2 3)
+    execute_process(
+      COMMAND ${CMAKE_COMMAND} -E env "TSAN_OPTIONS=${options}" "${WORK}/${program}"
+      OUTPUT_VARIABLE output
+      ERROR_VARIABLE output
+      RESULT_VARIABLE status
+      TIMEOUT 60)
+    if(NOT status MATCHES "timeout")
+      string(REGEX MATCHALL "WARNING: ThreadSanitizer" reports "${output}")
+      list(LENGTH reports count)
+      set(${out} ${count} PARENT_SCOPE)
+      set(${out}_output "${output}" PARENT_SCOPE)
+      return()
+    endif()
+    message(STATUS "note: ${program} hung under the sanitizer (run ${attempt}); running it again")
+  endforeach()
+  message(FATAL_ERROR "${program} hung under the sanitizer three times in a row")
 endfunction()
 
 foreach(program EngineThreads RaceOfOurs)
