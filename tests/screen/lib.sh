@@ -38,21 +38,17 @@ wait_for() {
 }
 
 # Starts Xvfb at 1280x720 (or $1) on a display number it picks itself (-displayfd): the
-# server takes a number no other server holds. Two servers looking for a number at the same
-# moment can still collide (one found the other's socket, and the window manager of its test
-# could not open its display): the tests' servers start one at a time, each once the one
-# before answers.
+# server takes a number no other server holds, so tests that start at once never share one.
+# -noreset: by default the server starts over when its last client leaves, and a client that
+# connects meanwhile (the window manager, right after xdpyinfo's check) cannot open it.
 start_xvfb() {
   local size=${1:-1280x720}
-  exec 9>"${TMPDIR:-/tmp}/kavri-screen-xvfb.lock"
-  flock 9
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$WORK/display" 9>&- \
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$WORK/display" \
     >"$WORK/xvfb.log" 2>&1 &
   XVFB_PID=$!
   wait_for_quiet 20 test -s "$WORK/display" || fail "Xvfb did not start"
   export DISPLAY=":$(head -n 1 "$WORK/display")"
   wait_for_quiet 10 xdpyinfo || fail "Xvfb does not answer on $DISPLAY"
-  exec 9>&-
 }
 wait_for_quiet() {
   local tries=$(($1 * 10))
