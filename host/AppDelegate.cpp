@@ -26,7 +26,8 @@ std::optional<NSURL> AppDelegate::bundleURLForRuntime(ScriptRuntime&) {
 }
 
 std::unique_ptr<ScriptEngine> AppDelegate::makeScriptEngine() {
-  return std::make_unique<JscEngine>(ConsoleWriter(), UIApplicationTerminate);
+  return std::make_unique<JscEngine>(ConsoleWriter(), UIApplicationTerminate,
+                                     KavriAppOptions::current().logLevel);
 }
 
 bool AppDelegate::installMediaEngine() {

@@ -19,6 +19,14 @@ std::optional<std::pair<int, int>> parseSize(const std::string& text) {
   }
   return std::make_pair(width, height);
 }
+
+std::optional<LogLevel> logLevelNamed(const std::string& name) {
+  if (name == "trace") return LogLevel::Trace;
+  if (name == "info") return LogLevel::Info;
+  if (name == "warning") return LogLevel::Warning;
+  if (name == "error") return LogLevel::Error;
+  return std::nullopt;
+}
 }  // namespace
 
 std::variant<KavriAppOptions, std::string> KavriAppOptions::parse(
@@ -31,7 +39,7 @@ std::variant<KavriAppOptions, std::string> KavriAppOptions::parse(
       return arguments[++i];
     };
     if (argument == "--bundle" || argument == "--catalog" || argument == "--home" ||
-        argument == "--engine" || argument == "--props") {
+        argument == "--engine" || argument == "--props" || argument == "--log-level") {
       auto given = value();
       if (!given || given->empty()) return argument + " needs a value";
       if (argument == "--bundle") options.bundlePath = *given;
@@ -41,6 +49,14 @@ std::variant<KavriAppOptions, std::string> KavriAppOptions::parse(
         Value props = Value::parse(*given, nullptr, /*allow_exceptions=*/false);
         if (!props.is_object()) return "--props takes a JSON map, such as {\"title\":\"Intro\"}";
         options.initialProps = std::move(props);
+      }
+      if (argument == "--log-level") {
+        auto level = logLevelNamed(*given);
+        if (!level) {
+          return "--log-level is \"trace\", \"info\", \"warning\" or \"error\", not \"" +
+                 *given + "\"";
+        }
+        options.logLevel = *level;
       }
       if (argument == "--engine") {
         if (*given == "real") {
@@ -89,6 +105,7 @@ std::variant<KavriAppOptions, std::string> KavriAppOptions::parse(
 const char* KavriAppOptions::usage() {
   return "usage: kavri-app [--bundle PATH] [--engine real|sim] [--catalog FILE] "
          "[--window [WxH]] [--fullscreen] [--audio] [--untimed] [--home DIR] [--props JSON]\n"
+         "       [--log-level LEVEL]\n"
          "  --bundle PATH   the script bundle (default: resources/main.jsbundle beside kavri-app)\n"
          "  --engine sim    the simulated engine on a virtual clock, with --catalog FILE (JSON)\n"
          "  --engine real   the real engine (default)\n"
@@ -99,6 +116,9 @@ const char* KavriAppOptions::usage() {
          "  --home DIR      the application home directory (default: "
          "$HOME/.local/share/kavri-app)\n"
          "  --props JSON    the initial properties of the application, a JSON map (default: {})\n"
+         "  --log-level LEVEL  the lowest level of the log written out: trace, info (default),\n"
+         "                  warning or error; the media libraries' own lines (mpv, FFmpeg) are\n"
+         "                  trace, so they show with --log-level trace only\n"
          "  --help          print these options and exit\n"
          "Exit status: 0 at a clean end, the status given to Kavri.exit, 1 for an uncaught script\n"
          "error or an unreadable bundle or catalog, 2 for a bad command line.\n";

@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "host/ScriptRuntime.h"
 #include "platform/core/Value.h"
 
 // The command line of kavri-app:
@@ -18,6 +19,9 @@
 //   --untimed            play as fast as the media decodes (real engine only; tests)
 //   --home DIR           the application home directory (caches, documents)
 //   --props JSON         the initial properties the start function gets (a JSON map; default {})
+//   --log-level LEVEL    the lowest level of the runtime's log written out: trace, info
+//                        (default), warning or error; the media libraries' own lines are
+//                        trace
 //   --help               prints the options and exits
 struct KavriAppOptions {
   enum class Engine { Real, Simulated };
@@ -33,6 +37,7 @@ struct KavriAppOptions {
   bool untimed = false;
   std::optional<std::string> homeDirectory;
   Value initialProps = Value::object();
+  LogLevel logLevel = LogLevel::Info;
   bool help = false;
 
   // The options of `arguments` (without the program name), or what is wrong with them.

@@ -440,9 +440,11 @@ struct JscNatives {
   }
 };
 
-JscEngine::JscEngine(ConsoleWriter console, std::function<void(int)> finish)
+JscEngine::JscEngine(ConsoleWriter console, std::function<void(int)> finish,
+                     LogLevel lowestWritten)
     : console_(console ? std::move(console) : ConsoleWriter(defaultConsole)),
       finish_(std::move(finish)),
+      lowestWritten_(lowestWritten),
       token_(std::make_shared<JscEngine*>(this)) {
   context_ = JSGlobalContextCreate(nullptr);
   if (!context_) fatal("cannot create a context");
@@ -503,8 +505,10 @@ JscEngine::JscEngine(ConsoleWriter console, std::function<void(int)> finish)
 
   if (logFunction()) return;  // someone (a test) already captures the log
   installedLog_ = true;
-  setLogFunction([console = console_](LogLevel level, const char*, unsigned, const char* format,
-                                      const std::string& argument) {
+  setLogFunction([console = console_, lowest = lowestWritten_](
+                     LogLevel level, const char*, unsigned, const char* format,
+                     const std::string& argument) {
+    if (static_cast<int>(level) < static_cast<int>(lowest)) return;
     const ConsoleLevel consoleLevel = level == LogLevel::Error     ? ConsoleLevel::Error
                                       : level == LogLevel::Warning ? ConsoleLevel::Warn
                                                                    : ConsoleLevel::Log;

@@ -44,8 +44,10 @@ class JscEngine final : public ScriptEngine {
  public:
   // An empty `console` writes log lines to stdout and warnings and errors to stderr. Unless
   // a log function is installed already, the engine installs one that writes the runtime
-  // log (the component's included) to the console as "[level] message" lines.
-  explicit JscEngine(ConsoleWriter console = {}, std::function<void(int)> finish = {});
+  // log (the component's included) to the console as "[level] message" lines, leaving out
+  // the lines below `lowestWritten` (the media libraries' own lines are trace).
+  explicit JscEngine(ConsoleWriter console = {}, std::function<void(int)> finish = {},
+                     LogLevel lowestWritten = LogLevel::Trace);
   ~JscEngine() override;
   JscEngine(const JscEngine&) = delete;
   JscEngine& operator=(const JscEngine&) = delete;
@@ -138,6 +140,7 @@ class JscEngine final : public ScriptEngine {
 
   ConsoleWriter console_;
   std::function<void(int)> finish_;
+  LogLevel lowestWritten_;
   std::weak_ptr<BundleRuntime> runtime_;
   // The runtime's own queue for commands: one after another, in the order the script sent
   // them, off the main queue.

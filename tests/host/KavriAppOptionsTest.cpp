@@ -58,8 +58,29 @@ TEST(KavriAppOptionsTest, HelpAsksForTheOptionsWhateverElseIsGiven) {
   }
   const std::string usage = KavriAppOptions::usage();
   for (const char* option : {"--bundle", "--engine", "--catalog", "--window", "--audio",
-                             "--untimed", "--home", "--props", "--help"}) {
+                             "--untimed", "--home", "--props", "--log-level", "--help"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+}
+
+TEST(KavriAppOptionsTest, TheLogLevelIsInfoUnlessNamed) {
+  auto parsed = KavriAppOptions::parse({});
+  ASSERT_TRUE(std::holds_alternative<KavriAppOptions>(parsed));
+  EXPECT_EQ(std::get<KavriAppOptions>(parsed).logLevel, LogLevel::Info);
+  const std::vector<std::pair<std::string, LogLevel>> levels = {{"trace", LogLevel::Trace},
+                                                                {"info", LogLevel::Info},
+                                                                {"warning", LogLevel::Warning},
+                                                                {"error", LogLevel::Error}};
+  for (const auto& [name, level] : levels) {
+    parsed = KavriAppOptions::parse({"--log-level", name});
+    ASSERT_TRUE(std::holds_alternative<KavriAppOptions>(parsed)) << name;
+    EXPECT_EQ(std::get<KavriAppOptions>(parsed).logLevel, level) << name;
+  }
+  for (const auto& arguments : std::vector<std::vector<std::string>>{
+           {"--log-level"}, {"--log-level", "debug"}, {"--log-level", "TRACE"}}) {
+    parsed = KavriAppOptions::parse(arguments);
+    ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << arguments.back();
+    EXPECT_NE(std::get<std::string>(parsed).find("--log-level"), std::string::npos);
   }
 }
 

@@ -30,7 +30,8 @@ class NoBundle : public ScriptRuntimeDelegate {
 // test here may rely on their order. One at a time: it owns the test loop.
 class Harness {
  public:
-  explicit Harness(std::uint64_t backgroundSeed = 20261215) {
+  explicit Harness(std::uint64_t backgroundSeed = 20261215,
+                   LogLevel lowestWritten = LogLevel::Trace) {
     loop.shuffleBackground(backgroundSeed);
     auto engine = std::make_unique<JscEngine>(
         [this](ConsoleLevel level, const std::string& text) {
@@ -39,7 +40,7 @@ class Harness {
                                                              : "E: ";
           console.push_back(prefix + text);
         },
-        [this](int status) { finished.push_back(status); });
+        [this](int status) { finished.push_back(status); }, lowestWritten);
     this->engine = engine.get();
     runtime = BundleRuntime::make(delegate, std::move(engine));
     rootViewTag = runtime->registerRootView(controller->view(), controller);
@@ -598,6 +599,23 @@ TEST_F(JscEngineTest, TheComponentLogReachesTheConsoleWithItsLevel) {
   runtimeLog(LogLevel::Warning, __FILE__, __LINE__, "%@", "Kavri:careful");
   runtimeLog(LogLevel::Info, __FILE__, __LINE__, "%@", "100% fine");
   EXPECT_EQ(console, (std::vector<std::string>{"W: [warning] Kavri:careful", "[info] 100% fine"}));
+}
+
+// The application writes its log from a level on (--log-level): below it nothing reaches the
+// console, the media libraries' trace lines included.
+TEST(JscEngineLog, LinesBelowTheLowestLevelWrittenStayOffTheConsole) {
+  {
+    Harness harness(1, LogLevel::Info);
+    runtimeLog(LogLevel::Trace, __FILE__, __LINE__, "%@", "mpv: ao/null: illegal state");
+    runtimeLog(LogLevel::Info, __FILE__, __LINE__, "%@", "Kavri:in fullscreen");
+    runtimeLog(LogLevel::Error, __FILE__, __LINE__, "%@", "Kavri:broken");
+    EXPECT_EQ(harness.console,
+              (std::vector<std::string>{"[info] Kavri:in fullscreen", "E: [error] Kavri:broken"}));
+  }
+  Harness quiet(1, LogLevel::Error);
+  runtimeLog(LogLevel::Warning, __FILE__, __LINE__, "%@", "Kavri:careful");
+  runtimeLog(LogLevel::Error, __FILE__, __LINE__, "%@", "Kavri:broken");
+  EXPECT_EQ(quiet.console, (std::vector<std::string>{"E: [error] Kavri:broken"}));
 }
 
 // Commands reach the component in the order the script sent them, whatever order the
