@@ -41,6 +41,9 @@ class FfmpegInput {
   AVFormatContext* context() const { return context_; }
   // What was opened.
   const FfmpegSource& source() const { return *source_; }
+  // The HTTP layer's load a network source is read through (null for a file): URLs of the
+  // same load read other files of the source (a playlist's renditions) under its rules.
+  const std::shared_ptr<HttpLayerLoad>& networkLoad() const { return load_; }
   // av_read_frame with the stall timeout; 0 or an FFmpeg error: AVERROR_EOF at the end,
   // AVERROR(ETIMEDOUT) once the source stalled, AVERROR_EXIT once cancelled.
   int readPacket(AVPacket* packet);

@@ -1,6 +1,10 @@
 #include "platform/engine/real/ffmpeg/FfmpegWriter.h"
 
+#include <cmath>
+#include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 extern "C" {
@@ -14,6 +18,11 @@ extern "C" {
 
 #include "platform/engine/real/ffmpeg/FfmpegErrors.h"
 #include "platform/engine/real/ffmpeg/FfmpegInput.h"
+#include "platform/engine/real/ffmpeg/FfmpegMediaDescription.h"
+#include "platform/engine/real/ffmpeg/LanguageTags.h"
+#include "platform/engine/real/hls/HlsSubtitleDocument.h"
+#include "platform/engine/real/hls/HlsSubtitleSegments.h"
+#include "platform/net/HttpLayerLoad.h"
 
 namespace {
 
@@ -47,7 +56,28 @@ struct StreamPlan {
   AVStream* output = nullptr;
   CodecContext decoder;
   CodecContext encoder;
+  // A subtitle rendition of an HLS master playlist: its cues, read whole from its playlist and
+  // placed on the item's timeline, are written in place of what the reader gives.
+  bool fromRendition = false;
+  std::vector<HlsSubtitleDocument::Cue> cues;
 };
+
+// A cue's text as the payload of a WebVTT cue: what would read as markup is escaped.
+std::string webVttPayload(const std::string& text) {
+  std::string payload;
+  for (char c : text) {
+    if (c == '&') {
+      payload += "&amp;";
+    } else if (c == '<') {
+      payload += "&lt;";
+    } else if (c == '>') {
+      payload += "&gt;";
+    } else {
+      payload += c;
+    }
+  }
+  return payload;
+}
 
 // The decoder, filter graph and encoder of the filtered video stream.
 struct VideoChain {
@@ -72,8 +102,9 @@ class Writer {
     input_ = FfmpegInput::open(
         job_.source, [this] { return stop_.load(); }, error_);
     if (!input_) return stopped() ? FfmpegWriteResult::Stopped : FfmpegWriteResult::Failed;
+    describeSource();
     if (!planOutput() || !openOutput()) return finish();
-    if (!copyPackets() || !flush()) return finish();
+    if (!writeRenditionCues() || !copyPackets() || !flush()) return finish();
     const int result = av_write_trailer(output_);
     if (result < 0) fail("Finishing the file failed", result);
     return finish();
@@ -98,10 +129,50 @@ class Writer {
 
   AVFormatContext* in() const { return input_->context(); }
 
+  // What the item played: its time zero is the media's first presentation time (an MPEG-TS
+  // clock starts at 1.4 s, say), which becomes the file's time zero; an HLS master playlist
+  // names and tags its renditions (FFmpeg's reader does not always) and gives the cues of its
+  // subtitle renditions on their own playlists, mapped to the media's clock.
+  void describeSource() {
+    if (in()->start_time != AV_NOPTS_VALUE && in()->start_time > 0) start_ = in()->start_time;
+    if (!in()->iformat || std::strcmp(in()->iformat->name, "hls") != 0) return;
+    description_ = FfmpegMediaDescription::read(*input_);
+  }
+
+  const FfmpegMediaDescription::Stream* describedStream(unsigned index) const {
+    if (!description_) return nullptr;
+    for (const auto& stream : description_->streams) {
+      if (stream.streamIndex == static_cast<int>(index)) return &stream;
+    }
+    return nullptr;
+  }
+
+  // The cues of a subtitle rendition's playlist on the item's timeline (empty when it cannot
+  // be read): through the source's load of the HTTP layer for a network source.
+  std::vector<HlsSubtitleDocument::Cue> renditionCues(const std::string& playlist) const {
+    const auto& load = input_->networkLoad();
+    const std::string url = load ? load->localURLFor(playlist) : playlist;
+    const auto segments = HlsSubtitleSegments::read(url, &HlsSubtitleSegments::readLocal);
+    return HlsSubtitleDocument::cues(segments, static_cast<double>(start_) / AV_TIME_BASE);
+  }
+
   AVStream* newOutputStream(const AVStream& from) {
     AVStream* stream = avformat_new_stream(output_, nullptr);
     if (!stream) return nullptr;
     av_dict_copy(&stream->metadata, from.metadata, 0);
+    // The names and languages the item described its tracks with. An MPEG-4 file holds a
+    // language as three letters ("en" would be lost as undetermined).
+    if (const auto* described = describedStream(static_cast<unsigned>(from.index))) {
+      if (described->title) av_dict_set(&stream->metadata, "title", described->title->c_str(), 0);
+      if (described->language) {
+        av_dict_set(&stream->metadata, "language", described->language->c_str(), 0);
+      }
+      av_dict_set(&stream->metadata, "comment", nullptr, 0);
+    }
+    if (const auto* language = av_dict_get(stream->metadata, "language", nullptr, 0)) {
+      const auto code = containerCodeForLanguageTag(language->value);
+      av_dict_set(&stream->metadata, "language", code ? code->c_str() : nullptr, 0);
+    }
     stream->disposition = from.disposition;
     stream->time_base = from.time_base;
     stream->avg_frame_rate = from.avg_frame_rate;
@@ -127,6 +198,13 @@ class Writer {
       if (codec.codec_type == AVMEDIA_TYPE_VIDEO && job_.videoFilter && !filtered) {
         if (!planFilteredVideo(stream, plan)) return false;
         filtered = true;
+      } else if (const auto* described = describedStream(i);
+                 codec.codec_type == AVMEDIA_TYPE_SUBTITLE && described &&
+                 described->renditionPlaylist) {
+        if (!planTextConversion(stream, plan)) continue;
+        plan.fromRendition = true;
+        plan.decoder->pkt_timebase = AVRational{1, 1000};
+        plan.cues = renditionCues(*described->renditionPlaylist);
       } else if (codec.codec_type == AVMEDIA_TYPE_SUBTITLE && !holdable) {
         if (!planTextConversion(stream, plan)) continue;
       } else if ((codec.codec_type == AVMEDIA_TYPE_VIDEO ||
@@ -319,6 +397,11 @@ class Writer {
       }
       reportProgress(*packet);
       const AVStream& stream = *in()->streams[packet->stream_index];
+      if (start_ > 0) {
+        const std::int64_t shift = av_rescale_q(start_, AV_TIME_BASE_Q, stream.time_base);
+        if (packet->pts != AV_NOPTS_VALUE) packet->pts -= shift;
+        if (packet->dts != AV_NOPTS_VALUE) packet->dts -= shift;
+      }
       StreamPlan& plan = plans_[packet->stream_index];
       bool ok = true;
       switch (plan.kind) {
@@ -331,7 +414,8 @@ class Writer {
           ok = filterVideo(plan, packet.get());
           break;
         case StreamPlan::Kind::ConvertText:
-          ok = convertText(plan, stream, *packet);
+          // A rendition's cues were written from its playlist.
+          if (!plan.fromRendition) ok = convertText(plan, stream.time_base, *packet);
           break;
       }
       av_packet_unref(packet.get());
@@ -395,14 +479,37 @@ class Writer {
     return true;
   }
 
-  bool convertText(StreamPlan& plan, const AVStream& stream, AVPacket& packet) {
+  // Writes the cues of the renditions, in order, before the media's packets (the muxer
+  // interleaves them).
+  bool writeRenditionCues() {
+    Packet packet(av_packet_alloc());
+    for (auto& plan : plans_) {
+      if (!plan.fromRendition) continue;
+      for (const auto& cue : plan.cues) {
+        const std::string payload = webVttPayload(cue.text);
+        if (payload.empty() || cue.end <= cue.start) continue;
+        if (av_new_packet(packet.get(), static_cast<int>(payload.size())) < 0) {
+          return fail("Writing the file failed", AVERROR(ENOMEM));
+        }
+        std::memcpy(packet->data, payload.data(), payload.size());
+        packet->pts = packet->dts = std::llround(cue.start * 1000);
+        packet->duration = std::llround((cue.end - cue.start) * 1000);
+        const bool ok = convertText(plan, AVRational{1, 1000}, *packet);
+        av_packet_unref(packet.get());
+        if (!ok) return false;
+      }
+    }
+    return true;
+  }
+
+  bool convertText(StreamPlan& plan, AVRational base, AVPacket& packet) {
     AVSubtitle subtitle{};
     int got = 0;
     if (avcodec_decode_subtitle2(plan.decoder.get(), &subtitle, &got, &packet) < 0 || !got) {
       return true;  // a cue that cannot be read is left out
     }
     if (subtitle.pts == AV_NOPTS_VALUE && packet.pts != AV_NOPTS_VALUE) {
-      subtitle.pts = av_rescale_q(packet.pts, stream.time_base, AV_TIME_BASE_Q);
+      subtitle.pts = av_rescale_q(packet.pts, base, AV_TIME_BASE_Q);
     }
     subtitle.pts += av_rescale_q(subtitle.start_display_time, AVRational{1, 1000}, AV_TIME_BASE_Q);
     subtitle.end_display_time -= subtitle.start_display_time;
@@ -444,6 +551,9 @@ class Writer {
   std::vector<StreamPlan> plans_;
   VideoChain video_;
   int nextPercent_ = 10;
+  // The media's first presentation time (AV_TIME_BASE units), the file's time zero.
+  std::int64_t start_ = 0;
+  std::optional<FfmpegMediaDescription> description_;
 };
 
 }  // namespace

@@ -85,6 +85,10 @@ void MpvPicture::frameAnnounced() {
   });
 }
 
+void MpvPicture::askForRendering() {
+  CARenderServer::setNeedsRender();
+}
+
 void MpvPicture::renderInto(std::uint8_t* pixels, int width, int height, std::size_t stride) {
   int size[2] = {width, height};
   char format[] = "bgr0";

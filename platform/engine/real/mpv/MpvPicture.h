@@ -32,6 +32,8 @@ class MpvPicture {
   MpvPicture(const MpvPicture&) = delete;
   MpvPicture& operator=(const MpvPicture&) = delete;
 
+  // Asks the render server for a rendering (the picture may now be shown).
+  void askForRendering();
   // Draws the current frame into `rect` of `context`; false while mpv has shown no frame.
   bool draw(const CGBitmapContext& context, const CGRect& rect,
             const MediaPlayback::PictureOptions& options);

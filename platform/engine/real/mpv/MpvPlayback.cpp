@@ -16,6 +16,7 @@
 #include "platform/AVFoundation/AVURLAsset.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/Value.h"
 #include "platform/engine/VariantChoice.h"
 #include "platform/engine/real/ffmpeg/EngineLibraryLog.h"
 #include "platform/engine/real/ffmpeg/FfmpegErrors.h"
@@ -34,6 +35,14 @@
 namespace {
 
 constexpr CMTimeScale kNanosPerSecond = 1000000000;
+
+// A player's volume is a linear gain (0.5 plays at half the amplitude, 6 dB down). mpv's
+// "volume" is a percentage on a cubic curve (its gain is (volume / 100)^3): 50 would play at
+// an eighth of the amplitude, 18 dB down. The percentage for a gain is 100 times its cube root.
+double mpvVolumeForGain(float gain) {
+  if (!std::isfinite(gain)) return 100;
+  return 100.0 * std::cbrt(std::clamp(static_cast<double>(gain), 0.0, 1.0));
+}
 // mpv's stop at a file it has opened, before it chooses the tracks to play.
 constexpr std::uint64_t kFileOpenedHook = 1;
 // What the playback reads of the file at that stop: each reply carries its own id.
@@ -401,6 +410,7 @@ void MpvPlayback::startCore(const MpvSource& source) {
   if (appliedAudio_ != "auto") handle_->setString("aid", appliedAudio_);
   if (appliedSubtitle_ != "no") handle_->setString("sid", appliedSubtitle_);
   setVolume(volume_, muted_);
+  applySubtitleRendering();
   applyFilter();
   // mpv takes its requests in order: what was set above is in place when it opens the file,
   // and nothing here waits for its core to take them.
@@ -410,7 +420,9 @@ void MpvPlayback::startCore(const MpvSource& source) {
 bool MpvPlayback::drawPicture(const CGBitmapContext& context, const CGRect& rect,
                               const PictureOptions& options) {
   assertMainQueue();
-  return picture_ && !failed_ && picture_->draw(context, rect, options);
+  // Nothing shows before the item is ready: until then mpv's picture may carry subtitles (or
+  // none) the item's choice of tracks has not settled yet.
+  return picture_ && loaded_ && !failed_ && picture_->draw(context, rect, options);
 }
 
 void MpvPlayback::drain() {
@@ -548,7 +560,8 @@ void MpvPlayback::becomeReady() {
   if (pendingSeek_ && !pendingSeek_->issued) issueSeek();
   // mpv has stayed paused since it started: a paused item need not tell it again.
   if (rate_ != 0 || unpausedOnce_) applyRate();
-  // mpv may have shown the first frame before the item was ready.
+  // mpv may have shown the first frame before the item was ready: the picture shows now.
+  if (picture_) picture_->askForRendering();
   if (restarted_) playbackRestarted();
   settled();
   if (pendingNetworkFailure_) watchForPlaybackBegun();
@@ -804,8 +817,9 @@ void MpvPlayback::setVolume(float volume, bool muted) {
   volume_ = volume;
   muted_ = muted;
   if (!handle_) return;
-  if (sentVolume_ != volume_ * 100.0) {
-    sentVolume_ = volume_ * 100.0;
+  const double level = mpvVolumeForGain(volume_);
+  if (sentVolume_ != level) {
+    sentVolume_ = level;
     handle_->setDouble("volume", sentVolume_);
   }
   if (sentMuted_ != muted_) {
@@ -827,8 +841,36 @@ void MpvPlayback::applyFilter() {
   appliedFilter_ = std::move(graph);
 }
 
+void MpvPlayback::applySubtitleRendering() {
+  auto item = item_.lock();
+  if (!item || !handle_) return;
+  bool suppressed = false;
+  for (const auto& output : item->outputs()) {
+    auto legible = std::dynamic_pointer_cast<AVPlayerItemLegibleOutput>(output);
+    if (legible && legible->suppressesPlayerRendering()) suppressed = true;
+  }
+  if (suppressed == !sentSubtitlesDrawn_) return;
+  sentSubtitlesDrawn_ = !suppressed;
+  // Drawn in transparent colours, the subtitles still run (mpv stops reading the text of
+  // subtitles it does not show), and their text still reaches the item's outputs.
+  static const char* const kColours[] = {"sub-color", "sub-border-color", "sub-shadow-color",
+                                         "sub-back-color"};
+  if (suppressed) {
+    drawnSubtitleColours_.clear();
+    for (const char* name : kColours) {
+      drawnSubtitleColours_.push_back(handle_->getString(name).value_or(""));
+      handle_->setString(name, "#00000000");
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < drawnSubtitleColours_.size(); ++i) {
+    if (!drawnSubtitleColours_[i].empty()) handle_->setString(kColours[i], drawnSubtitleColours_[i]);
+  }
+}
+
 void MpvPlayback::itemSettingsChanged() {
   if (!handle_ || failed_) return;
+  applySubtitleRendering();
   applyEndTime();
   applyFilter();
   if (loaded_) applyTrackSelection();
@@ -1065,19 +1107,23 @@ std::string MpvPlayback::trackChoice(MpvSource::Kind kind) const {
     return idOf(asset->trackWithTrackID(option->trackID())).value_or("no");
   }
   // Without a group, the first enabled track of the kind plays (all are, before the item
-  // has reported its tracks).
+  // has reported its tracks). mpv shows one subtitle: while several are enabled (as every
+  // track is until the application chooses among sideloaded files), none has been chosen,
+  // and none shows rather than one the application may not choose.
   const auto& itemTracks = item->tracks.get();
+  std::vector<std::string> enabled;
   if (itemTracks.empty()) {
     for (const auto& track : asset->tracks()) {
-      if (auto id = idOf(track)) return *id;
+      if (auto id = idOf(track)) enabled.push_back(*id);
     }
-    return "no";
+  } else {
+    for (const auto& track : itemTracks) {
+      if (!track->isEnabled()) continue;
+      if (auto id = idOf(track->assetTrack())) enabled.push_back(*id);
+    }
   }
-  for (const auto& track : itemTracks) {
-    if (!track->isEnabled()) continue;
-    if (auto id = idOf(track->assetTrack())) return *id;
-  }
-  return "no";
+  if (enabled.empty() || (kind == MpvSource::Kind::Subtitle && enabled.size() > 1)) return "no";
+  return enabled.front();
 }
 
 void MpvPlayback::applyTrackSelection() {
@@ -1162,17 +1208,45 @@ void MpvPlayback::subtitleRenditionsRead(const std::vector<std::vector<std::stri
     const std::string document = HlsSubtitleDocument::assemble(segments, mediaStart);
     renditionCues_.push_back(HlsSubtitleDocument::cues(segments, mediaStart));
     // Added without waiting on the core.
-    if (handle_->commandAsync(kSubtitleRenditionAdded,
-                              {"sub-add", "memory://" + document, "auto"}) < 0) {
-      --subtitleRenditionsLoading_;
-    }
+    const std::string url = "memory://" + document;
+    const bool sent = handle_->commandAsync(kSubtitleRenditionAdded, {"sub-add", url, "auto"}) >= 0;
+    renditionTrackURLs_.push_back(sent ? url : std::string());
+    if (!sent) --subtitleRenditionsLoading_;
   }
-  if (subtitleRenditionsLoading_ == 0) becomeReady();
+  if (subtitleRenditionsLoading_ == 0) renditionsAdded();
 }
 
 void MpvPlayback::subtitleRenditionAdded() {
   if (subtitleRenditionsLoading_ > 0) --subtitleRenditionsLoading_;
-  if (subtitleRenditionsLoading_ == 0) becomeReady();
+  if (subtitleRenditionsLoading_ == 0) renditionsAdded();
+}
+
+void MpvPlayback::renditionsAdded() {
+  // mpv adds the documents on threads of its own and numbers each track as it is done, in no
+  // set order, after however many subtitle streams its reader has found by then: each
+  // rendition's track is found in mpv's track list by the document it was given (the same
+  // document twice shows the same cues, whichever of the two plays).
+  const Value tracks =
+      Value::parse(handle_->getString("track-list").value_or("[]"), nullptr, false);
+  std::vector<bool> taken(tracks.is_array() ? tracks.size() : 0, false);
+  std::vector<std::optional<int>> ids;
+  for (const auto& url : renditionTrackURLs_) {
+    std::optional<int> id;
+    for (std::size_t i = 0; i < taken.size() && !url.empty(); ++i) {
+      const Value& track = tracks[i];
+      if (taken[i] || !track.is_object() || track.value("type", "") != "sub" ||
+          track.value("external-filename", "") != url || !track.contains("id") ||
+          !track["id"].is_number_integer()) {
+        continue;
+      }
+      taken[i] = true;
+      id = track["id"].get<int>();
+      break;
+    }
+    ids.push_back(id);
+  }
+  if (source_) source_->useRenditionTrackIds(ids);
+  becomeReady();
 }
 
 void MpvPlayback::variantChanged() {

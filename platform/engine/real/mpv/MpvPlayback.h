@@ -165,6 +165,9 @@ class MpvPlayback : public MediaPlayback {
   void watchForPlaybackBegun();
   void settled();
   void applyFilter();
+  // A legible output of the item that suppresses the player's own subtitle rendering (the
+  // application draws the text it delivers) hides mpv's subtitles; the text still comes.
+  void applySubtitleRendering();
 
   void issueSeek();
   // Whether the pending seek's landing lies within its tolerances (an exact seek always does).
@@ -203,6 +206,8 @@ class MpvPlayback : public MediaPlayback {
   void addSubtitleRenditions();
   void subtitleRenditionsRead(const std::vector<std::vector<std::string>>& renditions);
   void subtitleRenditionAdded();
+  // Every rendition was added (or could not be): their tracks' ids are read from mpv.
+  void renditionsAdded();
 
   void deliverText(const std::string& text);
   void deliverMetadata(const mpv_node& map);
@@ -285,6 +290,9 @@ class MpvPlayback : public MediaPlayback {
   // full volume, unmuted, playing to the end of the file.
   bool unpausedOnce_ = false;
   double sentVolume_ = 100;
+  bool sentSubtitlesDrawn_ = true;
+  // mpv's subtitle colours before they were made transparent.
+  std::vector<std::string> drawnSubtitleColours_;
   bool sentMuted_ = false;
   std::string sentEnd_ = "none";
   float rate_ = 0.0F;
@@ -306,6 +314,8 @@ class MpvPlayback : public MediaPlayback {
   // Each subtitle rendition's cues, in the order of the source's rendition playlists, and the
   // position up to which those of the chosen one have been delivered.
   std::vector<std::vector<HlsSubtitleDocument::Cue>> renditionCues_;
+  // The document each rendition was added as ("memory://..."), empty when it could not be.
+  std::vector<std::string> renditionTrackURLs_;
   std::optional<double> cueClock_;
   // The text mpv showed before the item was ready (the first cue of a paused item, say),
   // delivered once the item plays.

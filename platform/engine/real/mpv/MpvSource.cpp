@@ -156,6 +156,26 @@ void MpvSource::mapSubtitleRenditions() {
   }
 }
 
+void MpvSource::useRenditionTrackIds(const std::vector<std::optional<int>>& ids) {
+  std::size_t rendition = 0;
+  std::vector<Mapping> kept;
+  for (auto& mapping : tracks_) {
+    auto track = mapping.track.lock();
+    const auto* info = track && mapping.ref.kind == Kind::Subtitle && track->engineData()
+                           ? static_cast<const FfmpegStreamInfo*>(track->engineData().get())
+                           : nullptr;
+    // The renditions were numbered in this order (mapSubtitleRenditions).
+    if (info && !info->renditionPlaylist.empty()) {
+      const auto id = rendition < ids.size() ? ids[rendition] : std::nullopt;
+      ++rendition;
+      if (!id) continue;
+      mapping.ref.id = *id;
+    }
+    kept.push_back(mapping);
+  }
+  tracks_ = std::move(kept);
+}
+
 void MpvSource::mapTracksOf(const AVAsset& asset) {
   std::map<Kind, int> counts;
   for (const auto& track : asset.tracks()) {

@@ -59,6 +59,11 @@ class MpvSource {
     return subtitleRules_.at(i);
   }
 
+  // mpv's ids of the renditions' tracks, in the order of renditionPlaylists(), once mpv has
+  // added them (it numbers them as it finishes each, in no set order): an absent id leaves
+  // its rendition without a track.
+  void useRenditionTrackIds(const std::vector<std::optional<int>>& ids);
+
   // The mpv track that plays `track` (a track of the asset given to forAsset).
   std::optional<TrackRef> trackFor(const std::shared_ptr<AVAssetTrack>& track) const;
 

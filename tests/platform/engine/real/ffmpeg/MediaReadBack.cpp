@@ -7,6 +7,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 std::string tagOf(const AVDictionary* metadata, const char* key) {
@@ -57,7 +61,76 @@ std::vector<int> firstPixel(AVFormatContext* context, int index) {
   return pixel;
 }
 
+std::uint32_t bigEndian32(const std::string& bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 24 |
+         static_cast<unsigned char>(bytes[at + 1]) << 16 |
+         static_cast<unsigned char>(bytes[at + 2]) << 8 | static_cast<unsigned char>(bytes[at + 3]);
+}
+
+// The "name" of each "trak" of the file's "moov" box, in order ("" for a track without one).
+std::vector<std::string> mp4TrackNames(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<std::string> names;
+  // Calls `each(type, start, end)` for the boxes between `from` and `to`.
+  auto boxes = [&](std::size_t from, std::size_t to, auto&& each) {
+    while (from + 8 <= to) {
+      const std::size_t size = bigEndian32(bytes, from);
+      if (size < 8 || from + size > to) return;
+      each(bytes.substr(from + 4, 4), from + 8, from + size);
+      from += size;
+    }
+  };
+  boxes(0, bytes.size(), [&](const std::string& type, std::size_t start, std::size_t end) {
+    if (type != "moov") return;
+    boxes(start, end, [&](const std::string& type, std::size_t start, std::size_t end) {
+      if (type != "trak") return;
+      std::string name;
+      boxes(start, end, [&](const std::string& type, std::size_t start, std::size_t end) {
+        if (type != "udta") return;
+        boxes(start, end, [&](const std::string& type, std::size_t start, std::size_t end) {
+          if (type == "name") name = bytes.substr(start, end - start);
+        });
+      });
+      while (!name.empty() && name.back() == '\0') name.pop_back();
+      names.push_back(name);
+    });
+  });
+  return names;
+}
+
 }  // namespace
+
+MediaReadBack MediaReadBack::readWithTiming(const std::string& path) {
+  MediaReadBack result = read(path);
+  if (!result.opened) return result;
+  AVFormatContext* context = nullptr;
+  if (avformat_open_input(&context, ("file:" + path).c_str(), nullptr, nullptr) < 0) return result;
+  AVPacket* packet = av_packet_alloc();
+  while (av_read_frame(context, packet) >= 0) {
+    const auto index = static_cast<std::size_t>(packet->stream_index);
+    // MPEG-4 timed text fills the time between cues with empty samples (two bytes, no text).
+    const bool emptyText =
+        context->streams[packet->stream_index]->codecpar->codec_id == AV_CODEC_ID_MOV_TEXT &&
+        packet->size <= 2;
+    if (index < result.streams.size() && packet->pts != AV_NOPTS_VALUE && !emptyText) {
+      const AVRational base = context->streams[index]->time_base;
+      const double start = static_cast<double>(packet->pts) * av_q2d(base);
+      const double end = static_cast<double>(packet->pts + packet->duration) * av_q2d(base);
+      auto& stream = result.streams[index];
+      if (stream.firstTime < 0 || start < stream.firstTime) stream.firstTime = start;
+      stream.packets.emplace_back(start, end);
+    }
+    av_packet_unref(packet);
+  }
+  av_packet_free(&packet);
+  avformat_close_input(&context);
+  const auto names = mp4TrackNames(path);
+  for (std::size_t i = 0; i < names.size() && i < result.streams.size(); ++i) {
+    result.streams[i].name = names[i];
+  }
+  return result;
+}
 
 MediaReadBack MediaReadBack::read(const std::string& path, bool decodeFirstFrame) {
   MediaReadBack result;
