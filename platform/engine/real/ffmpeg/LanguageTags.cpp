@@ -83,15 +83,14 @@ std::optional<std::string> languageTagForContainerCode(const std::string& code) 
 
 std::optional<std::string> containerCodeForLanguageTag(const std::string& tag) {
   const std::string primary = lowercase(tag.substr(0, tag.find_first_of("-_")));
-  for (const auto& language : kLanguages) {
-    if (primary == language.two || primary == language.terminology ||
-        primary == language.bibliographic) {
-      return std::string(language.terminology);
-    }
-  }
   const bool letters = std::all_of(primary.begin(), primary.end(),
                                    [](unsigned char c) { return c >= 'a' && c <= 'z'; });
-  if (primary.size() == 3 && letters && primary != "und") return primary;
+  if (!letters) return std::nullopt;
+  // A container's own code ("fre" as well as "fra") is kept as written.
+  if (primary.size() == 3) return primary == "und" ? std::nullopt : std::optional(primary);
+  for (const auto& language : kLanguages) {
+    if (primary == language.two) return std::string(language.terminology);
+  }
   return std::nullopt;
 }
 

@@ -13,7 +13,8 @@
 std::optional<std::string> languageTagForContainerCode(const std::string& code);
 
 // The code an MPEG-4 file holds for a language tag (ISO 639-2/T, three letters: "en" and
-// "en-GB" -> "eng", "fr" -> "fra"; a three-letter code stays as it is, in lower case). Absent
+// "en-GB" -> "eng", "fr" -> "fra"; a three-letter code, "fre" say, stays as it is, in lower
+// case). Absent
 // for a tag whose language has no such code here: the file then says "und".
 std::optional<std::string> containerCodeForLanguageTag(const std::string& tag);
 

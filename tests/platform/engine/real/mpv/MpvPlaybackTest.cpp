@@ -406,7 +406,8 @@ TEST_F(MpvPlaybackTest, RateVolumeAndMuteReachTheEngine) {
   player->setVolume(0.5F);
   player->setMuted(true);
   player->setRate(2.0F);
-  EXPECT_EQ(playback.engineProperty("volume"), "50.000000");
+  // Half the amplitude: mpv's volume is cubic (MpvSoundLevelTest hears it).
+  EXPECT_EQ(playback.engineProperty("volume"), "79.370056");
   EXPECT_EQ(playback.engineProperty("mute"), "yes");
   EXPECT_EQ(playback.engineProperty("speed"), "2.000000");
   EXPECT_EQ(playback.engineProperty("pause"), "no");
