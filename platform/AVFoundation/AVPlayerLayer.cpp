@@ -19,18 +19,23 @@ void AVPlayerLayer::setPlayer(std::shared_ptr<AVPlayer> player) {
   assertMainQueue();
   player_ = std::move(player);
   readiness_.setPlayer(player_);
-  CARenderServer::setNeedsRender();
+  contentsChanged();
 }
 
 void AVPlayerLayer::setVideoGravity(const AVLayerVideoGravity& gravity) {
   assertMainQueue();
   if (AVLayerVideoGravityIsKnown(gravity)) videoGravity_ = gravity;
-  CARenderServer::setNeedsRender();
+  contentsChanged();
 }
 
 void AVPlayerLayer::setShowsPlaybackControls(bool shows) {
   showsPlaybackControls_ = shows;
-  CARenderServer::setNeedsRender();
+  contentsChanged();
+}
+
+bool AVPlayerLayer::hasLiveContent() const {
+  const auto item = player_ ? player_->currentItem.get() : nullptr;
+  return (item && item->playback()) || drewPicture_;
 }
 
 void AVPlayerLayer::drawInContext(const CGBitmapContext& context, const CGRect& rect) const {
