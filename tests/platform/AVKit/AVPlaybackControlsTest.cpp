@@ -10,6 +10,7 @@
 #include "platform/AVFoundation/AVMediaSelectionOption.h"
 #include "platform/AVFoundation/AVMutableMetadataItem.h"
 #include "platform/AVKit/AVPlayerViewController.h"
+#include "platform/UIKit/CARenderer.h"
 #include "platform/UIKit/UIApplication.h"
 #include "platform/UIKit/UIWindow.h"
 #include "platform/UIKit/UIWindowScene.h"
@@ -282,6 +283,34 @@ TEST_F(AVPlaybackControlsTest, WithoutControlsNothingShowsAndEveryPressGoesOn) {
   EXPECT_EQ(player->rate.get(), 1.0F);
   EXPECT_EQ(root->heard, (std::vector<std::string>{"select", "upArrow"}));
   EXPECT_TRUE(delegate->heard.empty());
+}
+
+// What the layer draws: the bar's veil along the bottom and the panel above it at the right,
+// scaled to the view; nothing while hidden.
+TEST_F(AVPlaybackControlsTest, TheBarAndThePanelAreDrawnOverThePictureAtTheirPlaces) {
+  auto shade = [&](int width, int height, int x, int y) {
+    controller->view()->setFrame(CGRectMake(0, 0, width, height));
+    controller->view()->setBackgroundColor(UIColor::whiteColor());
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+    CGBitmapContext context{reinterpret_cast<std::uint8_t*>(pixels.data()), width, height,
+                            static_cast<std::size_t>(width) * 4};
+    CARenderer::render(*controller->view()->layer(), context);
+    return (pixels[static_cast<std::size_t>(y) * width + x] & 0xFF) / 255.0;
+  };
+  load(kFilm);
+  // 1920x1080: the veil covers the bottom 230 points, clear of its text at the very bottom.
+  EXPECT_LT(shade(1920, 1080, 960, 1070), 0.4);
+  EXPECT_GT(shade(1920, 1080, 960, 1080 - 240), 0.99);
+  // Scaled with the screen: 1280x720 keeps two thirds of it.
+  EXPECT_LT(shade(1280, 720, 640, 715), 0.4);
+  EXPECT_GT(shade(1280, 720, 640, 720 - 160), 0.99);
+  // The panel, above the bar at the right.
+  EXPECT_GT(shade(1920, 1080, 1805, 530), 0.99);
+  press(UIPressType::DownArrow);
+  EXPECT_LT(shade(1920, 1080, 1805, 530), 0.3);
+  loop.advance(6s);
+  EXPECT_GT(shade(1920, 1080, 960, 1070), 0.99);
+  EXPECT_GT(shade(1920, 1080, 1805, 530), 0.99);
 }
 
 TEST_F(AVPlaybackControlsTest, TimesAreWrittenAsMinutesAndSeconds) {
