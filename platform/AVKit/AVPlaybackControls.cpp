@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/AVFoundation/AVAsset.h"
+#include "platform/AVFoundation/AVURLAsset.h"
 #include "platform/AVFoundation/AVMediaSelection.h"
 #include "platform/AVFoundation/AVMediaSelectionGroup.h"
 #include "platform/AVFoundation/AVMediaSelectionOption.h"
@@ -54,6 +55,18 @@ std::optional<std::pair<double, double>> span(const AVPlayerItem& item, bool liv
   const double end = seconds(CMTimeRangeGetEnd(ranges.back()));
   if (!std::isfinite(start) || !std::isfinite(end) || end <= start) return std::nullopt;
   return std::pair{start, end};
+}
+
+// Whether `title` only names where the media comes from (its URL, its file's name with or
+// without the extension): a person wants the programme's title or nothing.
+bool namesTheSource(const std::string& title, const AVAsset* asset) {
+  const auto* urlAsset = dynamic_cast<const AVURLAsset*>(asset);
+  if (!urlAsset) return false;
+  const NSURL& url = urlAsset->URL();
+  const std::string file = url.lastPathComponent();
+  const std::string stem = file.substr(0, file.rfind('.'));
+  return title == url.absoluteString() || title == url.path() || title == file ||
+         (!stem.empty() && title == stem);
 }
 
 bool isLive(const AVPlayerItem& item) {
@@ -334,6 +347,7 @@ AVPlaybackControls::Bar AVPlaybackControls::bar() const {
   const auto asset = item_->asset();
   auto title = titleIn(item_->externalMetadata());
   if (!title && asset) title = titleIn(asset->commonMetadata());
+  if (title && namesTheSource(*title, asset.get())) title.reset();
   bar.title = title.value_or("");
   bar.live = isLive(*item_);
   const double now = seekTarget_.value_or(seconds(item_->currentTime()));

@@ -266,6 +266,14 @@ TEST_F(AVPlaybackControlsTest, TheBarShowsTheTitleTimesAndLoadedRange) {
   EXPECT_TRUE(bar.playing);
 }
 
+TEST_F(AVPlaybackControlsTest, ATitleThatOnlyNamesTheFileIsNotShown) {
+  for (const char* tag : {"film.m3u8", "film", "https://media.example/film.m3u8"}) {
+    engine->add(kFilm, SimMedia().duration(60).video(1280, 720).commonMetadata({titled(tag)}));
+    load(kFilm, /*play=*/false);
+    EXPECT_EQ(controls().bar().title, "") << tag;
+  }
+}
+
 TEST_F(AVPlaybackControlsTest, ALiveItemShowsTheLiveMarkAndNoRemainingTime) {
   load(kLive);
   const auto bar = controls().bar();
