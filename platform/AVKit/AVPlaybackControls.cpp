@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "platform/AVFoundation/AVAsset.h"
-#include "platform/AVFoundation/AVURLAsset.h"
 #include "platform/AVFoundation/AVMediaSelection.h"
 #include "platform/AVFoundation/AVMediaSelectionGroup.h"
 #include "platform/AVFoundation/AVMediaSelectionOption.h"
 #include "platform/AVFoundation/AVMetadataItem.h"
+#include "platform/AVFoundation/AVURLAsset.h"
 #include "platform/CoreMedia/CMTimeRange.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/RunLoop.h"
@@ -70,8 +70,8 @@ bool namesTheSource(const std::string& title, const AVAsset* asset) {
 }
 
 bool isLive(const AVPlayerItem& item) {
-  return CMTIME_IS_INDEFINITE(item.duration.get()) && item.status.get() ==
-                                                          AVPlayerItemStatusReadyToPlay;
+  return CMTIME_IS_INDEFINITE(item.duration.get()) &&
+         item.status.get() == AVPlayerItemStatusReadyToPlay;
 }
 
 }  // namespace
@@ -283,7 +283,8 @@ std::vector<std::vector<AVPlaybackControls::Choice>> AVPlaybackControls::choices
     const auto& options = group->options();
     for (std::size_t i = 0; i < options.size(); ++i) {
       if (!options[i]) continue;
-      columns[c].push_back(Choice{characteristics[c], group, options[i], optionName(*options[i], i)});
+      columns[c].push_back(
+          Choice{characteristics[c], group, options[i], optionName(*options[i], i)});
     }
   }
   return columns;
@@ -329,7 +330,8 @@ bool AVPlaybackControls::pressInPanel(UIPressType type) {
       const Choice& choice = columns[cursorColumn_][cursorRow_];
       if (!choice.group) break;
       item_->selectMediaOption(choice.option, choice.group);
-      if (listener_.mediaOptionChosen) listener_.mediaOptionChosen(choice.characteristic, choice.option);
+      if (listener_.mediaOptionChosen)
+        listener_.mediaOptionChosen(choice.characteristic, choice.option);
       break;
     }
     case UIPressType::PlayPause:
@@ -352,8 +354,8 @@ AVPlaybackControls::Bar AVPlaybackControls::bar() const {
   bar.live = isLive(*item_);
   const double now = seekTarget_.value_or(seconds(item_->currentTime()));
   const auto window = span(*item_, bar.live);
-  bar.elapsed = std::isfinite(now) ? std::max(0.0, now - (bar.live && window ? window->first : 0))
-                                   : 0.0;
+  bar.elapsed =
+      std::isfinite(now) ? std::max(0.0, now - (bar.live && window ? window->first : 0)) : 0.0;
   if (!window) return bar;
   const double length = window->second - window->first;
   auto share = [&](double t) { return std::clamp((t - window->first) / length, 0.0, 1.0); };
@@ -376,9 +378,9 @@ AVPlaybackControls::Panel AVPlaybackControls::panel() const {
   for (std::size_t c = 0; c < columns.size(); ++c) {
     Column column{headings[c], {}};
     for (const auto& choice : columns[c]) {
-      const auto selected =
-          selection && choice.group ? selection->selectedMediaOptionInMediaSelectionGroup(choice.group)
-                                    : nullptr;
+      const auto selected = selection && choice.group
+                                ? selection->selectedMediaOptionInMediaSelectionGroup(choice.group)
+                                : nullptr;
       column.rows.push_back(Row{choice.name, selected == choice.option});
     }
     panel.columns.push_back(std::move(column));

@@ -196,7 +196,8 @@ TEST_F(AVPlaybackControlsTest, ThePanelListsTheOptionsByNameAndChoosesWithSelect
   press(UIPressType::DownArrow);
   press(UIPressType::Select);
   EXPECT_EQ(selected(AVMediaCharacteristicAudible)->extendedLanguageTag(), "fr");
-  EXPECT_EQ(names(controls().panel().columns[0]), (std::vector<std::string>{"English", "* Français"}));
+  EXPECT_EQ(names(controls().panel().columns[0]),
+            (std::vector<std::string>{"English", "* Français"}));
   EXPECT_TRUE(controls().isPanelOpen());
   // Right to the subtitles (the cursor keeps its row where it can), down to German.
   press(UIPressType::RightArrow);
@@ -210,10 +211,9 @@ TEST_F(AVPlaybackControlsTest, ThePanelListsTheOptionsByNameAndChoosesWithSelect
   press(UIPressType::UpArrow);
   press(UIPressType::Select);
   EXPECT_EQ(selected(AVMediaCharacteristicLegible), nullptr);
-  EXPECT_EQ(delegate->heard,
-            (std::vector<std::string>{AVMediaCharacteristicAudible + " fr",
-                                      AVMediaCharacteristicLegible + " de",
-                                      AVMediaCharacteristicLegible + " off"}));
+  EXPECT_EQ(delegate->heard, (std::vector<std::string>{AVMediaCharacteristicAudible + " fr",
+                                                       AVMediaCharacteristicLegible + " de",
+                                                       AVMediaCharacteristicLegible + " off"}));
   // The panel's arrows do not seek.
   EXPECT_NEAR(seconds(player->currentTime()), 0, 0.5);
 }
@@ -322,8 +322,8 @@ TEST_F(AVPlaybackControlsTest, TheBarAndThePanelAreDrawnOverThePictureAtTheirPla
 }
 
 TEST_F(AVPlaybackControlsTest, TimesAreWrittenAsMinutesAndSeconds) {
-  const std::pair<double, const char*> cases[] = {
-      {0, "0:00"}, {9.9, "0:09"}, {65, "1:05"}, {3723, "1:02:03"}, {-4, "0:00"}, {NAN, "0:00"}};
+  const std::pair<double, const char*> cases[] = {{0, "0:00"},       {9.9, "0:09"}, {65, "1:05"},
+                                                  {3723, "1:02:03"}, {-4, "0:00"},  {NAN, "0:00"}};
   for (const auto& [seconds, text] : cases) {
     EXPECT_EQ(AVPlaybackControls::formatTime(seconds), text) << seconds;
   }
