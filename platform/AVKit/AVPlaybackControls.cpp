@@ -101,18 +101,25 @@ void AVPlaybackControls::setPlayer(const std::shared_ptr<AVPlayer>& player) {
     return;
   }
   std::weak_ptr<AVPlaybackControls*> weak = self_;
-  rateObservation_ = player_->rate.observe(ObservingOptions::New, [weak](const auto&) {
-    auto self = weak.lock();
-    if (!self || !*self) return;
-    AVPlaybackControls& controls = **self;
-    // A pause shows the controls and keeps them; playing starts the count to hiding.
-    if (!controls.isPlaying()) {
-      controls.show();
-    } else {
-      controls.restartHideTimer();
-    }
-    controls.changed();
-  });
+  rateObservation_ = player_->rate.observe(
+      ObservingOptions::Old | ObservingOptions::New, [weak](const auto& change) {
+        auto self = weak.lock();
+        if (!self || !*self) return;
+        // Only a change between paused and playing counts: the view sets the same rate again
+        // whenever the script changes a property.
+        if (change.oldValue && change.newValue &&
+            (*change.oldValue == 0) == (*change.newValue == 0)) {
+          return;
+        }
+        AVPlaybackControls& controls = **self;
+        // A pause shows the controls and keeps them; playing starts the count to hiding.
+        if (!controls.isPlaying()) {
+          controls.show();
+        } else {
+          controls.restartHideTimer();
+        }
+        controls.changed();
+      });
   itemObservation_ = player_->currentItem.observe(ObservingOptions::New, [weak](const auto&) {
     if (auto self = weak.lock(); self && *self) (*self)->observeItem();
   });

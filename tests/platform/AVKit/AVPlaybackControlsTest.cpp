@@ -139,6 +139,20 @@ TEST_F(AVPlaybackControlsTest, WhilePausedTheBarStays) {
   EXPECT_TRUE(controls().isBarShown());
   loop.advance(60s);
   EXPECT_TRUE(controls().isBarShown());
+  // Hidden by the person, it stays hidden when the same rate is set again (as the view does
+  // whenever a property changes), and comes back with the next pause.
+  press(UIPressType::Menu);
+  player->setRate(0);
+  loop.runUntilIdle();
+  EXPECT_FALSE(controls().isBarShown());
+  player->play();
+  loop.advance(1s);
+  player->setRate(1);
+  loop.advance(4500ms);
+  EXPECT_FALSE(controls().isBarShown());
+  player->pause();
+  loop.runUntilIdle();
+  EXPECT_TRUE(controls().isBarShown());
 }
 
 TEST_F(AVPlaybackControlsTest, SelectAndPlayPauseToggleAndTellTheDelegate) {
