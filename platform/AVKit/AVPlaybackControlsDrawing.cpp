@@ -23,7 +23,8 @@ void blend(std::uint32_t& pixel, const UIColor& color, double coverage) {
 
 }  // namespace
 
-void fill(const CGBitmapContext& context, const CGRect& rect, const UIColor& color) {
+void fill(const CGBitmapContext& context, const CGRect& rect, const UIColor& color,
+          double /*radius*/) {
   const auto box = context.clip(rect);
   if (box.empty() || color.alpha <= 0) return;
   if (color.alpha >= 1) {
