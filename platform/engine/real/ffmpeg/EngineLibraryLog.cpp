@@ -53,6 +53,10 @@ void install(std::function<void(const std::string&)> handler) {
 
 void claimFfmpegLog() {
   av_log_set_callback(&ffmpegLine);
+  // FFmpeg drops lines below warnings before any callback sees them: also while its own
+  // callback is back in place (mpv puts it back as its last core stops, on a thread of its
+  // own, while other threads may be reading), which would write them to standard error.
+  av_log_set_level(AV_LOG_WARNING);
 }
 
 void write(const std::string& line) {

@@ -53,6 +53,11 @@ TEST(EngineLibraryLogTest, FfmpegLinesGoToTheHandlerNotToStandardError) {
     ASSERT_NE(core, nullptr);
   }
   av_log(nullptr, AV_LOG_WARNING, "after the core: http://a.test/k?x=1\n");
+  // While FFmpeg's own callback is back (an mpv core stopping on another thread puts it
+  // back), its informational lines are dropped all the same.
+  av_log_set_callback(av_log_default_callback);
+  av_log(nullptr, AV_LOG_INFO, "Opening 'http://a.test/s.ts' for reading\n");
+  EngineLibraryLog::claimFfmpegLog();
   std::fflush(stderr);
   ::dup2(saved, 2);
   ::close(saved);
