@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -17,6 +18,7 @@
 #include "platform/core/Dispatch.h"
 #include "platform/core/RunLoop.h"
 #include "platform/engine/VariantChoice.h"
+#include "platform/engine/real/AccessLogSchedule.h"
 #include "platform/engine/real/EngineLibraryLog.h"
 #include "platform/engine/real/FfmpegErrors.h"
 #include "platform/engine/real/FfmpegProbe.h"
@@ -75,6 +77,17 @@ bool isPlainLocalFile(const MpvSource& source) {
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return extension != ".m3u8" && extension != ".m3u";
+}
+
+// Whether the local playlist at `path` is a master playlist (its variants and renditions
+// are the probe's to read): a look at its text, not a reading of its media.
+bool isMasterPlaylistFile(const std::string& path) {
+  constexpr std::size_t kLargestPlaylist = 1024 * 1024;
+  std::ifstream file(path, std::ios::binary);
+  std::string text(kLargestPlaylist, '\0');
+  file.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+  return !file.bad() && (text.empty() || !HlsMediaPlaylist::parse(text));
 }
 
 bool isZero(CMTime tolerance) {
@@ -233,6 +246,9 @@ void MpvPlayback::describeIfReady() {
   // Only the probe reads a cover picture's bytes, and a master playlist's renditions (their
   // names and playlists) and variants (their bit rates): mpv describes a media playlist (one
   // the HTTP layer saw; a local playlist may be either).
+  if (fileFormat_ == "hls" && !entryIsMaster_ && source_ && !source_->isNetwork()) {
+    entryIsMaster_ = isMasterPlaylistFile(source_->location());
+  }
   if (coreDescription_.hasArtwork || (fileFormat_ == "hls" && entryIsMaster_.value_or(true))) {
     describeWithProbe();
     return;
@@ -362,6 +378,8 @@ void MpvPlayback::startCore(const MpvSource& source) {
   if (source.isNetwork()) {
     load_ = HttpLayer::shared().open(source.location(), source.requestRules());
     location = load_->entryURL();
+    accessLog_ = std::make_unique<AccessLogSchedule>(
+        [load = load_] { return load->bytesReceived(); }, [this] { reportAccessLogEntry(); });
     std::weak_ptr<bool> alive = alive_;
     load_->setFailureHandler([this, alive](NSErrorPtr error) {
       if (!RunLoop::hasCurrent()) return;  // the application is ending
@@ -376,6 +394,9 @@ void MpvPlayback::startCore(const MpvSource& source) {
       });
     });
   }
+  // The layer resumes what breaks, on loopback: FFmpeg's own reconnecting would only wait
+  // (seconds at a time) for what the layer already knows cannot be had.
+  if (load_) handle_->setString("stream-lavf-o", "reconnect=0");
   std::vector<std::string> subtitleFiles = source.subtitleFiles();
   for (std::size_t i = 0; i < subtitleFiles.size(); ++i) {
     if (const auto& rules = source.subtitleRequestRules(i)) {
@@ -387,6 +408,7 @@ void MpvPlayback::startCore(const MpvSource& source) {
   // FFmpeg's HLS reader leaves out WebVTT subtitle renditions unless experimental features
   // are allowed.
   if (!isPlainLocalFile(source)) handle_->setString("demuxer-lavf-o", "strict=experimental");
+  if (!isPlainLocalFile(source)) handle_->setString("demuxer-lavf-linearize-timestamps", "yes");
   // Backward playback with mpv's separate demuxer thread stalls a second on a file that its
   // cache holds whole; a local file reads fast enough on the core's own thread.
   if (isPlainLocalFile(source)) handle_->commandAsync(kNoReply, {"set", "demuxer-thread", "no"});
@@ -548,14 +570,6 @@ void MpvPlayback::becomeReady() {
   // mpv may have shown the first frame before the item was ready.
   if (restarted_) playbackRestarted();
   settled();
-  if (pendingNetworkFailure_) watchForPlaybackBegun();
-}
-
-void MpvPlayback::watchForPlaybackBegun() {
-  if (watchingPlaybackBegun_ || !handle_) return;
-  watchingPlaybackBegun_ = true;
-  // mpv answers at once with the position it has, then with each change.
-  handle_->observe(kPlaybackBegun, "time-pos", MPV_FORMAT_DOUBLE);
 }
 
 void MpvPlayback::fileEnded(const mpv_event_end_file& end) {
@@ -594,20 +608,16 @@ void MpvPlayback::fail(NSErrorPtr error) {
 
 void MpvPlayback::networkFailed(NSErrorPtr error) {
   if (failed_) return;
-  // The source's own URL fails the load.
-  if (!loaded_ && load_->failedOnSource()) {
+  // Nothing of the source could be had: the load fails.
+  if (!loaded_ && load_->failedOnSource() && load_->bytesReceived() == 0) {
     fail(std::move(error));
     return;
   }
-  // A playlist or segment fails the item to play to its end once its playback has begun:
-  // whoever listens for that failure starts listening when it has heard that the item loaded,
-  // which it may hear after mpv has read (and failed) well ahead; readiness alone is too soon.
-  if (!playbackBegun_) {
-    if (!pendingNetworkFailure_) pendingNetworkFailure_ = std::move(error);
-    if (loaded_) watchForPlaybackBegun();
-    return;
-  }
-  fail(std::move(error));
+  // Otherwise the readers have what arrived before the failure, and the layer fetches nothing
+  // more for the load: the item plays that and fails where it ends (reportEndIfReached), never
+  // a skip and a normal end; mpv failing to open the file without the rest fails the load.
+  if (!pendingNetworkFailure_) pendingNetworkFailure_ = std::move(error);
+  if (loaded_ && atEnd_ && !pendingSeek_) reportEndIfReached();
 }
 
 void MpvPlayback::settled() {
@@ -645,11 +655,6 @@ void MpvPlayback::playbackRestarted() {
     auto player = player_.lock();
     if (item && player && player->currentItem.get() == item) player->readyForDisplay = true;
   }
-  if (!loggedStart_ && source_ && source_->isNetwork()) {
-    loggedStart_ = true;
-    const double chosen = chosenVariantRate();
-    reportAccessLogEntry(chosen > 0 ? chosen : variantBitrate_ > 0 ? variantBitrate_ : -1);
-  }
 }
 
 void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& property) {
@@ -675,14 +680,6 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
       }
       break;
     }
-    case kPlaybackBegun:
-      // Begun: the player asked the ready item to play, and the position moved.
-      if (present && *static_cast<const double*>(property.data) > 0 && loaded_ && rate_ != 0) {
-        playbackBegun_ = true;
-        mpv_unobserve_property(handle_->raw(), kPlaybackBegun);
-        if (pendingNetworkFailure_) fail(std::exchange(pendingNetworkFailure_, nullptr));
-      }
-      break;
     case kSubText:
       // A rendition's cues are delivered from its document, as the position passes them.
       if (shownRenditionCues()) break;
@@ -725,7 +722,7 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
       if (bitrate <= 0 || bitrate == variantBitrate_) break;
       variantBitrate_ = bitrate;
       // Variants the item chooses itself are logged as it switches.
-      if (loggedStart_ && !chosenVariant()) reportAccessLogEntry(bitrate);
+      if (accessLog_ && !chosenVariant()) accessLog_->variantChanged();
       break;
     }
     default:
@@ -793,6 +790,8 @@ void MpvPlayback::applyRate() {
   handle_->setDouble("speed", std::clamp(std::fabs(static_cast<double>(rate_)), 0.01, 100.0));
   handle_->setFlag("pause", false);
   unpausedOnce_ = true;
+  // The access log starts as the item first plays: whoever listens to it does by then.
+  if (accessLog_ && !accessLog_->started()) accessLog_->start();
   // A cue shown before the item was ready comes due as it plays, as later ones do.
   if (textBeforeReady_) deliverText(*std::exchange(textBeforeReady_, std::nullopt));
 }
@@ -1177,7 +1176,7 @@ void MpvPlayback::variantChanged() {
   auto variant = chosenVariant();
   if (!item || !variant) return;
   item->presentationSize = variant->naturalSize();
-  if (loggedStart_) reportAccessLogEntry(variantRate(*variant));
+  if (accessLog_) accessLog_->variantChanged();
 }
 
 void MpvPlayback::refreshRenditions(double position) {
@@ -1328,9 +1327,11 @@ void MpvPlayback::playlistRead(const std::string& url, const std::string& text) 
   if (loaded_ && !failed_) reportCacheRanges();
 }
 
-void MpvPlayback::reportAccessLogEntry(double indicatedBitrate) {
+void MpvPlayback::reportAccessLogEntry() {
   auto item = item_.lock();
   if (!item || !handle_) return;
+  const double chosen = chosenVariantRate();
+  const double indicatedBitrate = chosen > 0 ? chosen : variantBitrate_ > 0 ? variantBitrate_ : -1;
   AVPlayerItemAccessLogEvent event;
   event.indicatedBitrate = indicatedBitrate;
   if (const double observed = load_ ? load_->observedBitrate() : 0; observed > 0) {
