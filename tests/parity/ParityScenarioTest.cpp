@@ -8,8 +8,8 @@
 // test starts on 127.0.0.1; the bundle finds their URLs in MEDIA:
 //   clip, clipMkv, sideEn, sideFr, truncated, corrupt, missing: file URLs (missing names no
 //   file)
-//   clipHttp, sideEnHttp, sideFrHttp, hls, renditions: the server's; notFound: the server answers
-//   404; refused: a port of 127.0.0.1 that refuses connections;
+//   clipHttp, sideEnHttp, sideFrHttp, hls, renditions: the server's (sideFrHttp as a plain file
+//   server sends it: a whole answer to a range request); notFound: the server answers 404; refused: a port of 127.0.0.1 that refuses connections;
 //   movedHttp: redirects to the clip on a second server (127.0.0.2, another origin);
 //   hlsCookie: the HLS stream from the second server, which sets a cookie on the playlist and
 //   serves segments only to requests that carry it;
@@ -127,6 +127,9 @@ TEST_P(ParityScenarioTest, BothEnginesLogTheSameEvents) {
     }
   }
   server.setFile("broken/index.m3u8", broken);
+  // The French subtitle file from a plain file server: a whole answer (200) to every range.
+  server.setRule("side-fr.vtt",
+                 OriginHttpServer::Rule::withRanges(OriginHttpServer::Rule::Ranges::Ignored));
   // The clip, its answers cut at half every time: what arrived plays, then the item fails.
   const std::string clip = readFile(media.path("clip.mp4"));
   server.setFile("cut.mp4", clip);
