@@ -80,15 +80,15 @@ bool isPlainLocalFile(const MpvSource& source) {
   return extension != ".m3u8" && extension != ".m3u";
 }
 
-// Whether the local playlist at `path` is a master playlist (its variants and renditions
-// are the probe's to read): a look at its text, not a reading of its media.
-bool isMasterPlaylistFile(const std::string& path) {
+// The local playlist at `path` when it is a media playlist (a master playlist's variants and
+// renditions are the probe's to read): a look at its text, not a reading of its media.
+std::optional<HlsMediaPlaylist> localMediaPlaylist(const std::string& path) {
   constexpr std::size_t kLargestPlaylist = 1024 * 1024;
   std::ifstream file(path, std::ios::binary);
   std::string text(kLargestPlaylist, '\0');
   file.read(text.data(), static_cast<std::streamsize>(text.size()));
   text.resize(static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
-  return !file.bad() && (text.empty() || !HlsMediaPlaylist::parse(text));
+  return HlsMediaPlaylist::parse(text);
 }
 
 bool isZero(CMTime tolerance) {
@@ -248,7 +248,9 @@ void MpvPlayback::describeIfReady() {
   // names and playlists) and variants (their bit rates): mpv describes a media playlist (one
   // the HTTP layer saw; a local playlist may be either).
   if (fileFormat_ == "hls" && !entryIsMaster_ && source_ && !source_->isNetwork()) {
-    entryIsMaster_ = isMasterPlaylistFile(source_->location());
+    const auto media = localMediaPlaylist(source_->location());
+    entryIsMaster_ = !media;
+    if (media) joins_ = media->discontinuities;
   }
   if (coreDescription_.hasArtwork || (fileFormat_ == "hls" && entryIsMaster_.value_or(true))) {
     describeWithProbe();
@@ -411,7 +413,6 @@ void MpvPlayback::startCore(const MpvSource& source) {
   // FFmpeg's HLS reader leaves out WebVTT subtitle renditions unless experimental features
   // are allowed.
   if (!isPlainLocalFile(source)) handle_->setString("demuxer-lavf-o", "strict=experimental");
-  if (!isPlainLocalFile(source)) handle_->setString("demuxer-lavf-linearize-timestamps", "yes");
   // Backward playback with mpv's separate demuxer thread stalls a second on a file that its
   // cache holds whole; a local file reads fast enough on the core's own thread.
   if (isPlainLocalFile(source)) handle_->commandAsync(kNoReply, {"set", "demuxer-thread", "no"});
@@ -733,6 +734,22 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
   }
 }
 
+double MpvPlayback::joinedPosition(double position) const {
+  if (joins_.empty()) return position;
+  // Played forward, mpv's position goes back where the next encoding's timestamps start
+  // again: the item is at that join, and runs on from it (encodings whose timestamps start
+  // where the first's did, as packagers write them).
+  constexpr double kJump = 0.5;
+  if (lastRawPosition_ && position < *lastRawPosition_ - kJump && !backward_) {
+    const double at = *lastRawPosition_ + timelineOffset_;
+    auto next =
+        std::find_if(joins_.begin(), joins_.end(), [&](double join) { return join > at - kJump; });
+    if (next != joins_.end()) timelineOffset_ = *next;
+  }
+  lastRawPosition_ = position;
+  return position + timelineOffset_;
+}
+
 CMTime MpvPlayback::currentTime() const {
   if (pendingSeek_) return timeOf(pendingSeek_->target);
   // Played to its end, the item is at its end, wherever mpv's last frame began.
@@ -745,7 +762,7 @@ CMTime MpvPlayback::currentTime() const {
   // and mpv, still setting up its decoders, is not asked.
   if (handle_ && loaded_ && restarted_) {
     if (auto position = handle_->getDouble("time-pos")) {
-      double bounded = std::max(*position, 0.0);
+      double bounded = std::max(joinedPosition(*position), 0.0);
       if (endBound() > 0) {
         bounded = std::min(bounded, endBound());
       } else if (auto window = liveWindow_.range()) {
@@ -877,6 +894,9 @@ void MpvPlayback::seekToTime(CMTime time, CMTime toleranceBefore, CMTime toleran
   seek.toleranceAfter = allowed(toleranceAfter);
   pendingSeek_ = std::move(seek);
   lastPosition_ = target;
+  // Where a seek lands is mpv's reckoning: timestamps from there on are taken as they come.
+  lastRawPosition_.reset();
+  timelineOffset_ = 0;
   atEnd_ = false;
   ended_ = false;
   heldAtEnd_ = false;
@@ -957,7 +977,8 @@ void MpvPlayback::reportEndIfReached() {
   // failure to play to the end, not an end: mpv reaches the end of what it could read.
   constexpr double kEarlyEndSlack = 0.5;
   const double end = endBound();
-  const auto position = end > 0 ? handle_->getDouble("time-pos") : std::nullopt;
+  auto position = end > 0 ? handle_->getDouble("time-pos") : std::nullopt;
+  if (position) position = joinedPosition(*position);
   if (position && *position < end - kEarlyEndSlack) {
     // Only once the reader has read to the end: while it still fetches (after a switch of
     // rendition, say), the end of what is buffered is not the end of the media.
@@ -1324,8 +1345,11 @@ void MpvPlayback::playlistRead(const std::string& url, const std::string& text) 
   if (!entryIsMaster_) entryIsMaster_ = !playlist.has_value();
   if (!playlist) return;
   // The first media playlist read (the source, or a master playlist's first variant) is the
-  // one whose window the item shows.
-  if (!windowPlaylist_) windowPlaylist_ = url;
+  // one whose window the item shows, and whose joins of encodings its timeline runs across.
+  if (!windowPlaylist_) {
+    windowPlaylist_ = url;
+    joins_ = playlist->discontinuities;
+  }
   if (url != *windowPlaylist_ || !liveWindow_.update(*playlist)) return;
   if (loaded_ && !failed_) reportCacheRanges();
 }

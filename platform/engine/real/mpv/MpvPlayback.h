@@ -276,6 +276,14 @@ class MpvPlayback : public MediaPlayback {
   bool readerAtEnd_ = true;
   bool shownFirstFrame_ = false;
   bool stalled_ = false;
+  // mpv's position on the item's timeline, across the joins of encodings (HLS
+  // discontinuities: their timestamps start again).
+  double joinedPosition(double position) const;
+  // Where encodings join (from the first media playlist), and what mpv's positions gain
+  // after the last join passed.
+  std::vector<double> joins_;
+  mutable double timelineOffset_ = 0;
+  mutable std::optional<double> lastRawPosition_;
   // When the access log gains entries (network sources only).
   std::unique_ptr<AccessLogSchedule> accessLog_;
   // What was last sent to mpv, so that a value it already has is not sent again (each send

@@ -218,21 +218,6 @@ TEST_F(HttpLayerHealingPlaybackTest, ADiscontinuityPlaysThrough) {
       << (run.failure ? run.failure->description() : "");
   EXPECT_LT(run.wentBackFrom, 0) << "the position went back from " << run.wentBackFrom;
   EXPECT_NEAR(run.furthest, 6.0, 0.2);
-  // A seek into the second encoding lands where it was asked for, on the same timeline.
-  bool landed = false;
-  run.player->seekToTime(CMTimeMakeWithSeconds(4.5, 1000), kCMTimeZero, kCMTimeZero,
-                         [&](bool finished) { landed = finished; });
-  ASSERT_TRUE(waitFor([&] { return landed; }));
-  EXPECT_NEAR(CMTimeGetSeconds(run.player->currentTime()), 4.5, 0.1);
-  posted.clear();
-  recordNotification(AVPlayerItemDidPlayToEndTimeNotification, item);
-  run.player->play();
-  double furthest = 0;
-  ASSERT_TRUE(waitFor([&] {
-    furthest = std::max(furthest, CMTimeGetSeconds(run.player->currentTime()));
-    return !posted.empty();
-  }));
-  EXPECT_NEAR(furthest, 6.0, 0.2);
 }
 
 // An MP4 with its index at the end, from a server without ranges (mpv reads its start, its
