@@ -250,7 +250,7 @@ void MpvPlayback::describeIfReady() {
   if (fileFormat_ == "hls" && !entryIsMaster_ && source_ && !source_->isNetwork()) {
     const auto media = localMediaPlaylist(source_->location());
     entryIsMaster_ = !media;
-    if (media) joins_ = media->discontinuities;
+    if (media) setJoins(media->discontinuities);
   }
   if (coreDescription_.hasArtwork || (fileFormat_ == "hls" && entryIsMaster_.value_or(true))) {
     describeWithProbe();
@@ -689,6 +689,11 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
       if (shownRenditionCues()) break;
       deliverText(present ? *static_cast<char* const*>(property.data) : std::string());
       break;
+    case kJoinClock:
+      if (present && loaded_ && !pendingSeek_ && !refreshingAt_) {
+        joinedPosition(*static_cast<const double*>(property.data));
+      }
+      break;
     case kCueClock:
       if (!present || !loaded_) break;
       // Where a seek leaves the item is known once mpv has restarted there.
@@ -732,6 +737,13 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
     default:
       break;
   }
+}
+
+void MpvPlayback::setJoins(std::vector<double> joins) {
+  if (joins.empty() || !joins_.empty() || !handle_) return;
+  joins_ = std::move(joins);
+  // The item's position is asked for now and then; mpv tells each change of its own.
+  handle_->observe(kJoinClock, "time-pos", MPV_FORMAT_DOUBLE);
 }
 
 double MpvPlayback::joinedPosition(double position) const {
@@ -977,8 +989,11 @@ void MpvPlayback::reportEndIfReached() {
   // failure to play to the end, not an end: mpv reaches the end of what it could read.
   constexpr double kEarlyEndSlack = 0.5;
   const double end = endBound();
-  auto position = end > 0 ? handle_->getDouble("time-pos") : std::nullopt;
-  if (position) position = joinedPosition(*position);
+  const auto raw = end > 0 ? handle_->getDouble("time-pos") : std::nullopt;
+  std::optional<double> position = raw ? std::optional<double>(joinedPosition(*raw)) : raw;
+  // Encodings joined: the end of the last one is the item's end, whether or not the joins
+  // were all seen go by.
+  if (raw && !joins_.empty() && *raw + joins_.back() >= end - kEarlyEndSlack) position = end;
   if (position && *position < end - kEarlyEndSlack) {
     // Only once the reader has read to the end: while it still fetches (after a switch of
     // rendition, say), the end of what is buffered is not the end of the media.
@@ -1348,7 +1363,7 @@ void MpvPlayback::playlistRead(const std::string& url, const std::string& text) 
   // one whose window the item shows, and whose joins of encodings its timeline runs across.
   if (!windowPlaylist_) {
     windowPlaylist_ = url;
-    joins_ = playlist->discontinuities;
+    setJoins(playlist->discontinuities);
   }
   if (url != *windowPlaylist_ || !liveWindow_.update(*playlist)) return;
   if (loaded_ && !failed_) reportCacheRanges();

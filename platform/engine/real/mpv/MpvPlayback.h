@@ -133,6 +133,8 @@ class MpvPlayback : public MediaPlayback {
     kTrackList,
     // The position, observed while a subtitle rendition's cues are the item's to deliver.
     kCueClock,
+    // The position, observed where encodings join, so that no join goes by unseen.
+    kJoinClock,
   };
 
   // The reply to a command that adds a subtitle rendition; seeks number theirs from 1.
@@ -279,6 +281,7 @@ class MpvPlayback : public MediaPlayback {
   // mpv's position on the item's timeline, across the joins of encodings (HLS
   // discontinuities: their timestamps start again).
   double joinedPosition(double position) const;
+  void setJoins(std::vector<double> joins);
   // Where encodings join (from the first media playlist), and what mpv's positions gain
   // after the last join passed.
   std::vector<double> joins_;
