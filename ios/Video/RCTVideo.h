@@ -340,6 +340,9 @@ class RCTVideo : public UIView,
   // setSrc without forgetting the pending seek: a waiting source applied later starts here.
   void startSource(const OptionalValue& source);
   void sendBufferingEvent();
+  // Sends onVideoPlaybackStateChanged when `status` is a settled state other than the one
+  // last reported.
+  void reportPlayingState(AVPlayerTimeControlStatus status);
   // configureAudio with the view's policies and output; a policy the script cleared
   // leaves the session as it is.
   void configureAudioSession();

@@ -556,6 +556,10 @@ void RCTVideo::handleTimeControlStatusChange(
   if (!player) return;
   const auto status = player->timeControlStatus.get();
   if (change.oldValue && *change.oldValue == status) return;
+  reportPlayingState(status);
+}
+
+void RCTVideo::reportPlayingState(AVPlayerTimeControlStatus status) {
   // Waiting for data between the two settled states is not a change of playing state.
   if (status == AVPlayerTimeControlStatusWaitingToPlayAtSpecifiedRate) return;
   const bool isPlaying = status == AVPlayerTimeControlStatusPlaying;
@@ -595,16 +599,7 @@ void RCTVideo::reportPlayerStateChanges() {
       _onPlaybackRateChange(Value{{"playbackRate", floatValue(rate)}, {"target", viewTagValue()}});
     }
   }
-  const auto status = _player->timeControlStatus.get();
-  // Waiting is no playing state, as in the observed reports.
-  if (status == AVPlayerTimeControlStatusWaitingToPlayAtSpecifiedRate) return;
-  const bool isPlaying = status == AVPlayerTimeControlStatusPlaying;
-  if (isPlaying == _isPlaying) return;
-  _isPlaying = isPlaying;
-  if (_onVideoPlaybackStateChanged) {
-    _onVideoPlaybackStateChanged(
-        Value{{"isPlaying", isPlaying}, {"isSeeking", _pendingSeek}, {"target", viewTagValue()}});
-  }
+  reportPlayingState(_player->timeControlStatus.get());
 }
 
 void RCTVideo::handleVolumeChange(const std::shared_ptr<AVPlayer>& player,
