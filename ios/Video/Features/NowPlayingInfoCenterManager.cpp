@@ -297,7 +297,8 @@ void NowPlayingInfoCenterManager::registerCommandTargets() {
   // The desktop's volume is the player's (a linear gain); the view hears it as any change
   // of the player's volume and keeps it.
   playbackVolumeTarget_ = remoteCommandCenter_.changePlaybackVolumeCommand().addTargetWithHandler(
-      onCurrentPlayer([](AVPlayer& player, const MPRemoteCommandEvent& event) {
+      onCurrentPlayer([](AVPlayer& player, NowPlayingCommandHandler*,
+                         const MPRemoteCommandEvent& event) {
         auto* change = dynamic_cast<const MPChangePlaybackVolumeCommandEvent*>(&event);
         if (change == nullptr || !std::isfinite(change->volume())) {
           return MPRemoteCommandHandlerStatusCommandFailed;
