@@ -366,11 +366,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // Only a start: the media's end, and what is loaded up to it.
                       WindowCase{"StartOnly",
                                  Value{{"cropStart", 7000}},
-                                 {"progress 2.75 playable 3.0", "progress 3.0 playable 0",
+                                 {"progress 2.75 playable 3.0", "progress 3.0 playable 3.0",
                                   R"(onVideoEnd {})"}},
                       WindowCase{"Uncropped",
                                  Value::object(),
-                                 {"progress 9.75 playable 10.0", "progress 10.0 playable 0",
+                                 {"progress 9.75 playable 10.0", "progress 10.0 playable 10.0",
                                   R"(onVideoEnd {})"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -492,7 +492,7 @@ TEST_F(RCTVideoTransitionsTest, ADesktopSeekAfterTheEndBringsBackEveryReport) {
                                   R"(onPlaybackRateChange {"playbackRate":1.0})",
                                   R"(onVideoSeek {"currentTime":0.25,"seekTime":0.25})",
                                   "progress 0.5 playable 1.0", "progress 0.75 playable 1.0",
-                                  "progress 1.0 playable 0", R"(onVideoEnd {})"}));
+                                  "progress 1.0 playable 1.0", R"(onVideoEnd {})"}));
 }
 
 }  // namespace
