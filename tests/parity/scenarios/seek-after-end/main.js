@@ -1,14 +1,14 @@
-// Two seeks sent one after the other: the first is overtaken by the second and reports
-// nothing; only the second, which lands, sends onVideoSeek. Then playback goes on to the end,
-// and a seek after the end brings back every report: its onVideoSeek, progress, and the end
-// again.
+// A seek of a paused item, then playback to the end; a seek after the end brings back every
+// report: its onVideoSeek, progress, and the end again. (Whether a seek is overtaken by the
+// next one on the real engine depends on whether mpv has landed it before the next command
+// arrives, so overtaking is not played here: an overtaken seek completes with false on both
+// engines, and the element reports only the seek that lands.)
 "use strict";
 Kavri.registerApp("KavriApp", function (props, rootViewTag) {
   var ends = 0;
   Parity.video(rootViewTag, {
     on: {
       onVideoLoad: function (e, tag) {
-        Kavri.VideoManager.seekCmd(tag, 1.0, 0);
         Kavri.VideoManager.seekCmd(tag, 2.0, 0);
       },
       onVideoSeek: function (e, tag) { Kavri.setProperty(tag, "paused", false); },
