@@ -1205,6 +1205,15 @@ void MpvPlayback::applyTrackSelection() {
     const bool wasRendition = shownRenditionCues() != nullptr;
     appliedSubtitle_ = subtitle;
     handle_->setString("sid", subtitle);
+    // A paused item's frame shows a subtitle file chosen now only once mpv shows the frame
+    // again (now and then it shows it without): it is sought where it is.
+    const bool stillFrame = loaded_ && rate_ == 0 && !pendingSeek_ && !refreshingAt_;
+    if (stillFrame && subtitle != "no" && source_ && isPlainLocalFile(*source_)) {
+      const double at = CMTimeGetSeconds(currentTime());
+      refreshingAt_ = at;
+      handle_->commandAsync(kRenditionsRefreshed,
+                            {"seek", secondsText(std::max(at, 0.0)), "absolute+exact"});
+    }
     if (loaded_ && shownRenditionCues()) {
       cueClock_.reset();
       deliverRenditionCues(CMTimeGetSeconds(currentTime()));

@@ -98,7 +98,9 @@ class RealEngineSubtitlePictureTest : public RealPlaybackFixture {
       return drawn == line || !wrong.empty();
     });
     EXPECT_EQ(wrong, "") << "a picture showed the " << wrong << " line on the way to " << line;
-    EXPECT_TRUE(shown) << "no picture showed the " << line << " line";
+    EXPECT_TRUE(shown) << "no picture showed the " << line << " line; mpv shows subtitle "
+                       << (playback() ? playback()->engineProperty("sid").value_or("?") : "-")
+                       << ", the script heard \"" << heard() << "\"";
     return shown && wrong.empty();
   }
   // Draws the picture after every job queued so far has run, `turns` times over; the lines
