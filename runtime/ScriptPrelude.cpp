@@ -91,8 +91,11 @@ const char* ScriptPrelude() {
   const mapOwnStack = (error) => {
     if (typeof error.stack !== "string") return;
     const frames = mapFrames(error.stack);
-    // Reflect.construct's own frame comes first.
-    while (frames.length && frames[0].endsWith("[native code]")) frames.shift();
+    // Reflect.construct's own frame comes first, and a class's implicit constructor has
+    // no place: what tells nothing goes.
+    while (frames.length && (frames[0].endsWith("[native code]") || frames[0].endsWith("@"))) {
+      frames.shift();
+    }
     error.stack = frames.join("\n");
     const top = /^(?:.*@)?(.*):(\d+):(\d+)$/.exec(frames[0] || "");
     if (top) {

@@ -24,8 +24,9 @@ bool readVlq(std::string_view text, std::size_t& at, std::int64_t& number) {
   int shift = 0;
   for (;;) {
     if (at >= text.size() || shift > 60) return false;
-    const int digit = base64Digit(text[at++]);
+    const int digit = base64Digit(text[at]);
     if (digit < 0) return false;
+    ++at;
     value |= static_cast<std::uint64_t>(digit & 31) << shift;
     shift += 5;
     if (!(digit & 32)) break;

@@ -166,7 +166,7 @@ TEST_F(RCTVideoUtilsTest, AFailedInsertNamesTheElementAndTheFilesURLWithoutItsQu
       "RCTVideo 7"));
   EXPECT_TRUE(valid.empty());
   ASSERT_EQ(capture.standardOutput().size(), 1u);
-  const std::string& line = capture.standardOutput()[0];
+  const std::string line = capture.standardOutput()[0];
   EXPECT_TRUE(line.starts_with("Error occurred on textTrack insert attempt: ")) << line;
   EXPECT_TRUE(line.ends_with(" (RCTVideo 7, textTracks uri https://subs.example.com/e.vtt)"))
       << line;
