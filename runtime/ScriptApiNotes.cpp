@@ -194,29 +194,29 @@ const std::vector<ScriptApiNotes::Topic>& ScriptApiNotes::topics() {
   return notes;
 }
 
-const ScriptApiNotes::Property* ScriptApiNotes::property(const std::string& element,
-                                                         const std::string& name) {
-  const auto& all = properties();
-  auto it = std::find_if(all.begin(), all.end(), [&](const Property& note) {
-    return note.element == element && note.name == name;
+namespace {
+// The note of `name` among `all`, whose owner (element or command module) is `owner`.
+template <class Note, class Owner>
+const Note* findNote(const std::vector<Note>& all, Owner Note::*ownerField,
+                     const std::string& owner, const std::string& name) {
+  auto it = std::find_if(all.begin(), all.end(), [&](const Note& note) {
+    return note.*ownerField == owner && note.name == name;
   });
   return it == all.end() ? nullptr : &*it;
+}
+}  // namespace
+
+const ScriptApiNotes::Property* ScriptApiNotes::property(const std::string& element,
+                                                         const std::string& name) {
+  return findNote(properties(), &Property::element, element, name);
 }
 
 const ScriptApiNotes::Event* ScriptApiNotes::event(const std::string& element,
                                                    const std::string& name) {
-  const auto& all = events();
-  auto it = std::find_if(all.begin(), all.end(), [&](const Event& note) {
-    return note.element == element && note.name == name;
-  });
-  return it == all.end() ? nullptr : &*it;
+  return findNote(events(), &Event::element, element, name);
 }
 
 const ScriptApiNotes::Command* ScriptApiNotes::command(const std::string& module,
                                                        const std::string& name) {
-  const auto& all = commands();
-  auto it = std::find_if(all.begin(), all.end(), [&](const Command& note) {
-    return note.module == module && note.name == name;
-  });
-  return it == all.end() ? nullptr : &*it;
+  return findNote(commands(), &Command::module, module, name);
 }

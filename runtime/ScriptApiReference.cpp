@@ -33,25 +33,8 @@ std::string orDash(const std::string& text) {
   return text.empty() ? "—" : text;
 }
 
-std::string declaredType(PropType type) {
-  switch (type) {
-    case PropType::Boolean:
-      return "boolean";
-    case PropType::Float:
-    case PropType::Number:
-      return "number";
-    case PropType::String:
-      return "string";
-    case PropType::Map:
-      return "map";
-    case PropType::Array:
-      return "array";
-  }
-  return "unknown";
-}
-
 std::string propertyType(const PropDeclaration& prop) {
-  return prop.shape ? prop.shape->typeScript() : declaredType(prop.type);
+  return prop.shape ? prop.shape->typeScript() : propTypeName(prop.type);
 }
 
 // The keys of an object shape as a table.
@@ -115,7 +98,7 @@ std::string elementSection(const Element& element, std::vector<ValueShape>& name
       const std::string unit =
           note && i - 1 < note->argumentUnits.size() ? note->argumentUnits[i - 1] : "";
       if (!arguments.empty()) arguments += ", ";
-      arguments += "`" + argName + "`: " + declaredType(method.arguments[i]) +
+      arguments += "`" + argName + "`: " + propTypeName(method.arguments[i]) +
                    (unit.empty() ? "" : " (" + unit + ")");
     }
     std::string codes;

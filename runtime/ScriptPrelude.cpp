@@ -32,7 +32,8 @@ const char* ScriptPrelude() {
     }
     const frames = mapFrames(error.stack);
     while (frames.length && frames[frames.length - 1].endsWith("@[native code]")) frames.pop();
-    if (!frames.length && error.sourceURL !== undefined) {
+    if (!frames.length && error.sourceURL !== undefined &&
+        !String(error.sourceURL).startsWith("prelude.js")) {
       frames.push(native.mapStack(`${error.sourceURL}:${error.line}:${error.column}`));
     }
     return [text, ...frames.map((frame) => `    ${frame}`)].join("\n");
