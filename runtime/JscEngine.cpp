@@ -115,11 +115,12 @@ JscEngine::JscEngine(ConsoleWriter console, std::function<void(int)> finish)
   // The remote's presses and releases reach the script's key listeners, each in an entry
   // of its own.
   std::weak_ptr<JscEngine*> token = token_;
-  for (const auto& [name, entryName] :
-       {std::pair{UIApplicationDidReceivePressNotification, "press"},
-        std::pair{UIApplicationDidReceivePressEndNotification, "release"}}) {
+  for (const auto& observed : {std::pair{UIApplicationDidReceivePressNotification, "press"},
+                               std::pair{UIApplicationDidReceivePressEndNotification, "release"}}) {
+    const char* entryName = observed.second;
     NotificationCenter::defaultCenter().addObserver(
-        token_.get(), name, nullptr, [token, entryName](const Notification& notification) {
+        token_.get(), observed.first, nullptr,
+        [token, entryName](const Notification& notification) {
           auto self = token.lock();
           const auto* type = notification.userInfoValue<std::string>("type");
           const auto* repeatCount = notification.userInfoValue<int>("repeatCount");

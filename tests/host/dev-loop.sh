@@ -23,7 +23,7 @@ save() {
 Kavri.registerApp("KavriApp", (props, rootViewTag) => {
   const version: number = $1;
   console.log(\`version \${version}\`);
-  Kavri.createElement("RCTVideo", rootViewTag);$2
+  Kavri.createElement("RCTVideo", rootViewTag);${2:-}
 });
 TS
   mv "$work/src/app.ts.next" "$work/src/app.ts"
@@ -38,7 +38,7 @@ wait_for() {
 }
 
 save 1
-KAVRI_APP="$app" bash "$root/scripts/dev" "$work/src/app.ts" --engine sim \
+KAVRI_APP="$app" KAVRI_DEV_DIR="$work/dev" bash "$root/scripts/dev" "$work/src/app.ts" --engine sim \
   --catalog "$work/catalog.json" --home "$work/home" > "$log" 2>&1 &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true' EXIT
