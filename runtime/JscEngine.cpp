@@ -10,6 +10,7 @@
 
 #include "platform/UIKit/UIApplication.h"
 #include "platform/UIKit/UIApplicationActivity.h"
+#include "platform/UIKit/UIScreen.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/LeakSuppressions.h"
 #include "platform/core/NotificationCenter.h"
@@ -133,6 +134,21 @@ JscEngine::JscEngine(ConsoleWriter console, std::function<void(int)> finish)
           engine.checkFinished();
         });
   }
+
+  // A change of the screen's size reaches the script's screen listeners in an entry of its
+  // own, once the window has taken the new size.
+  NotificationCenter::defaultCenter().addObserver(token_.get(), UIScreenModeDidChangeNotification,
+                                                  nullptr, [token](const Notification&) {
+                                                    auto self = token.lock();
+                                                    if (!self || !(*self)->started_)
+                                                      return;  // the start function reads it anyway
+                                                    DispatchQueue::main().async([token] {
+                                                      auto self = token.lock();
+                                                      if (!self || !(*self)->started_) return;
+                                                      (*self)->enterPrelude("screenChanged", {});
+                                                      (*self)->checkFinished();
+                                                    });
+                                                  });
 
   if (logFunction()) return;  // someone (a test) already captures the log
   installedLog_ = true;

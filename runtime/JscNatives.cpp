@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/UIKit/UIApplicationActivity.h"
+#include "platform/UIKit/UIScreen.h"
 #include "platform/core/Dispatch.h"
 #include "runtime/BundleRuntime.h"
 #include "runtime/JscEngine.h"
@@ -74,10 +75,11 @@ JSValueRef JscNatives::createElement(JSContextRef context, JSObjectRef, JSObject
   }
   JSValueRef ignored = nullptr;
   const double rootNumber = JSValueToNumber(context, root, &ignored);
-  return throwTypeError(
-      context, *engine,
-      "cannot create a view of " + element + " under root " + JscValues::dump(Value(rootNumber)),
-      exception);
+  return throwTypeError(context, *engine,
+                        "cannot create a view of " + element + " under the view " +
+                            JscValues::dump(Value(rootNumber)) +
+                            " (no element of that kind, or no view has that tag)",
+                        exception);
 }
 
 JSValueRef JscNatives::setProperty(JSContextRef context, JSObjectRef, JSObjectRef,
@@ -153,13 +155,22 @@ JSValueRef JscNatives::setFrame(JSContextRef context, JSObjectRef, JSObjectRef, 
 
 JSValueRef JscNatives::removeElement(JSContextRef context, JSObjectRef, JSObjectRef,
                                      std::size_t count, const JSValueRef arguments[], JSValueRef*) {
+  // The tags whose listeners went: the element's and those of the elements made under it,
+  // which go with it.
+  Value forgotten = Value::array();
   if (auto* engine = engineOf(context)) {
     const ViewTag tag =
         JscValues::tagOf(context, JscValues::argument(context, count, arguments, 0));
     engine->forgetListeners(tag);
-    if (auto runtime = engine->runtime()) runtime->removeView(tag);
+    forgotten.push_back(tag);
+    if (auto runtime = engine->runtime()) {
+      for (ViewTag removed : runtime->removeView(tag)) {
+        engine->forgetListeners(removed);
+        if (removed != tag) forgotten.push_back(removed);
+      }
+    }
   }
-  return JSValueMakeUndefined(context);
+  return JscValues::fromJSON(context, JscValues::dump(forgotten));
 }
 
 JSValueRef JscNatives::modules(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t,
@@ -273,6 +284,16 @@ JSValueRef JscNatives::call(JSContextRef context, JSObjectRef, JSObjectRef, std:
   return answer;
 }
 
+// screen(): {width, height, scale}, the main screen's size in points and its pixels a point.
+JSValueRef JscNatives::screen(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t,
+                              const JSValueRef[], JSValueRef*) {
+  const UIScreen& main = UIScreen::mainScreen();
+  const CGRect bounds = main.bounds();
+  return JscValues::fromJSON(context, JscValues::dump(Value{{"width", bounds.size.width},
+                                                            {"height", bounds.size.height},
+                                                            {"scale", main.scale()}}));
+}
+
 JSValueRef JscNatives::exit(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
                             const JSValueRef arguments[], JSValueRef* exception) {
   if (auto* engine = engineOf(context)) {
@@ -328,6 +349,7 @@ JSObjectRef JscNatives::makeNatives(JSContextRef context) {
       {"call", call},
       {"exit", exit},
       {"uncaught", reportUncaught},
+      {"screen", screen},
   };
   JSObjectRef natives = JSObjectMake(context, nullptr, nullptr);
   for (const auto& [name, callback] : functions) {

@@ -40,6 +40,9 @@ struct JscNatives {
   // where the script sent the command ("app.js:12:5"), for its rejection.
   static JSValueRef call(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
                          const JSValueRef arguments[], JSValueRef* exception);
+  // screen(): {width, height, scale}, the main screen's size in points and its pixels a point.
+  static JSValueRef screen(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t,
+                           const JSValueRef[], JSValueRef*);
   static JSValueRef exit(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
                          const JSValueRef arguments[], JSValueRef* exception);
   // The engine's report of a promise rejected with no handler: (promise, reason).

@@ -4,6 +4,9 @@
 
 namespace {
 constexpr const char* kVideo = "RCTVideo";
+constexpr const char* kLabel = "UILabel";
+constexpr const char* kImage = "UIImageView";
+constexpr const char* kEvery = ScriptApiNotes::kEveryElement;
 }  // namespace
 
 const std::vector<ScriptApiNotes::Property>& ScriptApiNotes::properties() {
@@ -71,6 +74,36 @@ const std::vector<ScriptApiNotes::Property>& ScriptApiNotes::properties() {
       {kVideo, "showNotificationControls", "", "false",
        "Publish the element to the system's now-playing information and the desktop's media "
        "controls."},
+      {kLabel, "text", "", "absent (none)",
+       "The text, in Unicode; lines wrap at the label's width."},
+      {kLabel, "fontSize", "points", "17", "The font's size."},
+      {kLabel, "fontWeight", "", "\"regular\"",
+       "\"ultraLight\", \"thin\", \"light\", \"regular\", \"medium\", \"semibold\", "
+       "\"bold\", \"heavy\" or \"black\"."},
+      {kLabel, "textColor", "", "black", "The text's colour."},
+      {kLabel, "textAlignment", "", "\"natural\"",
+       "\"natural\" (left, or right for text that reads right to left), \"left\", "
+       "\"center\", \"right\" or \"justified\"."},
+      {kLabel, "numberOfLines", "lines", "1",
+       "At most this many lines, the last ending in an ellipsis when the text does not fit; 0: "
+       "as many as fit the frame."},
+      {kImage, "uri", "", "absent (no image)",
+       "A file: URL or absolute path, a data: URL, or an http(s) URL (through the "
+       "application's HTTP layer)."},
+      {kImage, "resizeMode", "", "\"contain\"",
+       "\"contain\" (and any other text) shows the whole image, \"cover\" fills the frame "
+       "cropped, \"stretch\" fills it distorted."},
+      {kEvery, "backgroundColor", "", "absent (none)", "The element's colour, with its alpha."},
+      {kEvery, "borderColor", "", "black", "The border's colour."},
+      {kEvery, "borderWidth", "points", "0 (no border)", "The border, drawn inside the frame."},
+      {kEvery, "cornerRadius", "points", "0", "Rounds the background and the border."},
+      {kEvery, "alpha", "0 to 1", "1", "The element with its children, as one picture."},
+      {kEvery, "hidden", "", "false",
+       "The element with its children is not drawn (it still plays, loads and sends events)."},
+      {kEvery, "clipsToBounds", "", "false", "The children are cut to the element's frame."},
+      {kEvery, "zPosition", "", "0",
+       "Among siblings a higher one is drawn above a lower one; equal ones in the order they "
+       "were created."},
   };
   return notes;
 }
@@ -110,6 +143,9 @@ const std::vector<ScriptApiNotes::Event>& ScriptApiNotes::events() {
       {kVideo, "onTextTracks", "The item's text tracks changed."},
       {kVideo, "onAudioTracks", "The item's audio tracks changed."},
       {kVideo, "onTextTrackDataChanged", "The text of the subtitle showing changed."},
+      {kImage, "onImageLoad", "The image of uri shows: its size in pixels."},
+      {kImage, "onImageError",
+       "The image of uri could not be fetched or decoded (the error as onVideoError's)."},
   };
   return notes;
 }
@@ -208,7 +244,8 @@ const Note* findNote(const std::vector<Note>& all, Owner Note::*ownerField,
 
 const ScriptApiNotes::Property* ScriptApiNotes::property(const std::string& element,
                                                          const std::string& name) {
-  return findNote(properties(), &Property::element, element, name);
+  const auto* own = findNote(properties(), &Property::element, element, name);
+  return own ? own : findNote(properties(), &Property::element, std::string(kEveryElement), name);
 }
 
 const ScriptApiNotes::Event* ScriptApiNotes::event(const std::string& element,

@@ -35,6 +35,10 @@ class ScriptApiNotes {
     std::string text;  // Markdown paragraphs and tables
   };
 
+  // The element of the notes of the properties every element has (the view's own); an
+  // element's own note of such a name comes first.
+  static constexpr const char* kEveryElement = "*";
+
   static const std::vector<Property>& properties();
   static const std::vector<Event>& events();
   static const std::vector<Command>& commands();

@@ -4,6 +4,7 @@
 
 #include "host/ScriptRuntime.h"
 #include "platform/CoreImage/CIFilter.h"
+#include "runtime/ScriptApiDeclarations.h"
 #include "runtime/ScriptApiNotes.h"
 
 namespace {
@@ -47,20 +48,16 @@ std::string keyTable(const ValueShape& shape) {
   return text;
 }
 
-struct Element {
-  ViewManagerRegistration registration;
-  std::vector<PropDeclaration> props;
-  std::vector<EventDeclaration> events;
-  std::vector<MethodDeclaration> methods;
-};
+using Element = ScriptApiDeclarations::Element;
 
 std::string elementSection(const Element& element, std::vector<ValueShape>& named) {
   const std::string name = element.registration.elementName();
   const std::string module = element.registration.commandModuleName();
   std::string text = "## " + name + "\n\n### Properties\n\n";
+  // The properties every element has come last, after the element's own.
   text +=
       "Set with `Kavri.setProperty(tag, name, value)`. A value of the wrong kind for a "
-      "boolean or number throws a `TypeError`; a string, map or list of the wrong kind "
+      "boolean, number or colour throws a `TypeError`; a string, map or list of the wrong kind "
       "reaches the element as absent.\n\n";
   text += "| Property | Type | Unit | Default | Meaning |\n|---|---|---|---|---|\n";
   for (const auto& prop : element.props) {
@@ -72,9 +69,11 @@ std::string elementSection(const Element& element, std::vector<ValueShape>& name
     if (prop.shape) prop.shape->collectNamed(named);
   }
 
-  text +=
-      "\n### Events\n\nHeard with `Kavri.addListener(tag, event, fn)`; `fn` gets the "
-      "payload, whose keys are listed. Times are seconds.\n";
+  if (!element.events.empty()) {
+    text +=
+        "\n### Events\n\nHeard with `Kavri.addListener(tag, event, fn)`; `fn` gets the "
+        "payload, whose keys are listed. Times are seconds.\n";
+  }
   for (const auto& event : element.events) {
     const auto* note = ScriptApiNotes::event(name, event.name);
     text += "\n#### " + event.name + "\n\n" + orDash(note ? note->meaning : "") + "\n\n";
@@ -86,6 +85,7 @@ std::string elementSection(const Element& element, std::vector<ValueShape>& name
     for (const auto& field : event.payload.fields()) field.shape->collectNamed(named);
   }
 
+  if (element.methods.empty()) return text + "\n";
   text += "\n### Commands\n\nSent with `Kavri." + module +
           ".<command>(tag, ...)`; the view tag comes first.\n\n";
   text += "| Command | Arguments | Answer | Rejections | Meaning |\n|---|---|---|---|---|\n";
@@ -116,12 +116,7 @@ std::string elementSection(const Element& element, std::vector<ValueShape>& name
 }  // namespace
 
 std::string ScriptApiReference::print() {
-  std::vector<Element> elements;
-  for (const auto& registration : registeredViewManagers()) {
-    auto manager = registration.make();
-    elements.push_back(Element{registration, manager->propConfig(), manager->eventConfig(),
-                               manager->methodsToExport()});
-  }
+  const auto elements = ScriptApiDeclarations::elements();
 
   std::string text =
       "# The script API: reference\n\n"

@@ -9,6 +9,8 @@
 declare namespace Kavri {
   /** The integer the runtime gives each element it creates. */
   type ViewTag = number;
+  /** A colour: "#RGB", "#RGBA", "#RRGGBB" or "#RRGGBBAA" in hexadecimal digits. */
+  type Color = string;
 
   interface RequestHeader {
     key: string;
@@ -260,6 +262,28 @@ declare namespace Kavri {
   /** Seconds. */
   type PlaybackPosition = number;
 
+  interface ImageLoadPayload {
+    /** The image's width in pixels. */
+    width: number;
+    /** The image's height in pixels. */
+    height: number;
+    target: number;
+  }
+
+  /** Why the image could not be shown. */
+  interface ImageErrorDetail {
+    code: number;
+    localizedDescription: string;
+    localizedFailureReason: string;
+    localizedRecoverySuggestion: string;
+    domain: string;
+  }
+
+  interface ImageErrorPayload {
+    error: ImageErrorDetail;
+    target: number;
+  }
+
   /** The properties of the element RCTVideo, with their types. */
   interface RCTVideoProperties {
     /** The source to play: a network URL, a file, a bundle resource or a photo-library item (keys below). Setting it starts a load; startPosition, cropStart and cropEnd are milliseconds. Default: absent. */
@@ -328,6 +352,22 @@ declare namespace Kavri {
     subtitleStyle?: SubtitleStyle | null;
     /** Publish the element to the system's now-playing information and the desktop's media controls. Default: false. */
     showNotificationControls?: boolean;
+    /** The element's colour, with its alpha. Default: absent (none). */
+    backgroundColor?: Color | null;
+    /** The border's colour. Default: black. */
+    borderColor?: Color | null;
+    /** The border, drawn inside the frame. Unit: points. Default: 0 (no border). */
+    borderWidth?: number;
+    /** Rounds the background and the border. Unit: points. Default: 0. */
+    cornerRadius?: number;
+    /** The element with its children, as one picture. Unit: 0 to 1. Default: 1. */
+    alpha?: number;
+    /** The element with its children is not drawn (it still plays, loads and sends events). Default: false. */
+    hidden?: boolean;
+    /** The children are cut to the element's frame. Default: false. */
+    clipsToBounds?: boolean;
+    /** Among siblings a higher one is drawn above a lower one; equal ones in the order they were created. Default: 0. */
+    zPosition?: number;
   }
 
   /** The events of the element RCTVideo, each with its payload. */
@@ -407,9 +447,101 @@ declare namespace Kavri {
   /** The codes of the rejections of Kavri.VideoManager's commands. */
   type VideoManagerErrorCode = "ERROR_ASSET_NIL" | "ERROR_COULD_NOT_CREATE_EXPORT_SESSION" | "ERROR_COULD_NOT_EXPORT_VIDEO" | "ERROR_EXPORT_SESSION_CANCELLED" | "PLAYER_NOT_AVAILABLE";
 
-  type ElementName = "RCTVideo";
-  type ElementProperties = RCTVideoProperties;
-  type ElementEvents = RCTVideoEvents;
+  /** The properties of the element UIView, with their types. */
+  interface UIViewProperties {
+    /** The element's colour, with its alpha. Default: absent (none). */
+    backgroundColor?: Color | null;
+    /** The border's colour. Default: black. */
+    borderColor?: Color | null;
+    /** The border, drawn inside the frame. Unit: points. Default: 0 (no border). */
+    borderWidth?: number;
+    /** Rounds the background and the border. Unit: points. Default: 0. */
+    cornerRadius?: number;
+    /** The element with its children, as one picture. Unit: 0 to 1. Default: 1. */
+    alpha?: number;
+    /** The element with its children is not drawn (it still plays, loads and sends events). Default: false. */
+    hidden?: boolean;
+    /** The children are cut to the element's frame. Default: false. */
+    clipsToBounds?: boolean;
+    /** Among siblings a higher one is drawn above a lower one; equal ones in the order they were created. Default: 0. */
+    zPosition?: number;
+  }
+
+  /** The events of the element UIView, each with its payload. */
+  interface UIViewEvents {
+  }
+
+  /** The properties of the element UILabel, with their types. */
+  interface UILabelProperties {
+    /** The text, in Unicode; lines wrap at the label's width. Default: absent (none). */
+    text?: string | null;
+    /** The font's size. Unit: points. Default: 17. */
+    fontSize?: number;
+    /** "ultraLight", "thin", "light", "regular", "medium", "semibold", "bold", "heavy" or "black". Default: "regular". */
+    fontWeight?: string | null;
+    /** The text's colour. Default: black. */
+    textColor?: Color | null;
+    /** "natural" (left, or right for text that reads right to left), "left", "center", "right" or "justified". Default: "natural". */
+    textAlignment?: string | null;
+    /** At most this many lines, the last ending in an ellipsis when the text does not fit; 0: as many as fit the frame. Unit: lines. Default: 1. */
+    numberOfLines?: number;
+    /** The element's colour, with its alpha. Default: absent (none). */
+    backgroundColor?: Color | null;
+    /** The border's colour. Default: black. */
+    borderColor?: Color | null;
+    /** The border, drawn inside the frame. Unit: points. Default: 0 (no border). */
+    borderWidth?: number;
+    /** Rounds the background and the border. Unit: points. Default: 0. */
+    cornerRadius?: number;
+    /** The element with its children, as one picture. Unit: 0 to 1. Default: 1. */
+    alpha?: number;
+    /** The element with its children is not drawn (it still plays, loads and sends events). Default: false. */
+    hidden?: boolean;
+    /** The children are cut to the element's frame. Default: false. */
+    clipsToBounds?: boolean;
+    /** Among siblings a higher one is drawn above a lower one; equal ones in the order they were created. Default: 0. */
+    zPosition?: number;
+  }
+
+  /** The events of the element UILabel, each with its payload. */
+  interface UILabelEvents {
+  }
+
+  /** The properties of the element UIImageView, with their types. */
+  interface UIImageViewProperties {
+    /** A file: URL or absolute path, a data: URL, or an http(s) URL (through the application's HTTP layer). Default: absent (no image). */
+    uri?: string | null;
+    /** "contain" (and any other text) shows the whole image, "cover" fills the frame cropped, "stretch" fills it distorted. Default: "contain". */
+    resizeMode?: string | null;
+    /** The element's colour, with its alpha. Default: absent (none). */
+    backgroundColor?: Color | null;
+    /** The border's colour. Default: black. */
+    borderColor?: Color | null;
+    /** The border, drawn inside the frame. Unit: points. Default: 0 (no border). */
+    borderWidth?: number;
+    /** Rounds the background and the border. Unit: points. Default: 0. */
+    cornerRadius?: number;
+    /** The element with its children, as one picture. Unit: 0 to 1. Default: 1. */
+    alpha?: number;
+    /** The element with its children is not drawn (it still plays, loads and sends events). Default: false. */
+    hidden?: boolean;
+    /** The children are cut to the element's frame. Default: false. */
+    clipsToBounds?: boolean;
+    /** Among siblings a higher one is drawn above a lower one; equal ones in the order they were created. Default: 0. */
+    zPosition?: number;
+  }
+
+  /** The events of the element UIImageView, each with its payload. */
+  interface UIImageViewEvents {
+    /** The image of uri shows: its size in pixels. */
+    onImageLoad: ImageLoadPayload;
+    /** The image of uri could not be fetched or decoded (the error as onVideoError's). */
+    onImageError: ImageErrorPayload;
+  }
+
+  type ElementName = "RCTVideo" | "UIView" | "UILabel" | "UIImageView";
+  type ElementProperties = RCTVideoProperties & UIViewProperties & UILabelProperties & UIImageViewProperties;
+  type ElementEvents = RCTVideoEvents & UIViewEvents & UILabelEvents & UIImageViewEvents;
   type CommandErrorCode = VideoManagerErrorCode;
 
   /** A command's rejection; `error` is the platform's error, when it gave one. */
@@ -429,8 +561,8 @@ declare namespace Kavri {
     name: string,
     start: (initialProps: Record<string, unknown>, rootViewTag: ViewTag) => void
   ): void;
-  /** A new element on the screen of `rootViewTag`; answers its view tag. */
-  function createElement(element: ElementName, rootViewTag: ViewTag): ViewTag;
+  /** A new element on top of the children of `parentTag` (the root view's tag, or any element's); answers its view tag. An unknown kind or tag throws a TypeError. */
+  function createElement(element: ElementName, parentTag: ViewTag): ViewTag;
   /** Sets one property. A value that does not convert to the declared type, or an unknown name, throws a TypeError. */
   function setProperty<K extends keyof ElementProperties>(
     tag: ViewTag,
@@ -451,7 +583,7 @@ declare namespace Kavri {
     event: K,
     listener?: (payload: ElementEvents[K]) => void
   ): void;
-  /** The element leaves the screen; its view is torn down. */
+  /** The element leaves the screen with the elements made under it; their views are torn down. */
   function removeElement(tag: ViewTag): void;
   /** A place on the screen, in points from its top-left corner. */
   interface Frame {
@@ -460,7 +592,7 @@ declare namespace Kavri {
     width: number;
     height: number;
   }
-  /** Places the element on the screen; until then it fills the screen. Later elements are drawn above earlier ones. A number that is not finite, or a negative size, throws a TypeError. */
+  /** Places the element in its parent, in points from the parent's top-left corner; until then it fills its parent. Among siblings a higher zPosition is drawn above a lower one, and later elements above earlier ones. A number that is not finite, or a negative size, throws a TypeError. */
   function setFrame(tag: ViewTag, frame: Frame): void;
   /** A button of the remote: the arrows, select, menu, play/pause. */
   type RemoteButton =
@@ -486,6 +618,17 @@ declare namespace Kavri {
   /** Hears each button of the remote let go. */
   function addKeyUpListener(listener: (button: RemoteButton, release: KeyRelease) => void): void;
   function removeKeyUpListener(listener: (button: RemoteButton, release: KeyRelease) => void): void;
+  /** The screen's size in points, and its scale (pixels a point). */
+  interface Screen {
+    width: number;
+    height: number;
+    scale: number;
+  }
+  /** The screen as it is now. */
+  function screen(): Screen;
+  /** Hears the screen each time its size or scale changes (the window resized or made to cover the display). Listeners do not keep the application running. */
+  function addScreenListener(listener: (screen: Screen) => void): void;
+  function removeScreenListener(listener: (screen: Screen) => void): void;
   /** Ends the application with `status` (0 when absent) once the current script returns. */
   function exit(status?: number): void;
 

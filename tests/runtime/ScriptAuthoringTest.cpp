@@ -219,3 +219,20 @@ TEST_F(ScriptAuthoringTest, KeysSayWhetherTheyRepeatAndAreHeardWhenLetGo) {
                          "up menu 0",
                      }));
 }
+
+TEST_F(ScriptAuthoringTest, AnElementRemovedWithItsParentTakesItsListenersAlong) {
+  run(R"JS(
+    const box = Kavri.createElement("UIView", rootViewTag);
+    const image = Kavri.createElement("UIImageView", box);
+    Kavri.addListener(image, "onImageLoad", () => console.log("never"));
+    Kavri.addListener(image, "onImageError", () => console.log("never"));
+    Kavri.removeElement(box);
+    try {
+      Kavri.addListener(image, "onImageLoad", () => {});
+    } catch (error) {
+      console.log(`${error.name}: ${error.message}`);
+    }
+  )JS");
+  EXPECT_EQ(console, std::vector<std::string>{"TypeError: no view with tag 3"});
+  EXPECT_EQ(engine->keptValues(), 0u);
+}
