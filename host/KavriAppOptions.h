@@ -22,6 +22,8 @@
 //   --log-level LEVEL    the lowest level of the runtime's log written out: trace, info
 //                        (default), warning or error; the media libraries' own lines are
 //                        trace
+//   --module NAME        the application (Kavri.registerApp's name) to run (default KavriApp)
+//   --watch              run the bundle again, in the same window, whenever its file changes
 //   --help               prints the options and exits
 struct KavriAppOptions {
   enum class Engine { Real, Simulated };
@@ -38,6 +40,8 @@ struct KavriAppOptions {
   std::optional<std::string> homeDirectory;
   Value initialProps = Value::object();
   LogLevel logLevel = LogLevel::Info;
+  std::optional<std::string> moduleName;
+  bool watch = false;
   bool help = false;
 
   // The options of `arguments` (without the program name), or what is wrong with them.
