@@ -4,11 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <iterator>
-#include <limits>
-#include <map>
 #include <utility>
 
 #include "platform/AVFoundation/AVPlayerItemLegibleOutput.h"
@@ -19,14 +15,11 @@
 #include "platform/engine/VariantChoice.h"
 #include "platform/engine/real/ffmpeg/EngineLibraryLog.h"
 #include "platform/engine/real/ffmpeg/FfmpegErrors.h"
-#include "platform/engine/real/ffmpeg/FfmpegProbe.h"
 #include "platform/engine/real/ffmpeg/FfmpegStreamInfo.h"
 #include "platform/engine/real/ffmpeg/VideoFilterNames.h"
-#include "platform/engine/real/hls/HlsMediaPlaylist.h"
 #include "platform/engine/real/hls/HlsPlaylistFormat.h"
-#include "platform/engine/real/hls/HlsSubtitleDocument.h"
-#include "platform/engine/real/hls/HlsSubtitleSegments.h"
 #include "platform/engine/real/mpv/MpvFailure.h"
+#include "platform/engine/real/mpv/MpvNode.h"
 #include "platform/engine/real/mpv/MpvVariantTracks.h"
 #include "platform/net/HttpLayer.h"
 #include "platform/net/HttpLayerLoad.h"
@@ -36,13 +29,6 @@ namespace {
 constexpr CMTimeScale kNanosPerSecond = 1000000000;
 // mpv's stop at a file it has opened, before it chooses the tracks to play.
 constexpr std::uint64_t kFileOpenedHook = 1;
-// What the playback reads of the file at that stop: each reply carries its own id.
-enum FileRead : std::uint64_t {
-  kReadTracks = std::uint64_t(1) << 60,
-  kReadDuration,
-  kReadMetadata,
-  kReadFormat,
-};
 // The reply id of a request whose reply is not needed (seeks number theirs from 1).
 constexpr std::uint64_t kNoReply = 0;
 
@@ -78,36 +64,9 @@ bool isPlainLocalFile(const MpvSource& source) {
   return extension != ".m3u8" && extension != ".m3u";
 }
 
-bool isZero(CMTime tolerance) {
-  return CMTIME_IS_NUMERIC(tolerance) && CMTimeCompare(tolerance, kCMTimeZero) == 0;
-}
-
-const mpv_node* mapValue(const mpv_node& map, const char* key) {
-  if (map.format != MPV_FORMAT_NODE_MAP) return nullptr;
-  for (int i = 0; i < map.u.list->num; ++i) {
-    if (std::strcmp(map.u.list->keys[i], key) == 0) return &map.u.list->values[i];
-  }
-  return nullptr;
-}
-
-std::optional<double> numberOf(const mpv_node* node) {
-  if (!node) return std::nullopt;
-  if (node->format == MPV_FORMAT_DOUBLE) return node->u.double_;
-  if (node->format == MPV_FORMAT_INT64) return static_cast<double>(node->u.int64);
-  return std::nullopt;
-}
-
-bool sameRanges(const std::vector<CMTimeRange>& a, const std::vector<CMTimeRange>& b) {
-  if (a.size() != b.size()) return false;
-  constexpr double kSlack = 0.25;  // the cache grows continuously; report steps, not bytes
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::fabs(CMTimeGetSeconds(a[i].start) - CMTimeGetSeconds(b[i].start)) > kSlack ||
-        std::fabs(CMTimeGetSeconds(CMTimeRangeGetEnd(a[i])) -
-                  CMTimeGetSeconds(CMTimeRangeGetEnd(b[i]))) > kSlack) {
-      return false;
-    }
-  }
-  return true;
+bool flagOf(const mpv_event_property& property) {
+  return property.format != MPV_FORMAT_NONE && property.data &&
+         *static_cast<const int*>(property.data) != 0;
 }
 
 }  // namespace
@@ -122,10 +81,10 @@ MpvPlayback::~MpvPlayback() {
   // the run loop has.
   if (load_) load_->forgetHandlers();
   // Whoever else waits for the asset still gets its description.
-  if (describeDone_ && RunLoop::hasCurrent()) describeWithProbe();
-  if (pendingSeek_) {
+  description_.leave();
+  if (seeks_.pending()) {
     DispatchQueue::main().async(
-        [completion = std::move(pendingSeek_->completion)] { completion(false); });
+        [completion = std::move(seeks_.complete().completion)] { completion(false); });
   }
   // The picture lets go of the core first (mpv's rule); then the core goes (its wakeup
   // callback is cleared at once; mpv stops it on a thread of its own), then the token that a
@@ -196,12 +155,7 @@ void MpvPlayback::startLoading(AVPlayerItem& item) {
   // described): the engine then hands the asset's load to the describer.
   if (auto asset = std::dynamic_pointer_cast<AVURLAsset>(item.asset());
       asset && coreSource_.describe) {
-    describer_ = std::make_shared<Describer>([this](DescriptionDone done) {
-      describeDone_ = std::move(done);
-      describeIfReady();
-    });
-    describedAsset_ = asset;
-    coreSource_.describe(asset.get(), describer_);
+    coreSource_.describe(asset.get(), description_.offer(asset));
   }
   item.asset()->loadValuesAsynchronously([this, alive](NSErrorPtr error) {
     if (alive.lock()) assetDidLoad(std::move(error));
@@ -209,7 +163,7 @@ void MpvPlayback::startLoading(AVPlayerItem& item) {
 }
 
 void MpvPlayback::assetDidLoad(NSErrorPtr error) {
-  describer_.reset();
+  description_.withdraw();
   auto item = item_.lock();
   if (!item || failed_) return;
   if (error || openFailure_) {
@@ -227,25 +181,8 @@ void MpvPlayback::assetDidLoad(NSErrorPtr error) {
   if (fileLoaded_) becomeReady();
 }
 
-void MpvPlayback::describeIfReady() {
-  if (!describeDone_ || !fileOpened_) return;
-  auto asset = describedAsset_.lock();
-  if (!asset) return;
-  // Only the probe reads a cover picture's bytes, and a master playlist's renditions (their
-  // names and playlists) and variants (their bit rates): mpv describes a media playlist (one
-  // the HTTP layer saw; a local playlist may be either).
-  if (coreDescription_.hasArtwork || (fileFormat_ == "hls" && entryIsMaster_.value_or(true))) {
-    describeWithProbe();
-    return;
-  }
-  // A live playlist has no known end, whatever mpv makes of what it has read so far.
-  if (windowPlaylist_ && !liveWindow_.complete()) coreDescription_.media.duration = kCMTimeInvalid;
-  auto done = std::exchange(describeDone_, {});
-  describer_.reset();
-  NSErrorPtr error;
-  AVAssetContents contents = FfmpegProbe::contentsOf(coreDescription_.media, asset, error);
-  describedByCore_ = !error;
-  done(std::move(contents), std::move(error));
+MpvAssetDescription::StreamFacts MpvPlayback::streamFacts() const {
+  return {ranges_.masterPlaylist(), ranges_.liveWindowOpen(), load_};
 }
 
 void MpvPlayback::fileOpened(std::uint64_t hookId) {
@@ -254,48 +191,15 @@ void MpvPlayback::fileOpened(std::uint64_t hookId) {
   // decoders and read the first packets (milliseconds more when a local file is read on the
   // core's own thread).
   openedHook_ = hookId;
-  const struct {
-    FileRead id;
-    const char* name;
-    mpv_format format;
-  } reads[] = {{kReadTracks, "track-list", MPV_FORMAT_NODE},
-               {kReadDuration, "duration", MPV_FORMAT_DOUBLE},
-               {kReadMetadata, "metadata", MPV_FORMAT_NODE},
-               {kReadFormat, "file-format", MPV_FORMAT_STRING}};
-  for (const auto& read : reads) {
-    if (handle_->getAsync(read.id, read.name, read.format) >= 0) ++fileReadsPending_;
+  int asked = 0;
+  for (const auto& read : MpvAssetDescription::reads()) {
+    if (handle_->getAsync(read.id, read.name, read.format) >= 0) ++asked;
   }
-  if (fileReadsPending_ == 0) fileDescribed();
-}
-
-void MpvPlayback::fileRead(std::uint64_t id, const mpv_event_property* property) {
-  if (fileReadsPending_ == 0) return;
-  const bool present = property && property->format != MPV_FORMAT_NONE && property->data;
-  switch (id) {
-    case kReadTracks:
-      if (present) coreDescription_.readTracks(*static_cast<const mpv_node*>(property->data));
-      break;
-    case kReadDuration:
-      coreDescription_.readDuration(
-          present ? std::optional<double>(*static_cast<const double*>(property->data))
-                  : std::nullopt);
-      break;
-    case kReadMetadata:
-      coreDescription_.readMetadata(present ? static_cast<const mpv_node*>(property->data)
-                                            : nullptr);
-      break;
-    case kReadFormat:
-      fileFormat_ = present ? *static_cast<char* const*>(property->data) : std::string();
-      break;
-    default:
-      return;
-  }
-  if (--fileReadsPending_ == 0) fileDescribed();
+  if (description_.opened(asked)) fileDescribed();
 }
 
 void MpvPlayback::fileDescribed() {
-  fileOpened_ = true;
-  describeIfReady();
+  description_.described();
   // With the asset described, mpv gets the item's choice of tracks before it makes its own,
   // and sets up the decoders of those alone: nothing switches once the item is ready.
   auto item = item_.lock();
@@ -308,13 +212,6 @@ void MpvPlayback::fileDescribed() {
     if (subtitle != appliedSubtitle_) handle_->setString("sid", appliedSubtitle_ = subtitle);
   }
   handle_->continueHook(openedHook_);
-}
-
-void MpvPlayback::describeWithProbe() {
-  auto done = std::exchange(describeDone_, {});
-  describer_.reset();
-  auto asset = std::dynamic_pointer_cast<AVURLAsset>(describedAsset_.lock());
-  if (done && asset) FfmpegProbe::probe(asset, std::move(done), load_);
 }
 
 void MpvPlayback::startCore(const MpvSource& source) {
@@ -351,41 +248,14 @@ void MpvPlayback::startCore(const MpvSource& source) {
     });
   });
 
-  readerAtEnd_ = !source.isNetwork();
+  seeks_.setReaderAtEnd(!source.isNetwork());
   if (source.isNetwork()) {
     handle_->observe(kCacheState, "demuxer-cache-state", MPV_FORMAT_NODE);
     handle_->observe(kVariantBitrate, "current-tracks/video/hls-bitrate", MPV_FORMAT_DOUBLE);
   }
-
-  // Network sources, the media and sideloaded subtitle files alike, are read through the
-  // HTTP layer, which applies their request rules and reports what fails.
   std::string location = source.location();
-  if (source.isNetwork()) {
-    load_ = HttpLayer::shared().open(source.location(), source.requestRules(),
-                                     HlsPlaylistFormat::shared());
-    location = load_->entryURL();
-    std::weak_ptr<bool> alive = alive_;
-    load_->setFailureHandler([this, alive](NSErrorPtr error) {
-      if (!RunLoop::hasCurrent()) return;  // the application is ending
-      DispatchQueue::main().async([this, alive, error] {
-        if (alive.lock()) networkFailed(error);
-      });
-    });
-    load_->setPlaylistHandler([this, alive](const std::string& url, const std::string& text) {
-      if (!RunLoop::hasCurrent()) return;
-      DispatchQueue::main().async([this, alive, url, text] {
-        if (alive.lock()) playlistRead(url, text);
-      });
-    });
-  }
   std::vector<std::string> subtitleFiles = source.subtitleFiles();
-  for (std::size_t i = 0; i < subtitleFiles.size(); ++i) {
-    if (const auto& rules = source.subtitleRequestRules(i)) {
-      subtitleLoads_.push_back(
-          HttpLayer::shared().open(subtitleFiles[i], *rules, HlsPlaylistFormat::shared()));
-      subtitleFiles[i] = subtitleLoads_.back()->entryURL();
-    }
-  }
+  openNetworkLoads(source, subtitleFiles, location);
   if (!subtitleFiles.empty()) handle_->setStringList("sub-files", subtitleFiles);
   // FFmpeg's HLS reader leaves out WebVTT subtitle renditions unless experimental features
   // are allowed.
@@ -405,6 +275,38 @@ void MpvPlayback::startCore(const MpvSource& source) {
   // mpv takes its requests in order: what was set above is in place when it opens the file,
   // and nothing here waits for its core to take them.
   handle_->commandAsync(kNoReply, {"loadfile", location, "replace"});
+}
+
+// Network sources, the media and sideloaded subtitle files alike, are read through the HTTP
+// layer, which applies their request rules and reports what fails: mpv is given the
+// layer's URLs instead.
+void MpvPlayback::openNetworkLoads(const MpvSource& source, std::vector<std::string>& subtitleFiles,
+                                   std::string& location) {
+  if (source.isNetwork()) {
+    load_ = HttpLayer::shared().open(source.location(), source.requestRules(),
+                                     HlsPlaylistFormat::shared());
+    location = load_->entryURL();
+    std::weak_ptr<bool> alive = alive_;
+    load_->setFailureHandler([this, alive](NSErrorPtr error) {
+      if (!RunLoop::hasCurrent()) return;  // the application is ending
+      DispatchQueue::main().async([this, alive, error] {
+        if (alive.lock()) networkFailed(error);
+      });
+    });
+    load_->setPlaylistHandler([this, alive](const std::string& url, const std::string& text) {
+      if (!RunLoop::hasCurrent()) return;
+      DispatchQueue::main().async([this, alive, url, text] {
+        if (alive.lock()) playlistRead(url, text);
+      });
+    });
+  }
+  for (std::size_t i = 0; i < subtitleFiles.size(); ++i) {
+    if (const auto& rules = source.subtitleRequestRules(i)) {
+      subtitleLoads_.push_back(
+          HttpLayer::shared().open(subtitleFiles[i], *rules, HlsPlaylistFormat::shared()));
+      subtitleFiles[i] = subtitleLoads_.back()->entryURL();
+    }
+  }
 }
 
 bool MpvPlayback::drawPicture(const CGBitmapContext& context, const CGRect& rect,
@@ -435,8 +337,11 @@ void MpvPlayback::handleEvent(const mpv_event& event) {
       break;
     }
     case MPV_EVENT_GET_PROPERTY_REPLY:
-      fileRead(event.reply_userdata,
-               event.error >= 0 ? static_cast<const mpv_event_property*>(event.data) : nullptr);
+      if (description_.read(
+              event.reply_userdata,
+              event.error >= 0 ? static_cast<const mpv_event_property*>(event.data) : nullptr)) {
+        fileDescribed();
+      }
       break;
     case MPV_EVENT_FILE_LOADED:
       fileLoaded_ = true;
@@ -446,24 +351,10 @@ void MpvPlayback::handleEvent(const mpv_event& event) {
       fileEnded(*static_cast<const mpv_event_end_file*>(event.data));
       break;
     case MPV_EVENT_COMMAND_REPLY:
-      if (event.reply_userdata == kSubtitleRenditionAdded) {
-        subtitleRenditionAdded();
-        break;
-      }
-      if (event.reply_userdata == kRenditionsRefreshed) {
-        if (event.error < 0) refreshingAt_.reset();
-        break;
-      }
-      if (pendingSeek_ && pendingSeek_->id == event.reply_userdata) {
-        if (event.error < 0) {
-          completeSeek(false);
-        } else {
-          pendingSeek_->acknowledged = true;
-        }
-      }
+      commandReplied(event);
       break;
     case MPV_EVENT_SEEK:
-      if (pendingSeek_ && pendingSeek_->acknowledged) pendingSeek_->started = true;
+      seeks_.mpvSeeked();
       break;
     case MPV_EVENT_PLAYBACK_RESTART:
       playbackRestarted();
@@ -484,16 +375,32 @@ void MpvPlayback::handleEvent(const mpv_event& event) {
   }
 }
 
+void MpvPlayback::commandReplied(const mpv_event& event) {
+  if (event.reply_userdata == kSubtitleRenditionAdded) {
+    renditions_.added();
+    if (!renditions_.loading()) becomeReady();
+    return;
+  }
+  if (event.reply_userdata == kRenditionsRefreshed) {
+    if (event.error < 0) refreshingAt_.reset();
+    return;
+  }
+  if (!seeks_.awaitsReply(event.reply_userdata)) return;
+  if (event.error < 0) {
+    completeSeek(false);
+  } else {
+    seeks_.acknowledged();
+  }
+}
+
 void MpvPlayback::becomeReady() {
   auto item = item_.lock();
   if (!item || loaded_ || failed_) return;
   // The subtitle renditions become tracks of their own first, so that any of them can be
   // chosen, and shows its first cue, once the item is ready.
-  if (!renditionsRequested_) {
-    renditionsRequested_ = true;
-    addSubtitleRenditions();
-  }
-  if (subtitleRenditionsLoading_ > 0) return;
+  const std::size_t renditions = source_ ? source_->renditionPlaylists().size() : 0;
+  if (renditions_.request(renditions) && renditions > 0) addSubtitleRenditions();
+  if (renditions_.loading()) return;
   // A live stream is ready once mpv has shown its first frame: until then mpv is still
   // starting the stream, and a seek it gets meanwhile is not reported as one.
   if (!restarted_ && !CMTIME_IS_NUMERIC(item->asset()->duration())) return;
@@ -521,44 +428,45 @@ void MpvPlayback::becomeReady() {
   item->presentationSize = size;
   item->reportTracks(asset.tracks());
   item->resetMediaSelection();
-
-  if (!live) {
-    item->loadedTimeRanges = std::vector<CMTimeRange>{rangeOf(0, duration_)};
-    item->seekableTimeRanges = std::vector<CMTimeRange>{rangeOf(0, duration_)};
-  } else {
-    // What mpv cached of a live stream before the item was ready (mpv reports its cache only
-    // as it changes, and a paused stream's may not change again until the playlist grows).
-    reportCacheRanges();
-  }
-  item->canPlayFastForward = true;
-  item->canPlaySlowForward = true;
-  item->canStepForward = !live;
-  item->canStepBackward = !live;
-  // mpv plays a local file backwards; from its network cache it does not.
-  reversible_ = !live && source_ && isPlainLocalFile(*source_);
-  item->canPlayReverse = reversible_;
-  item->canPlayFastReverse = reversible_;
-  item->canPlaySlowReverse = reversible_;
+  reportReadyRanges(*item, live);
 
   item->reportStatus(AVPlayerItemStatusReadyToPlay);
   if (!stalled_) item->reportBuffering(false, true);
   applyTrackSelection();
   // The chosen rendition's cues are delivered as the position passes them.
-  if (!renditionCues_.empty()) handle_->observe(kCueClock, "time-pos", MPV_FORMAT_DOUBLE);
-  if (pendingSeek_ && !pendingSeek_->issued) issueSeek();
+  if (renditions_.any()) handle_->observe(kCueClock, "time-pos", MPV_FORMAT_DOUBLE);
+  if (seeks_.pending() && !seeks_.issued()) issueSeek();
   // mpv has stayed paused since it started: a paused item need not tell it again.
   if (rate_ != 0 || unpausedOnce_) applyRate();
   // mpv may have shown the first frame before the item was ready.
   if (restarted_) playbackRestarted();
   settled();
-  if (pendingNetworkFailure_) watchForPlaybackBegun();
+  watchForPlaybackBegun(networkFailures_.ready().watch);
 }
 
-void MpvPlayback::watchForPlaybackBegun() {
-  if (watchingPlaybackBegun_ || !handle_) return;
-  watchingPlaybackBegun_ = true;
+void MpvPlayback::reportReadyRanges(AVPlayerItem& item, bool live) {
+  if (!live) {
+    item.loadedTimeRanges = std::vector<CMTimeRange>{rangeOf(0, duration_)};
+    item.seekableTimeRanges = std::vector<CMTimeRange>{rangeOf(0, duration_)};
+  } else {
+    // What mpv cached of a live stream before the item was ready (mpv reports its cache only
+    // as it changes, and a paused stream's may not change again until the playlist grows).
+    reportCacheRanges();
+  }
+  item.canPlayFastForward = true;
+  item.canPlaySlowForward = true;
+  item.canStepForward = !live;
+  item.canStepBackward = !live;
+  // mpv plays a local file backwards; from its network cache it does not.
+  reversible_ = !live && source_ && isPlainLocalFile(*source_);
+  item.canPlayReverse = reversible_;
+  item.canPlayFastReverse = reversible_;
+  item.canPlaySlowReverse = reversible_;
+}
+
+void MpvPlayback::watchForPlaybackBegun(bool watch) {
   // mpv answers at once with the position it has, then with each change.
-  handle_->observe(kPlaybackBegun, "time-pos", MPV_FORMAT_DOUBLE);
+  if (watch && handle_) handle_->observe(kPlaybackBegun, "time-pos", MPV_FORMAT_DOUBLE);
 }
 
 void MpvPlayback::fileEnded(const mpv_event_end_file& end) {
@@ -567,7 +475,7 @@ void MpvPlayback::fileEnded(const mpv_event_end_file& end) {
       // The probe explains a bad source better (and the same way every time): its answer
       // decides which error the item reports.
       openFailure_ = errorForMpvFailure(end.error);
-      if (describeDone_) describeWithProbe();
+      description_.openFailed();
       return;
     }
     fail(errorForMpvFailure(end.error));
@@ -575,7 +483,7 @@ void MpvPlayback::fileEnded(const mpv_event_end_file& end) {
   }
   if (end.reason == MPV_END_FILE_REASON_EOF) {
     // Only when mpv could not keep the file open at its end.
-    atEnd_ = true;
+    seeks_.fileEnded();
     reportEndIfReached();
   }
 }
@@ -586,7 +494,7 @@ void MpvPlayback::fail(NSErrorPtr error) {
   failed_ = true;
   // What the readers saw of a network failure is what the layer saw, said more plainly.
   if (auto networkFailure = load_ ? load_->failure() : nullptr) error = networkFailure;
-  if (pendingSeek_) completeSeek(false);
+  if (seeks_.pending()) completeSeek(false);
   if (!loaded_) {
     item->reportStatus(AVPlayerItemStatusFailed, std::move(error));
     settled();
@@ -597,20 +505,12 @@ void MpvPlayback::fail(NSErrorPtr error) {
 
 void MpvPlayback::networkFailed(NSErrorPtr error) {
   if (failed_) return;
-  // The source's own URL fails the load.
-  if (!loaded_ && load_->failedOnSource()) {
-    fail(std::move(error));
+  const auto action = networkFailures_.failed(std::move(error), loaded_, load_->failedOnSource());
+  if (action.fail) {
+    fail(action.fail);
     return;
   }
-  // A playlist or segment fails the item to play to its end once its playback has begun:
-  // whoever listens for that failure starts listening when it has heard that the item loaded,
-  // which it may hear after mpv has read (and failed) well ahead; readiness alone is too soon.
-  if (!playbackBegun_) {
-    if (!pendingNetworkFailure_) pendingNetworkFailure_ = std::move(error);
-    if (loaded_) watchForPlaybackBegun();
-    return;
-  }
-  fail(std::move(error));
+  watchForPlaybackBegun(action.watch);
 }
 
 void MpvPlayback::settled() {
@@ -624,22 +524,19 @@ void MpvPlayback::playbackRestarted() {
     if (assetLoaded_ && fileLoaded_) becomeReady();
     return;
   }
-  if (pendingSeek_ && pendingSeek_->started) {
-    if (!landedWithinTolerance()) {
+  if (seeks_.landed()) {
+    if (seeks_.landedWithinTolerance([this] { return handle_->getDouble("time-pos"); })) {
+      completeSeek(true);
+    } else {
       // mpv's keyframe seek lands on the keyframe before the target however far back it
       // lies; outside the tolerance the seek goes on to the exact target.
-      pendingSeek_->exact = true;
-      pendingSeek_->id = nextSeekId_++;
-      pendingSeek_->acknowledged = false;
-      pendingSeek_->started = false;
+      seeks_.renew(true);
       issueSeek();
-    } else {
-      completeSeek(true);
     }
   }
   // Where the item now is, the chosen rendition shows the text of that moment.
-  if (!pendingSeek_ && shownRenditionCues()) {
-    cueClock_.reset();
+  if (!seeks_.pending() && shownRenditionCues()) {
+    renditions_.restartClock();
     deliverRenditionCues(CMTimeGetSeconds(currentTime()));
   }
   if (!shownFirstFrame_ && hasVideo()) {
@@ -648,27 +545,20 @@ void MpvPlayback::playbackRestarted() {
     auto player = player_.lock();
     if (item && player && player->currentItem.get() == item) player->readyForDisplay = true;
   }
-  if (!loggedStart_ && source_ && source_->isNetwork()) {
-    loggedStart_ = true;
-    const double chosen = chosenVariantRate();
-    reportAccessLogEntry(chosen > 0 ? chosen : variantBitrate_ > 0 ? variantBitrate_ : -1);
+  if (source_ && source_->isNetwork() && !accessLog_.started()) {
+    reportAccessLogEntry(accessLog_.playbackStarted(chosenVariantRate(), observedBitrate()));
   }
 }
 
 void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& property) {
   const bool present = property.format != MPV_FORMAT_NONE && property.data;
   switch (id) {
-    case kEofReached: {
-      // Held at the end by a seek, the item stays there whatever mpv reports.
-      if (heldAtEnd_) break;
-      atEnd_ = present && *static_cast<const int*>(property.data) != 0;
-      if (!atEnd_) ended_ = false;
+    case kEofReached:
       // A seek that lands at the end reports the end once it completes.
-      if (!pendingSeek_) reportEndIfReached();
+      if (seeks_.eofReached(flagOf(property)) && !seeks_.pending()) reportEndIfReached();
       break;
-    }
     case kPausedForCache: {
-      const bool waiting = present && *static_cast<const int*>(property.data) != 0;
+      const bool waiting = flagOf(property);
       if (waiting == stalled_) break;
       stalled_ = waiting;
       if (!loaded_) break;
@@ -678,14 +568,14 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
       }
       break;
     }
-    case kPlaybackBegun:
-      // Begun: the player asked the ready item to play, and the position moved.
-      if (present && *static_cast<const double*>(property.data) > 0 && loaded_ && rate_ != 0) {
-        playbackBegun_ = true;
-        mpv_unobserve_property(handle_->raw(), kPlaybackBegun);
-        if (pendingNetworkFailure_) fail(std::exchange(pendingNetworkFailure_, nullptr));
-      }
+    case kPlaybackBegun: {
+      if (!present) break;
+      const auto moved = networkFailures_.positionChanged(
+          *static_cast<const double*>(property.data), loaded_, rate_ != 0);
+      if (moved.begun) mpv_unobserve_property(handle_->raw(), kPlaybackBegun);
+      if (moved.fail) fail(moved.fail);
       break;
+    }
     case kSubText:
       // A rendition's cues are delivered from its document, as the position passes them.
       if (shownRenditionCues()) break;
@@ -694,52 +584,45 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
     case kCueClock:
       if (!present || !loaded_) break;
       // Where a seek leaves the item is known once mpv has restarted there.
-      if (pendingSeek_ || refreshingAt_) {
-        cueClock_.reset();
+      if (seeks_.pending() || refreshingAt_) {
+        renditions_.restartClock();
         break;
       }
       deliverRenditionCues(*static_cast<const double*>(property.data));
       break;
     case kMetadata:
-      coreDescription_.readMetadata(present ? static_cast<const mpv_node*>(property.data)
-                                            : nullptr);
+      description_.metadataChanged(present ? static_cast<const mpv_node*>(property.data) : nullptr);
       if (present && source_ && source_->isNetwork()) {
         deliverMetadata(*static_cast<const mpv_node*>(property.data));
       }
       break;
     case kTrackList:
-      if (present) coreDescription_.readTracks(*static_cast<const mpv_node*>(property.data));
+      if (present) description_.trackListChanged(*static_cast<const mpv_node*>(property.data));
       break;
     case kCacheState: {
       if (!present) break;
-      const auto& state = *static_cast<const mpv_node*>(property.data);
-      const mpv_node* eof = mapValue(state, "eof");
-      const bool readerAtEnd = eof && eof->format == MPV_FORMAT_FLAG && eof->u.flag != 0;
-      readCacheRanges(state);
+      const bool readerAtEnd = ranges_.readCacheState(*static_cast<const mpv_node*>(property.data));
       if (loaded_) reportCacheRanges();
-      if (readerAtEnd == readerAtEnd_) break;
-      readerAtEnd_ = readerAtEnd;
       // An end that came while the reader was still fetching is judged now.
-      if (readerAtEnd_ && atEnd_ && !pendingSeek_) reportEndIfReached();
+      if (seeks_.readerAtEnd(readerAtEnd) && readerAtEnd && seeks_.atEnd() && !seeks_.pending()) {
+        reportEndIfReached();
+      }
       break;
     }
-    case kVariantBitrate: {
-      const double bitrate = present ? *static_cast<const double*>(property.data) : 0;
-      if (bitrate <= 0 || bitrate == variantBitrate_) break;
-      variantBitrate_ = bitrate;
-      // Variants the item chooses itself are logged as it switches.
-      if (loggedStart_ && !chosenVariant()) reportAccessLogEntry(bitrate);
+    case kVariantBitrate:
+      reportAccessLogEntry(
+          accessLog_.readerVariant(present ? *static_cast<const double*>(property.data) : 0,
+                                   chosenVariant() != nullptr, observedBitrate()));
       break;
-    }
     default:
       break;
   }
 }
 
 CMTime MpvPlayback::currentTime() const {
-  if (pendingSeek_) return timeOf(pendingSeek_->target);
+  if (seeks_.pending()) return timeOf(seeks_.target());
   // Played to its end, the item is at its end, wherever mpv's last frame began.
-  if ((ended_ || heldAtEnd_) && endBound() > 0) {
+  if ((seeks_.ended() || seeks_.heldAtEnd()) && endBound() > 0) {
     lastPosition_ = endBound();
     return timeOf(lastPosition_);
   }
@@ -751,7 +634,7 @@ CMTime MpvPlayback::currentTime() const {
       double bounded = std::max(*position, 0.0);
       if (endBound() > 0) {
         bounded = std::min(bounded, endBound());
-      } else if (auto window = liveWindow_.range()) {
+      } else if (auto window = ranges_.window()) {
         // A live stream is never further than its live edge, wherever the last audio frame
         // mpv decoded there ends.
         bounded = std::min(bounded, window->second);
@@ -775,9 +658,9 @@ void MpvPlayback::setEffectiveRate(float rate) {
 void MpvPlayback::applyRate() {
   if (!handle_ || !loaded_) return;
   // Held at its end, the item does not play forward: it ends.
-  if (heldAtEnd_ && rate_ > 0) {
+  if (seeks_.heldAtEnd() && rate_ > 0) {
     handle_->setFlag("pause", true);
-    if (!pendingSeek_) reportHeldEndLater();
+    if (!seeks_.pending()) reportHeldEndLater();
     return;
   }
   // A reverse rate on media that cannot play backwards holds the picture.
@@ -786,7 +669,7 @@ void MpvPlayback::applyRate() {
     return;
   }
   const bool backward = rate_ < 0;
-  if (backward) heldAtEnd_ = false;
+  if (backward) seeks_.leaveHeldEnd();
   if (backward != backward_) {
     backward_ = backward;
     handle_->setString("play-dir", backward ? "backward" : "forward");
@@ -848,65 +731,26 @@ void MpvPlayback::seekToTime(CMTime time, CMTime toleranceBefore, CMTime toleran
   if (loaded_ && endBound() > 0) target = std::min(target, endBound());
   if (auto item = item_.lock(); item && loaded_ && duration_ <= 0) {
     // A live stream is sought within what can be reached: beyond it, at the live edge.
-    const auto& ranges = item->seekableTimeRanges.get();
-    if (!ranges.empty()) {
-      const double start = CMTimeGetSeconds(ranges.front().start);
-      double edge = CMTimeGetSeconds(CMTimeRangeGetEnd(ranges.back()));
-      // mpv lands only within what it has read (FFmpeg's reader cannot seek in a live
-      // stream): the edge is the end of its cache, nothing until it has told it.
-      double cached = start;
-      for (const auto& [from, to] : cachedRanges_) cached = std::max(cached, to);
-      edge = std::min(edge, cached);
-      // The newest frame starts before the edge, and an exact seek to the edge itself would
-      // wait for a frame after it: the edge is sought a little before.
-      constexpr double kBeforeTheEdge = 0.1;
-      if (target >= edge && edge > start) target = edge - kBeforeTheEdge;
-      target = std::clamp(target, start, std::max(start, edge));
-    }
+    target = ranges_.liveTarget(target, item->seekableTimeRanges.get());
   }
-  PendingSeek seek;
-  seek.id = nextSeekId_++;
-  seek.completion = std::move(completion);
-  seek.target = target;
-  seek.exact = isZero(toleranceBefore) && isZero(toleranceAfter);
-  // An infinite tolerance allows any landing; an invalid one counts as none.
-  auto allowed = [](CMTime tolerance) {
-    if (CMTIME_IS_POSITIVE_INFINITY(tolerance)) return std::numeric_limits<double>::infinity();
-    return CMTIME_IS_NUMERIC(tolerance) ? std::max(CMTimeGetSeconds(tolerance), 0.0) : 0.0;
-  };
-  seek.toleranceBefore = allowed(toleranceBefore);
-  seek.toleranceAfter = allowed(toleranceAfter);
-  pendingSeek_ = std::move(seek);
+  seeks_.begin(target, toleranceBefore, toleranceAfter, std::move(completion));
   lastPosition_ = target;
-  atEnd_ = false;
-  ended_ = false;
-  heldAtEnd_ = false;
   if (handle_ && loaded_) issueSeek();
 }
 
 void MpvPlayback::issueSeek() {
-  pendingSeek_->issued = true;
   if (duration_ <= 0 && handle_->getString("seekable") == "no") {
     // mpv cannot seek in a live stream until its cache covers a range (it would take the
     // command and do nothing): playback stays where it is, and the seek ends there.
     if (auto position = handle_->getDouble("time-pos")) lastPosition_ = std::max(*position, 0.0);
-    pendingSeek_->target = lastPosition_;
     completeSeek(true);
     return;
   }
-  const double end = endBound();
-  if (end > 0 && !backward_ && pendingSeek_->target >= end) {
-    // To the end bound: mpv lands on the end exactly and is held there, paused. mpv's own
-    // handling of a position at its end time would fall back or stop without an end.
-    pendingSeek_->target = end;
-    pendingSeek_->exact = true;
-    pendingSeek_->toEnd = true;
-    lastPosition_ = end;
-    heldAtEnd_ = true;
-  }
-  const int status = handle_->commandAsync(
-      pendingSeek_->id, {"seek", secondsText(pendingSeek_->target),
-                         pendingSeek_->exact ? "absolute+exact" : "absolute+keyframes"});
+  const auto command = seeks_.issue(endBound(), backward_);
+  if (command.toEnd) lastPosition_ = command.target;
+  const int status =
+      handle_->commandAsync(command.id, {"seek", secondsText(command.target),
+                                         command.exact ? "absolute+exact" : "absolute+keyframes"});
   if (status < 0) {
     completeSeek(false);
     return;
@@ -915,22 +759,11 @@ void MpvPlayback::issueSeek() {
   applyRate();
 }
 
-bool MpvPlayback::landedWithinTolerance() const {
-  if (pendingSeek_->exact) return true;
-  const auto position = handle_->getDouble("time-pos");
-  if (!position) return true;
-  // Half a millisecond of slack: mpv's positions are rounded frame times.
-  constexpr double kSlack = 0.0005;
-  return *position >= pendingSeek_->target - pendingSeek_->toleranceBefore - kSlack &&
-         *position <= pendingSeek_->target + pendingSeek_->toleranceAfter + kSlack;
-}
-
 void MpvPlayback::completeSeek(bool finished) {
-  auto done = std::move(pendingSeek_->completion);
-  const bool toEnd = pendingSeek_->toEnd;
-  pendingSeek_.reset();
-  DispatchQueue::main().async([done = std::move(done), finished] { done(finished); });
-  if (toEnd && heldAtEnd_) {
+  auto completed = seeks_.complete();
+  DispatchQueue::main().async(
+      [done = std::move(completed.completion), finished] { done(finished); });
+  if (completed.toEnd && seeks_.heldAtEnd()) {
     if (rate_ > 0) reportHeldEndLater();
     return;
   }
@@ -940,37 +773,32 @@ void MpvPlayback::completeSeek(bool finished) {
 void MpvPlayback::reportHeldEndLater() {
   std::weak_ptr<bool> alive = alive_;
   DispatchQueue::main().async([this, alive] {
-    if (!alive.lock() || !heldAtEnd_ || rate_ <= 0 || ended_ || failed_ || pendingSeek_) return;
-    ended_ = true;
+    if (!alive.lock() || rate_ <= 0 || failed_ || !seeks_.endHeldEnd()) return;
     if (auto item = item_.lock()) item->reportPlayedToEndTime();
   });
 }
 
 void MpvPlayback::reportEndIfReached() {
-  // Played backwards to its start (or reverse end time), an item holds there without an end.
-  if (!atEnd_ || !loaded_ || ended_ || failed_ || backward_) return;
-  // What the readers skipped (a segment the layer could not fetch) is no normal end.
-  if (pendingNetworkFailure_) {
-    fail(std::exchange(pendingNetworkFailure_, nullptr));
-    return;
+  const auto verdict =
+      seeks_.judgeEnd(loaded_, failed_, backward_, networkFailures_.holding(), endBound(),
+                      [this] { return handle_->getDouble("time-pos"); });
+  switch (verdict) {
+    case MpvSeekState::EndVerdict::NotYet:
+      break;
+    case MpvSeekState::EndVerdict::NetworkFailure:
+      fail(networkFailures_.takeHeld());
+      break;
+    case MpvSeekState::EndVerdict::EndedEarly:
+      fail(FfmpegErrors::endedEarly());
+      break;
+    case MpvSeekState::EndVerdict::Ended:
+      if (auto item = item_.lock()) item->reportPlayedToEndTime();
+      break;
   }
-  // Data that stops well before where the item should end (a download cut short) is a
-  // failure to play to the end, not an end: mpv reaches the end of what it could read.
-  constexpr double kEarlyEndSlack = 0.5;
-  const double end = endBound();
-  const auto position = end > 0 ? handle_->getDouble("time-pos") : std::nullopt;
-  if (position && *position < end - kEarlyEndSlack) {
-    // Only once the reader has read to the end: while it still fetches (after a switch of
-    // rendition, say), the end of what is buffered is not the end of the media.
-    if (readerAtEnd_) fail(FfmpegErrors::endedEarly());
-    return;
-  }
-  ended_ = true;
-  if (auto item = item_.lock()) item->reportPlayedToEndTime();
 }
 
 void MpvPlayback::cancelPendingSeeks() {
-  if (pendingSeek_) completeSeek(false);
+  if (seeks_.pending()) completeSeek(false);
 }
 
 double MpvPlayback::endBound() const {
@@ -980,14 +808,6 @@ double MpvPlayback::endBound() const {
     return duration_ > 0 ? std::min(std::max(end, 0.0), duration_) : std::max(end, 0.0);
   }
   return duration_;
-}
-
-double MpvPlayback::startBound() const {
-  auto item = item_.lock();
-  if (item && CMTIME_IS_NUMERIC(item->reversePlaybackEndTime())) {
-    return std::max(CMTimeGetSeconds(item->reversePlaybackEndTime()), 0.0);
-  }
-  return 0;
 }
 
 void MpvPlayback::applyEndTime() {
@@ -1026,7 +846,7 @@ std::optional<int> MpvPlayback::mpvVariantTrack(const std::shared_ptr<AVAssetTra
     if (video == track) index = sizes.size();
     sizes.push_back(video->naturalSize());
   }
-  return index ? MpvVariantTracks::idFor(coreDescription_.media.streams, *index, sizes)
+  return index ? MpvVariantTracks::idFor(description_.core().media.streams, *index, sizes)
                : std::nullopt;
 }
 
@@ -1099,7 +919,7 @@ void MpvPlayback::applyTrackSelection() {
   if (audio != appliedAudio_) {
     // mpv's own choice, made before the asset's tracks were known, may be this one already.
     const bool playing =
-        appliedAudio_ == "auto" && audio == std::to_string(coreDescription_.selectedAudio);
+        appliedAudio_ == "auto" && audio == std::to_string(description_.core().selectedAudio);
     changed = !playing && differs("current-tracks/audio/id", audio);
     appliedAudio_ = audio;
     if (!playing) handle_->setString("aid", audio);
@@ -1112,7 +932,7 @@ void MpvPlayback::applyTrackSelection() {
     appliedSubtitle_ = subtitle;
     handle_->setString("sid", subtitle);
     if (loaded_ && shownRenditionCues()) {
-      cueClock_.reset();
+      renditions_.restartClock();
       deliverRenditionCues(CMTimeGetSeconds(currentTime()));
     } else if (wasRendition) {
       deliverText("");
@@ -1128,24 +948,42 @@ void MpvPlayback::applyTrackSelection() {
   if (changed) refreshRenditions(position);
 }
 
+void MpvPlayback::variantChanged() {
+  auto item = item_.lock();
+  auto variant = chosenVariant();
+  if (!item || !variant) return;
+  item->presentationSize = variant->naturalSize();
+  reportAccessLogEntry(accessLog_.variantChosen(variantRate(*variant), observedBitrate()));
+}
+
+void MpvPlayback::refreshRenditions(double position) {
+  // A playlist's reader fetches the segments of the renditions mpv reads, and mpv has read
+  // ahead (often to the end) in the ones it read before: a rendition chosen now gets no
+  // segment until the reader seeks. Playback goes on from where it is, in the new rendition.
+  if (!source_ || isPlainLocalFile(*source_) || !fileLoaded_ || seeks_.ended() || failed_) return;
+  if (seeks_.pending()) {
+    // The seek under way lands in the new renditions once sent again.
+    if (!seeks_.issued()) return;
+    seeks_.renew(false);
+    issueSeek();
+    return;
+  }
+  // Until mpv restarts there, that is the item's position.
+  refreshingAt_ = position;
+  handle_->commandAsync(kRenditionsRefreshed,
+                        {"seek", secondsText(std::max(position, 0.0)), "absolute+exact"});
+}
+
 void MpvPlayback::addSubtitleRenditions() {
-  if (!source_ || source_->renditionPlaylists().empty()) return;
-  // Each rendition is read whole on a worker thread (the core's own reader reads a rendition's
-  // segments only while it is chosen, and late for the first cue), and handed to mpv as one
-  // WebVTT document on the item's timeline.
   std::vector<std::string> playlists;
   for (const auto& playlist : source_->renditionPlaylists()) {
     // Through the source's load of the HTTP layer, under its rules.
     playlists.push_back(load_ ? load_->localURLFor(playlist) : playlist);
   }
-  subtitleRenditionsLoading_ = static_cast<int>(playlists.size());
   std::weak_ptr<bool> alive = alive_;
   // The load is held until the reads end: the layer answers its URLs while it lives.
   DispatchQueue::global().async([this, alive, load = load_, playlists] {
-    std::vector<std::vector<std::string>> renditions;
-    for (const auto& playlist : playlists) {
-      renditions.push_back(HlsSubtitleSegments::read(playlist, &HlsSubtitleSegments::readLocal));
-    }
+    auto renditions = MpvSubtitleRenditions::read(playlists);
     DispatchQueue::main().async([this, alive, renditions = std::move(renditions)] {
       if (alive.lock()) subtitleRenditionsRead(renditions);
     });
@@ -1157,50 +995,39 @@ void MpvPlayback::subtitleRenditionsRead(const std::vector<std::vector<std::stri
   // The item's time zero is the media's first presentation time, which the cues' timestamp
   // maps are measured against.
   const double mediaStart = handle_->getDouble("demuxer-start-time").value_or(0);
-  for (const auto& segments : renditions) {
-    // A rendition that could not be read is an empty track, so that the next keep their ids.
-    const std::string document = HlsSubtitleDocument::assemble(segments, mediaStart);
-    renditionCues_.push_back(HlsSubtitleDocument::cues(segments, mediaStart));
+  for (const auto& document : renditions_.documentsOf(renditions, mediaStart)) {
     // Added without waiting on the core.
     if (handle_->commandAsync(kSubtitleRenditionAdded,
                               {"sub-add", "memory://" + document, "auto"}) < 0) {
-      --subtitleRenditionsLoading_;
+      renditions_.added();
     }
   }
-  if (subtitleRenditionsLoading_ == 0) becomeReady();
+  if (!renditions_.loading()) becomeReady();
 }
 
-void MpvPlayback::subtitleRenditionAdded() {
-  if (subtitleRenditionsLoading_ > 0) --subtitleRenditionsLoading_;
-  if (subtitleRenditionsLoading_ == 0) becomeReady();
-}
-
-void MpvPlayback::variantChanged() {
+const std::vector<HlsSubtitleDocument::Cue>* MpvPlayback::shownRenditionCues() const {
   auto item = item_.lock();
-  auto variant = chosenVariant();
-  if (!item || !variant) return;
-  item->presentationSize = variant->naturalSize();
-  if (loggedStart_) reportAccessLogEntry(variantRate(*variant));
+  if (!item || !source_ || !renditions_.any() || appliedSubtitle_ == "no") return nullptr;
+  const auto& playlists = source_->renditionPlaylists();
+  for (const auto& track : item->asset()->tracks()) {
+    auto ref = source_->trackFor(track);
+    if (!ref || ref->kind != MpvSource::Kind::Subtitle ||
+        std::to_string(ref->id) != appliedSubtitle_) {
+      continue;
+    }
+    // The real engine's probe describes each track it made with its stream.
+    const auto* info = static_cast<const FfmpegStreamInfo*>(track->engineData().get());
+    if (!info || info->renditionPlaylist.empty()) return nullptr;
+    const auto at = std::find(playlists.begin(), playlists.end(), info->renditionPlaylist);
+    return renditions_.cues(static_cast<std::size_t>(at - playlists.begin()));
+  }
+  return nullptr;
 }
 
-void MpvPlayback::refreshRenditions(double position) {
-  // A playlist's reader fetches the segments of the renditions mpv reads, and mpv has read
-  // ahead (often to the end) in the ones it read before: a rendition chosen now gets no
-  // segment until the reader seeks. Playback goes on from where it is, in the new rendition.
-  if (!source_ || isPlainLocalFile(*source_) || !fileLoaded_ || ended_ || failed_) return;
-  if (pendingSeek_) {
-    // The seek under way lands in the new renditions once sent again.
-    if (!pendingSeek_->issued) return;
-    pendingSeek_->id = nextSeekId_++;
-    pendingSeek_->acknowledged = false;
-    pendingSeek_->started = false;
-    issueSeek();
-    return;
-  }
-  // Until mpv restarts there, that is the item's position.
-  refreshingAt_ = position;
-  handle_->commandAsync(kRenditionsRefreshed,
-                        {"seek", secondsText(std::max(position, 0.0)), "absolute+exact"});
+void MpvPlayback::deliverRenditionCues(double position) {
+  const auto* cues = shownRenditionCues();
+  if (!cues) return;
+  for (const auto& text : renditions_.advance(*cues, position)) deliverText(text);
 }
 
 void MpvPlayback::deliverText(const std::string& text) {
@@ -1224,52 +1051,9 @@ void MpvPlayback::deliverText(const std::string& text) {
   }
 }
 
-const std::vector<HlsSubtitleDocument::Cue>* MpvPlayback::shownRenditionCues() const {
-  auto item = item_.lock();
-  if (!item || !source_ || renditionCues_.empty() || appliedSubtitle_ == "no") return nullptr;
-  const auto& playlists = source_->renditionPlaylists();
-  for (const auto& track : item->asset()->tracks()) {
-    auto ref = source_->trackFor(track);
-    if (!ref || ref->kind != MpvSource::Kind::Subtitle ||
-        std::to_string(ref->id) != appliedSubtitle_) {
-      continue;
-    }
-    // The real engine's probe describes each track it made with its stream.
-    const auto* info = static_cast<const FfmpegStreamInfo*>(track->engineData().get());
-    if (!info || info->renditionPlaylist.empty()) return nullptr;
-    const auto at = std::find(playlists.begin(), playlists.end(), info->renditionPlaylist);
-    const auto index = static_cast<std::size_t>(at - playlists.begin());
-    return index < renditionCues_.size() ? &renditionCues_[index] : nullptr;
-  }
-  return nullptr;
-}
-
-void MpvPlayback::deliverRenditionCues(double position) {
-  const auto* cues = shownRenditionCues();
-  if (!cues) return;
-  // Only a seek takes the item back (and starts the clock again): a position reported late
-  // changes nothing.
-  if (cueClock_ && position < *cueClock_) return;
-  if (cueClock_) {
-    for (const auto& cue : *cues) {
-      if (cue.start <= *cueClock_ || cue.start > position) continue;
-      deliverText(cue.text);
-      if (cue.end <= position) deliverText("");
-    }
-  }
-  cueClock_ = position;
-  // The text of the moment: the cues under way, in order, one line after another.
-  std::string text;
-  for (const auto& cue : *cues) {
-    if (cue.start > position || cue.end <= position) continue;
-    text += (text.empty() ? "" : "\n") + cue.text;
-  }
-  deliverText(text);
-}
-
 void MpvPlayback::deliverMetadata(const mpv_node& map) {
   // Streams announce what is playing now (an ICY title); the file's own tags are not timed.
-  const mpv_node* title = mapValue(map, "icy-title");
+  const mpv_node* title = MpvNode::mapValue(map, "icy-title");
   if (!title || title->format != MPV_FORMAT_STRING) return;
   const std::string text = title->u.string;
   if (text.empty() || streamTitle_ == text) return;
@@ -1286,62 +1070,31 @@ void MpvPlayback::deliverMetadata(const mpv_node& map) {
   }
 }
 
-void MpvPlayback::readCacheRanges(const mpv_node& state) {
-  const mpv_node* ranges = mapValue(state, "seekable-ranges");
-  if (!ranges || ranges->format != MPV_FORMAT_NODE_ARRAY) return;
-  cachedRanges_.clear();
-  for (int i = 0; i < ranges->u.list->num; ++i) {
-    const mpv_node& range = ranges->u.list->values[i];
-    auto start = numberOf(mapValue(range, "start"));
-    auto end = numberOf(mapValue(range, "end"));
-    if (start && end) cachedRanges_.emplace_back(*start, *end);
-  }
-}
-
 void MpvPlayback::reportCacheRanges() {
   auto item = item_.lock();
   if (!item) return;
-  std::vector<CMTimeRange> cached;
-  for (const auto& [start, end] : cachedRanges_) {
-    // The demuxer's cache reaches a little past the last frame: nothing is loaded beyond the
-    // item's end.
-    const double last = duration_ > 0 ? std::min(end, duration_) : end;
-    if (last > start) cached.push_back(rangeOf(std::max(start, 0.0), last));
+  auto ranges = ranges_.ranges(duration_);
+  if (MpvLoadedRanges::changed(ranges.loaded, item->loadedTimeRanges.get())) {
+    item->loadedTimeRanges = ranges.loaded;
   }
-  if (!sameRanges(cached, item->loadedTimeRanges.get())) item->loadedTimeRanges = cached;
-  if (duration_ > 0) return;
-  // A live stream can be sought within its playlist's window, as far as it has grown (or,
-  // when the window is not known, within what is cached).
-  std::vector<CMTimeRange> seekable = cached;
-  if (auto window = liveWindow_.range(); window && window->second > window->first) {
-    seekable = {rangeOf(window->first, window->second)};
+  if (ranges.seekable &&
+      MpvLoadedRanges::changed(*ranges.seekable, item->seekableTimeRanges.get())) {
+    item->seekableTimeRanges = *ranges.seekable;
   }
-  if (!sameRanges(seekable, item->seekableTimeRanges.get())) item->seekableTimeRanges = seekable;
 }
 
 void MpvPlayback::playlistRead(const std::string& url, const std::string& text) {
-  auto playlist = HlsMediaPlaylist::parse(text);
-  // The first playlist read is the source's own.
-  if (!entryIsMaster_) entryIsMaster_ = !playlist.has_value();
-  if (!playlist) return;
-  // The first media playlist read (the source, or a master playlist's first variant) is the
-  // one whose window the item shows.
-  if (!windowPlaylist_) windowPlaylist_ = url;
-  if (url != *windowPlaylist_ || !liveWindow_.update(*playlist)) return;
-  if (loaded_ && !failed_) reportCacheRanges();
+  if (ranges_.playlistRead(url, text) && loaded_ && !failed_) reportCacheRanges();
 }
 
-void MpvPlayback::reportAccessLogEntry(double indicatedBitrate) {
+void MpvPlayback::reportAccessLogEntry(const std::optional<AVPlayerItemAccessLogEvent>& entry) {
   auto item = item_.lock();
-  if (!item || !handle_) return;
-  AVPlayerItemAccessLogEvent event;
-  event.indicatedBitrate = indicatedBitrate;
-  if (const double observed = load_ ? load_->observedBitrate() : 0; observed > 0) {
-    event.observedBitrate = observed;
-  } else if (indicatedBitrate > 0) {
-    event.observedBitrate = indicatedBitrate;
-  }
-  item->reportAccessLogEvent(std::move(event));
+  if (!entry || !item || !handle_) return;
+  item->reportAccessLogEvent(*entry);
+}
+
+double MpvPlayback::observedBitrate() const {
+  return load_ ? load_->observedBitrate() : 0;
 }
 
 bool MpvPlayback::hasVideo() const {
