@@ -3,25 +3,16 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <utility>
 
-#include "platform/AVFoundation/AVPlayerItemLegibleOutput.h"
-#include "platform/AVFoundation/AVPlayerItemMetadataOutput.h"
 #include "platform/AVFoundation/AVURLAsset.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/RunLoop.h"
-#include "platform/engine/VariantChoice.h"
 #include "platform/engine/real/ffmpeg/EngineLibraryLog.h"
 #include "platform/engine/real/ffmpeg/FfmpegErrors.h"
-#include "platform/engine/real/ffmpeg/FfmpegStreamInfo.h"
 #include "platform/engine/real/ffmpeg/VideoFilterNames.h"
-#include "platform/engine/real/hls/HlsPlaylistFormat.h"
 #include "platform/engine/real/mpv/MpvFailure.h"
-#include "platform/engine/real/mpv/MpvNode.h"
-#include "platform/engine/real/mpv/MpvVariantTracks.h"
-#include "platform/net/HttpLayer.h"
 #include "platform/net/HttpLayerLoad.h"
 
 namespace {
@@ -32,26 +23,8 @@ constexpr std::uint64_t kFileOpenedHook = 1;
 // The reply id of a request whose reply is not needed (seeks number theirs from 1).
 constexpr std::uint64_t kNoReply = 0;
 
-// The bit rate of the HLS variant a track plays (0 for any other track). The real engine's
-// probe describes each track it made with its stream.
-double variantRate(const AVAssetTrack& track) {
-  const auto* info = static_cast<const FfmpegStreamInfo*>(track.engineData().get());
-  return info ? info->variantBitrate : 0;
-}
-
 CMTime timeOf(double seconds) {
   return CMTimeMakeWithSeconds(seconds, kNanosPerSecond);
-}
-
-CMTimeRange rangeOf(double start, double end) {
-  return CMTimeRangeFromTimeToTime(timeOf(start), timeOf(end));
-}
-
-// mpv reads numbers in options as text; six decimals keep microseconds.
-std::string secondsText(double seconds) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.6f", seconds);
-  return text;
 }
 
 // A file mpv reads itself (no network, no playlist whose segments may be on a server): read
@@ -79,19 +52,14 @@ MpvPlayback::~MpvPlayback() {
   // The layer's threads may go on serving the load (to the core stopping in the background):
   // nothing of theirs reaches the main queue once the playback has gone, which may be after
   // the run loop has.
-  if (load_) load_->forgetHandlers();
+  loads_.forgetHandlers();
   // Whoever else waits for the asset still gets its description.
   description_.leave();
   if (seeks_.pending()) {
     DispatchQueue::main().async(
         [completion = std::move(seeks_.complete().completion)] { completion(false); });
   }
-  // The picture lets go of the core first (mpv's rule); then the core goes (its wakeup
-  // callback is cleared at once; mpv stops it on a thread of its own), then the token that a
-  // queued drain would have used.
-  picture_.reset();
-  MpvHandle::destroyInBackground(std::move(handle_));
-  token_.reset();
+  core_.stop();
 }
 
 std::unique_ptr<MpvHandle> MpvPlayback::makeCore(const RealEngineSettings& settings) {
@@ -182,7 +150,7 @@ void MpvPlayback::assetDidLoad(NSErrorPtr error) {
 }
 
 MpvAssetDescription::StreamFacts MpvPlayback::streamFacts() const {
-  return {ranges_.masterPlaylist(), ranges_.liveWindowOpen(), load_};
+  return {ranges_.masterPlaylist(), ranges_.liveWindowOpen(), loads_.media()};
 }
 
 void MpvPlayback::fileOpened(std::uint64_t hookId) {
@@ -193,7 +161,7 @@ void MpvPlayback::fileOpened(std::uint64_t hookId) {
   openedHook_ = hookId;
   int asked = 0;
   for (const auto& read : MpvAssetDescription::reads()) {
-    if (handle_->getAsync(read.id, read.name, read.format) >= 0) ++asked;
+    if (core_->getAsync(read.id, read.name, read.format) >= 0) ++asked;
   }
   if (description_.opened(asked)) fileDescribed();
 }
@@ -208,118 +176,67 @@ void MpvPlayback::fileDescribed() {
     if (auto* described = std::get_if<MpvSource>(&source)) source_ = std::move(*described);
     const std::string audio = trackChoice(MpvSource::Kind::Audio);
     const std::string subtitle = trackChoice(MpvSource::Kind::Subtitle);
-    if (audio != appliedAudio_) handle_->setString("aid", appliedAudio_ = audio);
-    if (subtitle != appliedSubtitle_) handle_->setString("sid", appliedSubtitle_ = subtitle);
+    if (audio != tracks_.audio) core_->setString("aid", tracks_.audio = audio);
+    if (subtitle != tracks_.subtitle) core_->setString("sid", tracks_.subtitle = subtitle);
   }
-  handle_->continueHook(openedHook_);
+  core_->continueHook(openedHook_);
 }
 
 void MpvPlayback::startCore(const MpvSource& source) {
   auto take = std::exchange(coreSource_.take, {});
-  handle_ = take ? take() : makeCore(settings_);
-  if (!handle_) {
+  auto problem = core_.start(
+      take, [this] { return makeCore(settings_); }, settings_, [this] { drain(); });
+  if (problem) {
     fail(NSError::make("AVFoundationErrorDomain", -11800, "The operation could not be completed",
-                       "The media engine could not start."));
+                       *problem));
     return;
   }
-  if (settings_.window) {
-    // The picture needs mpv's video output before the file opens; a core that cannot give
-    // one fails this item's load rather than playing without a picture.
-    std::string problem;
-    picture_ = MpvPicture::create(*handle_, problem);
-    if (!picture_) {
-      fail(NSError::make("AVFoundationErrorDomain", -11800, "The operation could not be completed",
-                         "The video output could not be started (" + problem + ")."));
-      return;
-    }
-  }
-  token_ = std::make_shared<WakeupToken>();
-  token_->playback = this;
-  std::weak_ptr<WakeupToken> weakToken = token_;
-  handle_->setWakeup([weakToken] {
-    // mpv's core thread: only schedule a drain, once until it has run.
-    auto token = weakToken.lock();
-    if (!token || token->drainPosted.exchange(true)) return;
-    DispatchQueue::main().async([weakToken] {
-      if (auto live = weakToken.lock()) {
-        live->drainPosted = false;
-        live->playback->drain();
-      }
-    });
-  });
 
   seeks_.setReaderAtEnd(!source.isNetwork());
   if (source.isNetwork()) {
-    handle_->observe(kCacheState, "demuxer-cache-state", MPV_FORMAT_NODE);
-    handle_->observe(kVariantBitrate, "current-tracks/video/hls-bitrate", MPV_FORMAT_DOUBLE);
+    core_->observe(kCacheState, "demuxer-cache-state", MPV_FORMAT_NODE);
+    core_->observe(kVariantBitrate, "current-tracks/video/hls-bitrate", MPV_FORMAT_DOUBLE);
   }
   std::string location = source.location();
   std::vector<std::string> subtitleFiles = source.subtitleFiles();
-  openNetworkLoads(source, subtitleFiles, location);
-  if (!subtitleFiles.empty()) handle_->setStringList("sub-files", subtitleFiles);
+  // Network sources, the media and sideloaded subtitle files alike, are read through the
+  // HTTP layer.
+  loads_.open(
+      source, location, subtitleFiles, alive_,
+      {[this](NSErrorPtr error) { networkFailed(std::move(error)); },
+       [this](const std::string& url, const std::string& text) { playlistRead(url, text); }});
+  if (!subtitleFiles.empty()) core_->setStringList("sub-files", subtitleFiles);
   // FFmpeg's HLS reader leaves out WebVTT subtitle renditions unless experimental features
   // are allowed.
-  if (!isPlainLocalFile(source)) handle_->setString("demuxer-lavf-o", "strict=experimental");
+  if (!isPlainLocalFile(source)) core_->setString("demuxer-lavf-o", "strict=experimental");
   // Backward playback with mpv's separate demuxer thread stalls a second on a file that its
   // cache holds whole; a local file reads fast enough on the core's own thread.
-  if (isPlainLocalFile(source)) handle_->commandAsync(kNoReply, {"set", "demuxer-thread", "no"});
+  if (isPlainLocalFile(source)) core_->commandAsync(kNoReply, {"set", "demuxer-thread", "no"});
   applyEndTime();
   // Until the asset's tracks are known, mpv picks the audio and shows no subtitle (as a new
   // core does).
-  appliedAudio_ = assetLoaded_ ? trackChoice(MpvSource::Kind::Audio) : "auto";
-  appliedSubtitle_ = trackChoice(MpvSource::Kind::Subtitle);
-  if (appliedAudio_ != "auto") handle_->setString("aid", appliedAudio_);
-  if (appliedSubtitle_ != "no") handle_->setString("sid", appliedSubtitle_);
+  tracks_.audio = assetLoaded_ ? trackChoice(MpvSource::Kind::Audio) : "auto";
+  tracks_.subtitle = trackChoice(MpvSource::Kind::Subtitle);
+  if (tracks_.audio != "auto") core_->setString("aid", tracks_.audio);
+  if (tracks_.subtitle != "no") core_->setString("sid", tracks_.subtitle);
   setVolume(volume_, muted_);
   applyFilter();
   // mpv takes its requests in order: what was set above is in place when it opens the file,
   // and nothing here waits for its core to take them.
-  handle_->commandAsync(kNoReply, {"loadfile", location, "replace"});
-}
-
-// Network sources, the media and sideloaded subtitle files alike, are read through the HTTP
-// layer, which applies their request rules and reports what fails: mpv is given the
-// layer's URLs instead.
-void MpvPlayback::openNetworkLoads(const MpvSource& source, std::vector<std::string>& subtitleFiles,
-                                   std::string& location) {
-  if (source.isNetwork()) {
-    load_ = HttpLayer::shared().open(source.location(), source.requestRules(),
-                                     HlsPlaylistFormat::shared());
-    location = load_->entryURL();
-    std::weak_ptr<bool> alive = alive_;
-    load_->setFailureHandler([this, alive](NSErrorPtr error) {
-      if (!RunLoop::hasCurrent()) return;  // the application is ending
-      DispatchQueue::main().async([this, alive, error] {
-        if (alive.lock()) networkFailed(error);
-      });
-    });
-    load_->setPlaylistHandler([this, alive](const std::string& url, const std::string& text) {
-      if (!RunLoop::hasCurrent()) return;
-      DispatchQueue::main().async([this, alive, url, text] {
-        if (alive.lock()) playlistRead(url, text);
-      });
-    });
-  }
-  for (std::size_t i = 0; i < subtitleFiles.size(); ++i) {
-    if (const auto& rules = source.subtitleRequestRules(i)) {
-      subtitleLoads_.push_back(
-          HttpLayer::shared().open(subtitleFiles[i], *rules, HlsPlaylistFormat::shared()));
-      subtitleFiles[i] = subtitleLoads_.back()->entryURL();
-    }
-  }
+  core_->commandAsync(kNoReply, {"loadfile", location, "replace"});
 }
 
 bool MpvPlayback::drawPicture(const CGBitmapContext& context, const CGRect& rect,
                               const PictureOptions& options) {
   assertMainQueue();
-  return picture_ && !failed_ && picture_->draw(context, rect, options);
+  return !failed_ && core_.drawPicture(context, rect, options);
 }
 
 void MpvPlayback::drain() {
   // Reports can make the component let the item (and so this playback) go: hold it.
   auto item = item_.lock();
-  while (handle_) {
-    const mpv_event& event = handle_->nextEvent();
+  while (core_) {
+    const mpv_event& event = core_->nextEvent();
     if (event.event_id == MPV_EVENT_NONE) break;
     handleEvent(event);
   }
@@ -332,7 +249,7 @@ void MpvPlayback::handleEvent(const mpv_event& event) {
       if (event.reply_userdata == kFileOpenedHook) {
         fileOpened(hookId);
       } else {
-        handle_->continueHook(hookId);
+        core_->continueHook(hookId);
       }
       break;
     }
@@ -406,14 +323,7 @@ void MpvPlayback::becomeReady() {
   if (!restarted_ && !CMTIME_IS_NUMERIC(item->asset()->duration())) return;
   loaded_ = true;
   const auto& asset = *item->asset();
-  CMTime duration = asset.duration();
-  if (!CMTIME_IS_NUMERIC(duration) && !CMTIME_IS_INDEFINITE(duration)) {
-    auto known = handle_->getDouble("duration");
-    duration = known && *known > 0 ? timeOf(*known) : kCMTimeIndefinite;
-  }
-  const bool live = !CMTIME_IS_NUMERIC(duration);
-  duration_ = live ? 0 : CMTimeGetSeconds(duration);
-  item->duration = duration;
+  timeline_.ready(*item, [this] { return core_->getDouble("duration"); });
   auto video = asset.tracksWithMediaType(AVMediaTypeVideo);
   // Media offered at several bit rates shows the variant the item's limit chooses.
   auto variant = chosenVariant();
@@ -421,20 +331,23 @@ void MpvPlayback::becomeReady() {
                 : video.empty() ? CGSizeZero
                                 : video.front()->naturalSize();
   if (size.width <= 0 || size.height <= 0) {
-    auto width = handle_->getDouble("width");
-    auto height = handle_->getDouble("height");
+    auto width = core_->getDouble("width");
+    auto height = core_->getDouble("height");
     size = width && height ? CGSize{*width, *height} : CGSizeZero;
   }
   item->presentationSize = size;
   item->reportTracks(asset.tracks());
   item->resetMediaSelection();
-  reportReadyRanges(*item, live);
+  // What mpv cached of a live stream before the item was ready (mpv reports its cache only as
+  // it changes, and a paused stream's may not change again until the playlist grows).
+  if (timeline_.live()) reportCacheRanges();
+  timeline_.reportAbilities(*item, source_ && isPlainLocalFile(*source_));
 
   item->reportStatus(AVPlayerItemStatusReadyToPlay);
   if (!stalled_) item->reportBuffering(false, true);
   applyTrackSelection();
   // The chosen rendition's cues are delivered as the position passes them.
-  if (renditions_.any()) handle_->observe(kCueClock, "time-pos", MPV_FORMAT_DOUBLE);
+  if (renditions_.any()) core_->observe(kCueClock, "time-pos", MPV_FORMAT_DOUBLE);
   if (seeks_.pending() && !seeks_.issued()) issueSeek();
   // mpv has stayed paused since it started: a paused item need not tell it again.
   if (rate_ != 0 || unpausedOnce_) applyRate();
@@ -444,29 +357,9 @@ void MpvPlayback::becomeReady() {
   watchForPlaybackBegun(networkFailures_.ready().watch);
 }
 
-void MpvPlayback::reportReadyRanges(AVPlayerItem& item, bool live) {
-  if (!live) {
-    item.loadedTimeRanges = std::vector<CMTimeRange>{rangeOf(0, duration_)};
-    item.seekableTimeRanges = std::vector<CMTimeRange>{rangeOf(0, duration_)};
-  } else {
-    // What mpv cached of a live stream before the item was ready (mpv reports its cache only
-    // as it changes, and a paused stream's may not change again until the playlist grows).
-    reportCacheRanges();
-  }
-  item.canPlayFastForward = true;
-  item.canPlaySlowForward = true;
-  item.canStepForward = !live;
-  item.canStepBackward = !live;
-  // mpv plays a local file backwards; from its network cache it does not.
-  reversible_ = !live && source_ && isPlainLocalFile(*source_);
-  item.canPlayReverse = reversible_;
-  item.canPlayFastReverse = reversible_;
-  item.canPlaySlowReverse = reversible_;
-}
-
 void MpvPlayback::watchForPlaybackBegun(bool watch) {
   // mpv answers at once with the position it has, then with each change.
-  if (watch && handle_) handle_->observe(kPlaybackBegun, "time-pos", MPV_FORMAT_DOUBLE);
+  if (watch && core_) core_->observe(kPlaybackBegun, "time-pos", MPV_FORMAT_DOUBLE);
 }
 
 void MpvPlayback::fileEnded(const mpv_event_end_file& end) {
@@ -493,7 +386,7 @@ void MpvPlayback::fail(NSErrorPtr error) {
   if (!item || failed_) return;
   failed_ = true;
   // What the readers saw of a network failure is what the layer saw, said more plainly.
-  if (auto networkFailure = load_ ? load_->failure() : nullptr) error = networkFailure;
+  if (auto networkFailure = loads_.failure()) error = networkFailure;
   if (seeks_.pending()) completeSeek(false);
   if (!loaded_) {
     item->reportStatus(AVPlayerItemStatusFailed, std::move(error));
@@ -505,7 +398,7 @@ void MpvPlayback::fail(NSErrorPtr error) {
 
 void MpvPlayback::networkFailed(NSErrorPtr error) {
   if (failed_) return;
-  const auto action = networkFailures_.failed(std::move(error), loaded_, load_->failedOnSource());
+  const auto action = networkFailures_.failed(std::move(error), loaded_, loads_.failedOnSource());
   if (action.fail) {
     fail(action.fail);
     return;
@@ -525,7 +418,7 @@ void MpvPlayback::playbackRestarted() {
     return;
   }
   if (seeks_.landed()) {
-    if (seeks_.landedWithinTolerance([this] { return handle_->getDouble("time-pos"); })) {
+    if (seeks_.landedWithinTolerance([this] { return core_->getDouble("time-pos"); })) {
       completeSeek(true);
     } else {
       // mpv's keyframe seek lands on the keyframe before the target however far back it
@@ -546,7 +439,7 @@ void MpvPlayback::playbackRestarted() {
     if (item && player && player->currentItem.get() == item) player->readyForDisplay = true;
   }
   if (source_ && source_->isNetwork() && !accessLog_.started()) {
-    reportAccessLogEntry(accessLog_.playbackStarted(chosenVariantRate(), observedBitrate()));
+    reportAccessLogEntry(accessLog_.playbackStarted(chosenVariantRate(), loads_.observedBitrate()));
   }
 }
 
@@ -572,7 +465,7 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
       if (!present) break;
       const auto moved = networkFailures_.positionChanged(
           *static_cast<const double*>(property.data), loaded_, rate_ != 0);
-      if (moved.begun) mpv_unobserve_property(handle_->raw(), kPlaybackBegun);
+      if (moved.begun) mpv_unobserve_property(core_->raw(), kPlaybackBegun);
       if (moved.fail) fail(moved.fail);
       break;
     }
@@ -592,8 +485,9 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
       break;
     case kMetadata:
       description_.metadataChanged(present ? static_cast<const mpv_node*>(property.data) : nullptr);
-      if (present && source_ && source_->isNetwork()) {
-        deliverMetadata(*static_cast<const mpv_node*>(property.data));
+      if (auto item = item_.lock(); item && present && source_ && source_->isNetwork()) {
+        outputs_.deliverMetadata(*item, *static_cast<const mpv_node*>(property.data),
+                                 [this] { return currentTime(); });
       }
       break;
     case kTrackList:
@@ -612,7 +506,7 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
     case kVariantBitrate:
       reportAccessLogEntry(
           accessLog_.readerVariant(present ? *static_cast<const double*>(property.data) : 0,
-                                   chosenVariant() != nullptr, observedBitrate()));
+                                   chosenVariant() != nullptr, loads_.observedBitrate()));
       break;
     default:
       break;
@@ -629,8 +523,8 @@ CMTime MpvPlayback::currentTime() const {
   if (refreshingAt_) return timeOf(*refreshingAt_);
   // Until mpv shows its first frame, the item is where it starts (or where a seek took it),
   // and mpv, still setting up its decoders, is not asked.
-  if (handle_ && loaded_ && restarted_) {
-    if (auto position = handle_->getDouble("time-pos")) {
+  if (core_ && loaded_ && restarted_) {
+    if (auto position = core_->getDouble("time-pos")) {
       double bounded = std::max(*position, 0.0);
       if (endBound() > 0) {
         bounded = std::min(bounded, endBound());
@@ -656,45 +550,37 @@ void MpvPlayback::setEffectiveRate(float rate) {
 }
 
 void MpvPlayback::applyRate() {
-  if (!handle_ || !loaded_) return;
+  if (!core_ || !loaded_) return;
   // Held at its end, the item does not play forward: it ends.
   if (seeks_.heldAtEnd() && rate_ > 0) {
-    handle_->setFlag("pause", true);
+    core_->setFlag("pause", true);
     if (!seeks_.pending()) reportHeldEndLater();
     return;
   }
   // A reverse rate on media that cannot play backwards holds the picture.
-  if (rate_ == 0 || (rate_ < 0 && !reversible_)) {
-    handle_->setFlag("pause", true);
+  if (rate_ == 0 || (rate_ < 0 && !timeline_.reversible())) {
+    core_->setFlag("pause", true);
     return;
   }
   const bool backward = rate_ < 0;
   if (backward) seeks_.leaveHeldEnd();
   if (backward != backward_) {
     backward_ = backward;
-    handle_->setString("play-dir", backward ? "backward" : "forward");
+    core_->setString("play-dir", backward ? "backward" : "forward");
     applyEndTime();
   }
   // mpv refuses a speed outside 0.01 to 100 and would keep the previous one.
-  handle_->setDouble("speed", std::clamp(std::fabs(static_cast<double>(rate_)), 0.01, 100.0));
-  handle_->setFlag("pause", false);
+  core_->setDouble("speed", std::clamp(std::fabs(static_cast<double>(rate_)), 0.01, 100.0));
+  core_->setFlag("pause", false);
   unpausedOnce_ = true;
   // A cue shown before the item was ready comes due as it plays, as later ones do.
-  if (textBeforeReady_) deliverText(*std::exchange(textBeforeReady_, std::nullopt));
+  if (auto text = outputs_.takeTextBeforeReady()) deliverText(*text);
 }
 
 void MpvPlayback::setVolume(float volume, bool muted) {
   volume_ = volume;
   muted_ = muted;
-  if (!handle_) return;
-  if (sentVolume_ != volume_ * 100.0) {
-    sentVolume_ = volume_ * 100.0;
-    handle_->setDouble("volume", sentVolume_);
-  }
-  if (sentMuted_ != muted_) {
-    sentMuted_ = muted_;
-    handle_->setFlag("mute", muted_);
-  }
+  if (core_) core_.sendVolume(volume_ * 100.0, muted_);
 }
 
 void MpvPlayback::applyFilter() {
@@ -704,14 +590,11 @@ void MpvPlayback::applyFilter() {
   std::optional<std::string> graph;
   if (item && item->videoComposition())
     graph = ffmpegFilterForVideoComposition(*item->videoComposition());
-  if (graph == appliedFilter_) return;
-  if (appliedFilter_) handle_->command({"vf", "remove", "@filter"});
-  if (graph) handle_->command({"vf", "add", "@filter:lavfi=[" + *graph + "]"});
-  appliedFilter_ = std::move(graph);
+  core_.sendFilter(std::move(graph));
 }
 
 void MpvPlayback::itemSettingsChanged() {
-  if (!handle_ || failed_) return;
+  if (!core_ || failed_) return;
   applyEndTime();
   applyFilter();
   if (loaded_) applyTrackSelection();
@@ -726,31 +609,25 @@ void MpvPlayback::seekToTime(CMTime time, CMTime toleranceBefore, CMTime toleran
     DispatchQueue::main().async([completion = std::move(completion)] { completion(false); });
     return;
   }
-  double target = std::max(CMTimeGetSeconds(time), 0.0);
-  // Nothing lies past the end bound (the forward playback end time, or the media's end).
-  if (loaded_ && endBound() > 0) target = std::min(target, endBound());
-  if (auto item = item_.lock(); item && loaded_ && duration_ <= 0) {
-    // A live stream is sought within what can be reached: beyond it, at the live edge.
-    target = ranges_.liveTarget(target, item->seekableTimeRanges.get());
-  }
+  const double target = timeline_.seekTarget(item_.lock().get(), time, loaded_, ranges_);
   seeks_.begin(target, toleranceBefore, toleranceAfter, std::move(completion));
   lastPosition_ = target;
-  if (handle_ && loaded_) issueSeek();
+  if (core_ && loaded_) issueSeek();
 }
 
 void MpvPlayback::issueSeek() {
-  if (duration_ <= 0 && handle_->getString("seekable") == "no") {
+  if (timeline_.live() && core_->getString("seekable") == "no") {
     // mpv cannot seek in a live stream until its cache covers a range (it would take the
     // command and do nothing): playback stays where it is, and the seek ends there.
-    if (auto position = handle_->getDouble("time-pos")) lastPosition_ = std::max(*position, 0.0);
+    if (auto position = core_->getDouble("time-pos")) lastPosition_ = std::max(*position, 0.0);
     completeSeek(true);
     return;
   }
   const auto command = seeks_.issue(endBound(), backward_);
   if (command.toEnd) lastPosition_ = command.target;
   const int status =
-      handle_->commandAsync(command.id, {"seek", secondsText(command.target),
-                                         command.exact ? "absolute+exact" : "absolute+keyframes"});
+      core_->commandAsync(command.id, {"seek", MpvCoreLink::secondsText(command.target),
+                                       command.exact ? "absolute+exact" : "absolute+keyframes"});
   if (status < 0) {
     completeSeek(false);
     return;
@@ -779,9 +656,8 @@ void MpvPlayback::reportHeldEndLater() {
 }
 
 void MpvPlayback::reportEndIfReached() {
-  const auto verdict =
-      seeks_.judgeEnd(loaded_, failed_, backward_, networkFailures_.holding(), endBound(),
-                      [this] { return handle_->getDouble("time-pos"); });
+  const auto verdict = seeks_.judgeEnd(loaded_, failed_, backward_, networkFailures_.holding(),
+                                       endBound(), [this] { return core_->getDouble("time-pos"); });
   switch (verdict) {
     case MpvSeekState::EndVerdict::NotYet:
       break;
@@ -802,135 +678,65 @@ void MpvPlayback::cancelPendingSeeks() {
 }
 
 double MpvPlayback::endBound() const {
-  auto item = item_.lock();
-  if (item && CMTIME_IS_NUMERIC(item->forwardPlaybackEndTime())) {
-    const double end = CMTimeGetSeconds(item->forwardPlaybackEndTime());
-    return duration_ > 0 ? std::min(std::max(end, 0.0), duration_) : std::max(end, 0.0);
-  }
-  return duration_;
+  return timeline_.endBound(item_.lock().get());
 }
 
 void MpvPlayback::applyEndTime() {
+  core_.sendEnd(MpvItemTimeline::endTime(item_.lock().get(), backward_));
+}
+
+std::optional<MpvTrackChoice::Context> MpvPlayback::trackContext() const {
   auto item = item_.lock();
-  // Playing backwards, mpv stops at its end time: the reverse playback end time then.
-  const CMTime end = !item       ? kCMTimeInvalid
-                     : backward_ ? item->reversePlaybackEndTime()
-                                 : item->forwardPlaybackEndTime();
-  std::string value =
-      CMTIME_IS_NUMERIC(end) ? secondsText(std::max(CMTimeGetSeconds(end), 0.0)) : "none";
-  if (value == sentEnd_) return;
-  sentEnd_ = std::move(value);
-  handle_->setString("end", sentEnd_);
+  if (!item) return std::nullopt;
+  return MpvTrackChoice::Context{*item, source_ ? &*source_ : nullptr, description_.core(),
+                                 loaded_};
+}
+
+std::string MpvPlayback::trackChoice(MpvSource::Kind kind) const {
+  auto context = trackContext();
+  return context ? MpvTrackChoice::choose(kind, *context) : "no";
 }
 
 std::shared_ptr<AVAssetTrack> MpvPlayback::chosenVariant() const {
-  auto item = item_.lock();
-  if (!item) return nullptr;
-  auto video = item->asset()->tracksWithMediaType(AVMediaTypeVideo);
-  // Only the variants mpv's own reader opened can play (all of them, until its track list is
-  // known).
-  std::vector<std::shared_ptr<AVAssetTrack>> opened;
-  std::copy_if(video.begin(), video.end(), std::back_inserter(opened),
-               [this](const auto& track) { return mpvVariantTrack(track).has_value(); });
-  if (!opened.empty()) video = std::move(opened);
-  return variantForPeakBitRate(video, item->preferredPeakBitRate(), variantRate);
-}
-
-std::optional<int> MpvPlayback::mpvVariantTrack(const std::shared_ptr<AVAssetTrack>& track) const {
-  auto item = item_.lock();
-  if (!item) return std::nullopt;
-  std::vector<CGSize> sizes;
-  std::optional<std::size_t> index;
-  for (const auto& video : item->asset()->tracksWithMediaType(AVMediaTypeVideo)) {
-    if (variantRate(*video) <= 0) continue;
-    if (video == track) index = sizes.size();
-    sizes.push_back(video->naturalSize());
-  }
-  return index ? MpvVariantTracks::idFor(description_.core().media.streams, *index, sizes)
-               : std::nullopt;
+  auto context = trackContext();
+  return context ? MpvTrackChoice::chosenVariant(*context) : nullptr;
 }
 
 double MpvPlayback::chosenVariantRate() const {
   auto variant = chosenVariant();
-  return variant ? variantRate(*variant) : 0;
+  return variant ? MpvTrackChoice::variantRate(*variant) : 0;
 }
 
-std::string MpvPlayback::trackChoice(MpvSource::Kind kind) const {
-  auto item = item_.lock();
-  if (!item || !source_) return "no";
-  const auto& asset = item->asset();
-  if (kind == MpvSource::Kind::Video) {
-    // mpv picks the picture unless the media comes at several bit rates. Its tracks are the
-    // variants its own reader opened.
-    auto variant = chosenVariant();
-    if (auto id = variant ? mpvVariantTrack(variant) : std::nullopt) {
-      return std::to_string(*id);
-    }
-    auto ref = variant ? source_->trackFor(variant) : std::nullopt;
-    return ref && ref->kind == kind ? std::to_string(ref->id) : "auto";
+const std::vector<HlsSubtitleDocument::Cue>* MpvPlayback::shownRenditionCues() const {
+  auto context = trackContext();
+  if (!context || !renditions_.any()) return nullptr;
+  auto index = tracks_.shownRendition(*context);
+  return index ? renditions_.cues(*index) : nullptr;
+}
+
+void MpvPlayback::deliverText(const std::string& text) {
+  if (auto item = item_.lock()) {
+    outputs_.deliverText(*item, text, loaded_, [this] { return currentTime(); });
   }
-  const auto characteristic =
-      kind == MpvSource::Kind::Audio ? AVMediaCharacteristicAudible : AVMediaCharacteristicLegible;
-  auto idOf = [&](const std::shared_ptr<AVAssetTrack>& track) -> std::optional<std::string> {
-    auto ref = track ? source_->trackFor(track) : std::nullopt;
-    if (!ref || ref->kind != kind) return std::nullopt;
-    return std::to_string(ref->id);
-  };
-  if (auto group = asset->mediaSelectionGroupForMediaCharacteristic(characteristic)) {
-    // Before the item is ready its selection is still the group's default.
-    auto option =
-        loaded_ ? item->currentMediaSelection()->selectedMediaOptionInMediaSelectionGroup(group)
-                : group->defaultOption();
-    if (!option) return "no";
-    return idOf(asset->trackWithTrackID(option->trackID())).value_or("no");
-  }
-  // Without a group, the first enabled track of the kind plays (all are, before the item
-  // has reported its tracks).
-  const auto& itemTracks = item->tracks.get();
-  if (itemTracks.empty()) {
-    for (const auto& track : asset->tracks()) {
-      if (auto id = idOf(track)) return *id;
-    }
-    return "no";
-  }
-  for (const auto& track : itemTracks) {
-    if (!track->isEnabled()) continue;
-    if (auto id = idOf(track->assetTrack())) return *id;
-  }
-  return "no";
 }
 
 void MpvPlayback::applyTrackSelection() {
   const std::string audio = trackChoice(MpvSource::Kind::Audio);
   const std::string subtitle = trackChoice(MpvSource::Kind::Subtitle);
   const std::string video = trackChoice(MpvSource::Kind::Video);
-  // Whether mpv reads another track of the kind than `id` (after a choice of its own). Only a
-  // reader that fetches as it goes (a playlist) needs to know, and only it waits on the core.
   const bool fetching = source_ && !isPlainLocalFile(*source_);
-  auto differs = [this, fetching](const char* current, const std::string& id) {
-    return fetching && handle_->getString(current).value_or("no") != id;
-  };
   // Where playback goes on in the new renditions: read before mpv changes tracks, as its
   // position is not to be trusted until it has restarted in them.
-  const bool choosing = fetching && (audio != appliedAudio_ || subtitle != appliedSubtitle_ ||
-                                     video != appliedVideo_);
+  const bool choosing = fetching && tracks_.changes(audio, subtitle, video);
   const double position = choosing ? CMTimeGetSeconds(currentTime()) : 0;
-  bool changed = false;
-  if (audio != appliedAudio_) {
-    // mpv's own choice, made before the asset's tracks were known, may be this one already.
-    const bool playing =
-        appliedAudio_ == "auto" && audio == std::to_string(description_.core().selectedAudio);
-    changed = !playing && differs("current-tracks/audio/id", audio);
-    appliedAudio_ = audio;
-    if (!playing) handle_->setString("aid", audio);
-  }
-  if (subtitle != appliedSubtitle_) {
-    // Subtitle renditions are loaded whole as tracks of their own: nothing to fetch.
-    const bool renditions = source_ && !source_->renditionPlaylists().empty();
-    changed = changed || (!renditions && differs("current-tracks/sub/id", subtitle));
-    const bool wasRendition = shownRenditionCues() != nullptr;
-    appliedSubtitle_ = subtitle;
-    handle_->setString("sid", subtitle);
+  const bool wasRendition = shownRenditionCues() != nullptr;
+  const auto next =
+      tracks_.switchTo(audio, subtitle, video, fetching, description_.core().selectedAudio,
+                       source_ && !source_->renditionPlaylists().empty(),
+                       [this](const char* kind) { return core_->getString(kind).value_or("no"); });
+  if (next.audio) core_->setString("aid", *next.audio);
+  if (next.subtitle) {
+    core_->setString("sid", *next.subtitle);
     if (loaded_ && shownRenditionCues()) {
       renditions_.restartClock();
       deliverRenditionCues(CMTimeGetSeconds(currentTime()));
@@ -938,14 +744,11 @@ void MpvPlayback::applyTrackSelection() {
       deliverText("");
     }
   }
-  if (video != appliedVideo_) {
-    const bool switching = appliedVideo_ != "auto";
-    changed = changed || differs("current-tracks/video/id", video);
-    appliedVideo_ = video;
-    handle_->setString("vid", video);
-    if (switching) variantChanged();
+  if (next.video) {
+    core_->setString("vid", *next.video);
+    if (next.variantSwitched) variantChanged();
   }
-  if (changed) refreshRenditions(position);
+  if (next.refetch) refreshRenditions(position);
 }
 
 void MpvPlayback::variantChanged() {
@@ -953,7 +756,8 @@ void MpvPlayback::variantChanged() {
   auto variant = chosenVariant();
   if (!item || !variant) return;
   item->presentationSize = variant->naturalSize();
-  reportAccessLogEntry(accessLog_.variantChosen(variantRate(*variant), observedBitrate()));
+  reportAccessLogEntry(
+      accessLog_.variantChosen(MpvTrackChoice::variantRate(*variant), loads_.observedBitrate()));
 }
 
 void MpvPlayback::refreshRenditions(double position) {
@@ -970,19 +774,20 @@ void MpvPlayback::refreshRenditions(double position) {
   }
   // Until mpv restarts there, that is the item's position.
   refreshingAt_ = position;
-  handle_->commandAsync(kRenditionsRefreshed,
-                        {"seek", secondsText(std::max(position, 0.0)), "absolute+exact"});
+  core_->commandAsync(
+      kRenditionsRefreshed,
+      {"seek", MpvCoreLink::secondsText(std::max(position, 0.0)), "absolute+exact"});
 }
 
 void MpvPlayback::addSubtitleRenditions() {
   std::vector<std::string> playlists;
   for (const auto& playlist : source_->renditionPlaylists()) {
     // Through the source's load of the HTTP layer, under its rules.
-    playlists.push_back(load_ ? load_->localURLFor(playlist) : playlist);
+    playlists.push_back(loads_.localURLFor(playlist));
   }
   std::weak_ptr<bool> alive = alive_;
   // The load is held until the reads end: the layer answers its URLs while it lives.
-  DispatchQueue::global().async([this, alive, load = load_, playlists] {
+  DispatchQueue::global().async([this, alive, load = loads_.media(), playlists] {
     auto renditions = MpvSubtitleRenditions::read(playlists);
     DispatchQueue::main().async([this, alive, renditions = std::move(renditions)] {
       if (alive.lock()) subtitleRenditionsRead(renditions);
@@ -991,37 +796,18 @@ void MpvPlayback::addSubtitleRenditions() {
 }
 
 void MpvPlayback::subtitleRenditionsRead(const std::vector<std::vector<std::string>>& renditions) {
-  if (!handle_) return;
+  if (!core_) return;
   // The item's time zero is the media's first presentation time, which the cues' timestamp
   // maps are measured against.
-  const double mediaStart = handle_->getDouble("demuxer-start-time").value_or(0);
+  const double mediaStart = core_->getDouble("demuxer-start-time").value_or(0);
   for (const auto& document : renditions_.documentsOf(renditions, mediaStart)) {
     // Added without waiting on the core.
-    if (handle_->commandAsync(kSubtitleRenditionAdded,
-                              {"sub-add", "memory://" + document, "auto"}) < 0) {
+    if (core_->commandAsync(kSubtitleRenditionAdded, {"sub-add", "memory://" + document, "auto"}) <
+        0) {
       renditions_.added();
     }
   }
   if (!renditions_.loading()) becomeReady();
-}
-
-const std::vector<HlsSubtitleDocument::Cue>* MpvPlayback::shownRenditionCues() const {
-  auto item = item_.lock();
-  if (!item || !source_ || !renditions_.any() || appliedSubtitle_ == "no") return nullptr;
-  const auto& playlists = source_->renditionPlaylists();
-  for (const auto& track : item->asset()->tracks()) {
-    auto ref = source_->trackFor(track);
-    if (!ref || ref->kind != MpvSource::Kind::Subtitle ||
-        std::to_string(ref->id) != appliedSubtitle_) {
-      continue;
-    }
-    // The real engine's probe describes each track it made with its stream.
-    const auto* info = static_cast<const FfmpegStreamInfo*>(track->engineData().get());
-    if (!info || info->renditionPlaylist.empty()) return nullptr;
-    const auto at = std::find(playlists.begin(), playlists.end(), info->renditionPlaylist);
-    return renditions_.cues(static_cast<std::size_t>(at - playlists.begin()));
-  }
-  return nullptr;
 }
 
 void MpvPlayback::deliverRenditionCues(double position) {
@@ -1030,50 +816,10 @@ void MpvPlayback::deliverRenditionCues(double position) {
   for (const auto& text : renditions_.advance(*cues, position)) deliverText(text);
 }
 
-void MpvPlayback::deliverText(const std::string& text) {
-  auto item = item_.lock();
-  if (!item) return;
-  if (!loaded_) {
-    textBeforeReady_ = text;
-    return;
-  }
-  // Text delivered since the item was ready is newer than what mpv showed before.
-  textBeforeReady_.reset();
-  if (text == shownText_) return;
-  shownText_ = text;
-  std::vector<std::shared_ptr<NSAttributedString>> strings;
-  if (!text.empty()) strings.push_back(NSAttributedString::make(text));
-  const CMTime now = currentTime();
-  for (const auto& output : item->outputs()) {
-    if (auto legible = std::dynamic_pointer_cast<AVPlayerItemLegibleOutput>(output)) {
-      legible->deliver(strings, now);
-    }
-  }
-}
-
-void MpvPlayback::deliverMetadata(const mpv_node& map) {
-  // Streams announce what is playing now (an ICY title); the file's own tags are not timed.
-  const mpv_node* title = MpvNode::mapValue(map, "icy-title");
-  if (!title || title->format != MPV_FORMAT_STRING) return;
-  const std::string text = title->u.string;
-  if (text.empty() || streamTitle_ == text) return;
-  streamTitle_ = text;
-  auto item = item_.lock();
-  if (!item) return;
-  auto group =
-      AVTimedMetadataGroup::make({AVMetadataItem::make(AVMetadataCommonIdentifierTitle, text)},
-                                 CMTimeRangeMake(currentTime(), kCMTimeInvalid));
-  for (const auto& output : item->outputs()) {
-    if (auto metadata = std::dynamic_pointer_cast<AVPlayerItemMetadataOutput>(output)) {
-      metadata->deliver({group}, nullptr);
-    }
-  }
-}
-
 void MpvPlayback::reportCacheRanges() {
   auto item = item_.lock();
   if (!item) return;
-  auto ranges = ranges_.ranges(duration_);
+  auto ranges = ranges_.ranges(timeline_.duration());
   if (MpvLoadedRanges::changed(ranges.loaded, item->loadedTimeRanges.get())) {
     item->loadedTimeRanges = ranges.loaded;
   }
@@ -1089,21 +835,17 @@ void MpvPlayback::playlistRead(const std::string& url, const std::string& text) 
 
 void MpvPlayback::reportAccessLogEntry(const std::optional<AVPlayerItemAccessLogEvent>& entry) {
   auto item = item_.lock();
-  if (!entry || !item || !handle_) return;
+  if (!entry || !item || !core_) return;
   item->reportAccessLogEvent(*entry);
-}
-
-double MpvPlayback::observedBitrate() const {
-  return load_ ? load_->observedBitrate() : 0;
 }
 
 bool MpvPlayback::hasVideo() const {
   auto item = item_.lock();
   if (item && !item->asset()->tracksWithMediaType(AVMediaTypeVideo).empty()) return true;
-  return handle_ && handle_->getString("current-tracks/video/id").has_value();
+  return core_ && core_->getString("current-tracks/video/id").has_value();
 }
 
 std::optional<std::string> MpvPlayback::engineProperty(const std::string& name) const {
-  if (!handle_) return std::nullopt;
-  return handle_->getString(name.c_str());
+  if (!core_) return std::nullopt;
+  return core_->getString(name.c_str());
 }

@@ -17,13 +17,17 @@
 #include "platform/engine/real/hls/HlsSubtitleDocument.h"
 #include "platform/engine/real/mpv/MpvAccessLog.h"
 #include "platform/engine/real/mpv/MpvAssetDescription.h"
+#include "platform/engine/real/mpv/MpvCoreLink.h"
 #include "platform/engine/real/mpv/MpvHandle.h"
+#include "platform/engine/real/mpv/MpvItemOutputs.h"
+#include "platform/engine/real/mpv/MpvItemTimeline.h"
 #include "platform/engine/real/mpv/MpvLoadedRanges.h"
 #include "platform/engine/real/mpv/MpvNetworkFailureRule.h"
-#include "platform/engine/real/mpv/MpvPicture.h"
+#include "platform/engine/real/mpv/MpvNetworkLoads.h"
 #include "platform/engine/real/mpv/MpvSeekState.h"
 #include "platform/engine/real/mpv/MpvSource.h"
 #include "platform/engine/real/mpv/MpvSubtitleRenditions.h"
+#include "platform/engine/real/mpv/MpvTrackChoice.h"
 
 // The real engine's playback of one item: one mpv core per item, taken on its first attach
 // (the engine's spare core when it has one). Reports through the item and its player exactly
@@ -45,17 +49,20 @@
 //   a network request that failed for good: when it fails the item MpvNetworkFailureRule
 //   subtitle renditions read whole, and their cue clock            MpvSubtitleRenditions
 //   loaded and seekable ranges, a live playlist's window           MpvLoadedRanges
+//   the duration, the end bound, where a seek lands                MpvItemTimeline
 //   the access log's entries                                        MpvAccessLog
-//   the picture on the screen                                       MpvPicture
+//   the HTTP layer's loads of the source and its subtitle files     MpvNetworkLoads
+//   which of mpv's tracks play the item's choice, and the variant  MpvTrackChoice
+//   the text on screen and a stream's titles, to the item's outputs MpvItemOutputs
+//   the core, its picture, its wakeup, the values last sent to it  MpvCoreLink
 //
 // A network source is read through the HTTP layer (platform/net/HttpLayer.h), media and
 // sideloaded subtitle files alike: the layer applies the source's request rules and reports
 // what fails, and the playlists it passed on to mpv's reader.
 //
-// mpv's events reach the main queue through the wakeup callback, which only posts a drain;
-// the drain finds the playback through a shared token that the destructor lets go, so a
-// drain queued after the playback died does nothing. Positions are read from mpv when
-// asked (currentTime), never forwarded frame by frame.
+// mpv's events reach the main queue through the wakeup callback (MpvCoreLink), which only
+// posts a drain; a drain queued after the playback died does nothing. Positions are read
+// from mpv when asked (currentTime), never forwarded frame by frame.
 class HttpLayerLoad;
 
 class MpvPlayback : public MediaPlayback {
@@ -94,9 +101,9 @@ class MpvPlayback : public MediaPlayback {
 
   // The HTTP layer's load a network source is read through (null otherwise): other readers
   // of the item's media (FfmpegSource::load) share the bytes it fetched.
-  const std::shared_ptr<HttpLayerLoad>& networkLoad() const { return load_; }
+  const std::shared_ptr<HttpLayerLoad>& networkLoad() const { return loads_.media(); }
   // The item's core; null before the first attach.
-  const MpvHandle* core() const { return handle_.get(); }
+  const MpvHandle* core() const { return core_.handle(); }
   // Whether the core described the item's asset (the FFmpeg probe did not open it).
   bool describedByCore() const { return description_.describedByCore(); }
   // An mpv property as text, for diagnostics and integration tests; absent before the core
@@ -104,11 +111,6 @@ class MpvPlayback : public MediaPlayback {
   std::optional<std::string> engineProperty(const std::string& name) const;
 
  private:
-  // What the wakeup callback reaches: the playback, until it is destroyed.
-  struct WakeupToken {
-    MpvPlayback* playback;
-    std::atomic<bool> drainPosted{false};
-  };
   enum Observed : std::uint64_t {
     kEofReached = 1,
     kPausedForCache,
@@ -137,13 +139,10 @@ class MpvPlayback : public MediaPlayback {
   void fileDescribed();
   MpvAssetDescription::StreamFacts streamFacts() const;
   void startCore(const MpvSource& source);
-  void openNetworkLoads(const MpvSource& source, std::vector<std::string>& subtitleFiles,
-                        std::string& location);
   void drain();
   void handleEvent(const mpv_event& event);
   void commandReplied(const mpv_event& event);
   void becomeReady();
-  void reportReadyRanges(AVPlayerItem& item, bool live);
   void fileEnded(const mpv_event_end_file& end);
   void playbackRestarted();
   void propertyChanged(std::uint64_t id, const mpv_event_property& property);
@@ -165,16 +164,11 @@ class MpvPlayback : public MediaPlayback {
 
   // --- tracks and variants
   void applyTrackSelection();
-  // mpv's value for "aid", "sid" or "vid": a track id, "no", or "auto" for a picture mpv
-  // chooses.
+  // mpv's value for "aid", "sid" or "vid" (MpvTrackChoice::choose).
   std::string trackChoice(MpvSource::Kind kind) const;
-  // The variant the item's peak bit rate chooses among those mpv can play; null unless the
-  // media has variants.
+  std::optional<MpvTrackChoice::Context> trackContext() const;
   std::shared_ptr<AVAssetTrack> chosenVariant() const;
   double chosenVariantRate() const;
-  // mpv's id of the track that plays a variant; absent when mpv's reader did not open it (or
-  // before mpv's track list is known).
-  std::optional<int> mpvVariantTrack(const std::shared_ptr<AVAssetTrack>& track) const;
   // After the variant changed while loaded: the presentation size and an access log entry.
   void variantChanged();
   // Makes mpv fetch the renditions just chosen, from `position` (the item's before the choice).
@@ -190,13 +184,11 @@ class MpvPlayback : public MediaPlayback {
   void addSubtitleRenditions();
   void subtitleRenditionsRead(const std::vector<std::vector<std::string>>& renditions);
   void deliverText(const std::string& text);
-  void deliverMetadata(const mpv_node& map);
   void reportCacheRanges();
   // A playlist the HTTP layer passed to mpv's reader: the source's kind, a live window's
   // growth.
   void playlistRead(const std::string& url, const std::string& text);
   void reportAccessLogEntry(const std::optional<AVPlayerItemAccessLogEvent>& entry);
-  double observedBitrate() const;
 
   double endBound() const;
   bool hasVideo() const;
@@ -214,15 +206,11 @@ class MpvPlayback : public MediaPlayback {
   MpvSeekState seeks_;
   MpvSubtitleRenditions renditions_;
   MpvAccessLog accessLog_;
-  // The FFmpeg graph mpv runs on the picture, if any.
-  std::optional<std::string> appliedFilter_;
-  std::shared_ptr<WakeupToken> token_;
-  // The HTTP layer's loads of a network source and of its network subtitle files.
-  std::shared_ptr<HttpLayerLoad> load_;
-  std::vector<std::shared_ptr<HttpLayerLoad>> subtitleLoads_;
-  std::unique_ptr<MpvHandle> handle_;
-  // With a screen: the core's pictures (goes before the core).
-  std::unique_ptr<MpvPicture> picture_;
+  MpvTrackChoice tracks_;
+  MpvItemTimeline timeline_;
+  MpvItemOutputs outputs_;
+  MpvNetworkLoads loads_;
+  MpvCoreLink core_;
 
   bool loadStarted_ = false;
   bool assetLoaded_ = false;
@@ -231,32 +219,17 @@ class MpvPlayback : public MediaPlayback {
   bool restarted_ = false;  // mpv has shown a first frame
   bool loaded_ = false;     // ready to play was reported
   bool failed_ = false;
-  bool reversible_ = false;  // mpv can play the item backwards
-  bool backward_ = false;    // mpv plays (or last played) backwards
+  bool backward_ = false;  // mpv plays (or last played) backwards
   bool shownFirstFrame_ = false;
   bool stalled_ = false;
-  // What was last sent to mpv, so that a value it already has is not sent again (each send
-  // waits for mpv's core, busy for milliseconds as a file loads). A core starts paused, at
-  // full volume, unmuted, playing to the end of the file.
+  // mpv has been told to play (a core starts paused).
   bool unpausedOnce_ = false;
-  double sentVolume_ = 100;
-  bool sentMuted_ = false;
-  std::string sentEnd_ = "none";
   float rate_ = 0.0F;
   float volume_ = 1.0F;
   bool muted_ = false;
-  double duration_ = 0;  // 0 with no known end (live)
   mutable double lastPosition_ = 0;
   // Where mpv goes on in renditions just chosen, until it has restarted there (its position
   // meanwhile is that of the renditions it read before, up to their end).
   std::optional<double> refreshingAt_;
-  std::string appliedAudio_;
-  std::string appliedSubtitle_;
-  std::string appliedVideo_ = "auto";
-  std::string shownText_;
-  // The text mpv showed before the item was ready (the first cue of a paused item, say),
-  // delivered once the item plays.
-  std::optional<std::string> textBeforeReady_;
-  std::optional<std::string> streamTitle_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
