@@ -1,5 +1,7 @@
 #include "platform/AVFoundation/AVPlayerLayer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "platform/AVFoundation/AVPlayer.h"
@@ -19,18 +21,25 @@ void AVPlayerLayer::setPlayer(std::shared_ptr<AVPlayer> player) {
   assertMainQueue();
   player_ = std::move(player);
   readiness_.setPlayer(player_);
-  CARenderServer::setNeedsRender();
+  contentsChanged();
 }
 
 void AVPlayerLayer::setVideoGravity(const AVLayerVideoGravity& gravity) {
   assertMainQueue();
   if (AVLayerVideoGravityIsKnown(gravity)) videoGravity_ = gravity;
-  CARenderServer::setNeedsRender();
+  contentsChanged();
 }
 
-void AVPlayerLayer::setShowsPlaybackControls(bool shows) {
-  showsPlaybackControls_ = shows;
-  CARenderServer::setNeedsRender();
+void AVPlayerLayer::setSubtitleInset(double share) {
+  const double inset = std::isfinite(share) ? std::clamp(share, 0.0, 0.9) : 0.0;
+  if (inset == subtitleInset_) return;
+  subtitleInset_ = inset;
+  contentsChanged();
+}
+
+bool AVPlayerLayer::hasLiveContent() const {
+  const auto item = player_ ? player_->currentItem.get() : nullptr;
+  return (item && item->playback()) || drewPicture_;
 }
 
 void AVPlayerLayer::drawInContext(const CGBitmapContext& context, const CGRect& rect) const {
@@ -42,7 +51,7 @@ void AVPlayerLayer::drawInContext(const CGBitmapContext& context, const CGRect& 
       playback && playback->drawPicture(context, rect,
                                         MediaPlayback::PictureOptions{
                                             .gravity = videoGravity_,
-                                            .showsPlaybackControls = showsPlaybackControls_});
+                                            .subtitleInset = subtitleInset_});
   if (!drewPicture_ && claimedOpaque) {
     // The renderer skipped what lies below this layer: draw it once more without it.
     context.fill(rect, 0);
