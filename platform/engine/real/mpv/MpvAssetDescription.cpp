@@ -17,7 +17,7 @@ enum FileRead : std::uint64_t {
 
 }  // namespace
 
-MpvAssetDescription::MpvAssetDescription(std::function<StreamFacts()> facts, Probe probe)
+MpvAssetDescription::MpvAssetDescription(Facts facts, Probe probe)
     : facts_(std::move(facts)),
       probe_(probe ? std::move(probe)
                    : Probe([](const std::shared_ptr<AVURLAsset>& asset, DescriptionDone done,
@@ -89,7 +89,7 @@ void MpvAssetDescription::answerIfReady() {
   if (!done_ || !fileOpened_) return;
   auto asset = asset_.lock();
   if (!asset) return;
-  const StreamFacts facts = facts_();
+  const StreamFacts facts = facts_(fileFormat_);
   // Only the probe reads a cover picture's bytes, and a master playlist's renditions (their
   // names and playlists) and variants (their bit rates): mpv describes a media playlist (one
   // the HTTP layer saw; a local playlist may be either).
@@ -110,5 +110,5 @@ void MpvAssetDescription::answerWithProbe() {
   auto done = std::exchange(done_, {});
   describer_.reset();
   auto asset = std::dynamic_pointer_cast<AVURLAsset>(asset_.lock());
-  if (done && asset) probe_(asset, std::move(done), facts_().load);
+  if (done && asset) probe_(asset, std::move(done), facts_(std::string()).load);
 }

@@ -56,9 +56,10 @@ class MpvAssetDescription {
     mpv_format format;
   };
 
-  // `facts` is asked when the description is answered; `probe` is FfmpegProbe::probe but in
-  // tests.
-  explicit MpvAssetDescription(std::function<StreamFacts()> facts, Probe probe = {});
+  // `facts` is asked when the description is answered, with the file's format as mpv told it
+  // (empty when the probe answers); `probe` is FfmpegProbe::probe but in tests.
+  using Facts = std::function<StreamFacts(const std::string& fileFormat)>;
+  explicit MpvAssetDescription(Facts facts, Probe probe = {});
   MpvAssetDescription(const MpvAssetDescription&) = delete;
   MpvAssetDescription& operator=(const MpvAssetDescription&) = delete;
 
@@ -93,7 +94,7 @@ class MpvAssetDescription {
   void answerIfReady();
   void answerWithProbe();
 
-  const std::function<StreamFacts()> facts_;
+  const Facts facts_;
   const Probe probe_;
   std::shared_ptr<Describer> describer_;
   std::weak_ptr<AVAsset> asset_;

@@ -72,3 +72,30 @@ double MpvItemTimeline::seekTarget(const AVPlayerItem* item, CMTime time, bool l
   }
   return target;
 }
+
+bool MpvItemTimeline::setJoins(std::vector<double> joins) {
+  if (joins.empty() || !joins_.empty()) return false;
+  joins_ = std::move(joins);
+  return true;
+}
+
+double MpvItemTimeline::joinedPosition(double raw, bool backward) const {
+  if (joins_.empty()) return raw;
+  constexpr double kJump = 0.5;
+  if (lastRawPosition_ && raw < *lastRawPosition_ - kJump && !backward) {
+    const double at = *lastRawPosition_ + timelineOffset_;
+    auto next =
+        std::find_if(joins_.begin(), joins_.end(), [&](double join) { return join > at - kJump; });
+    if (next != joins_.end()) timelineOffset_ = *next;
+  }
+  lastRawPosition_ = raw;
+  return raw + timelineOffset_;
+}
+
+std::optional<double> MpvItemTimeline::positionAtEnd(std::optional<double> raw, double end,
+                                                     double slack, bool backward) const {
+  if (!raw) return raw;
+  std::optional<double> position = joinedPosition(*raw, backward);
+  if (!joins_.empty() && *raw + joins_.back() >= end - slack) position = end;
+  return position;
+}

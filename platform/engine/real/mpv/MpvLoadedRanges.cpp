@@ -33,12 +33,18 @@ bool MpvLoadedRanges::readCacheState(const mpv_node& state) {
   return readerAtEnd;
 }
 
-bool MpvLoadedRanges::playlistRead(const std::string& url, const std::string& text) {
+MpvLoadedRanges::Read MpvLoadedRanges::playlistRead(const std::string& url,
+                                                    const std::string& text) {
+  Read read;
   auto playlist = HlsMediaPlaylist::parse(text);
   if (!entryIsMaster_) entryIsMaster_ = !playlist.has_value();
-  if (!playlist) return false;
-  if (!windowPlaylist_) windowPlaylist_ = url;
-  return url == *windowPlaylist_ && liveWindow_.update(*playlist);
+  if (!playlist) return read;
+  if (!windowPlaylist_) {
+    windowPlaylist_ = url;
+    read.joins = playlist->discontinuities;
+  }
+  read.windowMoved = url == *windowPlaylist_ && liveWindow_.update(*playlist);
+  return read;
 }
 
 MpvLoadedRanges::Ranges MpvLoadedRanges::ranges(double duration) const {

@@ -15,14 +15,22 @@
 // (its seekable ranges, as far as the playlist has grown), from the playlists the HTTP layer
 // passed on to mpv's reader. The first playlist read is the source's own (a master playlist
 // or not); the first media playlist read (the source, or a master playlist's first variant)
-// is the one whose window the item shows. Main queue only, like the playback that owns it.
+// is the one whose window the item shows, and whose joins of encodings its timeline runs
+// across. Main queue only, like the playback that owns it.
 class MpvLoadedRanges {
  public:
   // mpv's "demuxer-cache-state": keeps its cached ranges; answers whether the reader has
   // read to the end of the media.
   bool readCacheState(const mpv_node& state);
-  // A playlist the HTTP layer passed to mpv's reader; true when the live window moved.
-  bool playlistRead(const std::string& url, const std::string& text);
+  // A playlist the HTTP layer passed to mpv's reader: whether the live window moved, and the
+  // joins of encodings (EXT-X-DISCONTINUITY) of the playlist that just became the window's.
+  struct Read {
+    bool windowMoved = false;
+    std::vector<double> joins;
+  };
+  Read playlistRead(const std::string& url, const std::string& text);
+  // What a look at a local playlist's text found: a master playlist or not.
+  void setMasterPlaylist(bool master) { entryIsMaster_ = master; }
 
   struct Ranges {
     std::vector<CMTimeRange> loaded;

@@ -54,6 +54,10 @@ double MpvNetworkLoads::observedBitrate() const {
   return media_ ? media_->observedBitrate() : 0;
 }
 
+std::uint64_t MpvNetworkLoads::bytesReceived() const {
+  return media_ ? media_->bytesReceived() : 0;
+}
+
 std::string MpvNetworkLoads::localURLFor(const std::string& url) const {
   return media_ ? media_->localURLFor(url) : url;
 }

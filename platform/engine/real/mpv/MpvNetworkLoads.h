@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +39,8 @@ class MpvNetworkLoads {
   bool failedOnSource() const;
   // The bit rate the layer measured so far (0 before any byte, and without a load).
   double observedBitrate() const;
+  // The bytes of the media's load received so far (0 without a load).
+  std::uint64_t bytesReceived() const;
   // The URL of the media's load for `url` (`url` itself without a load).
   std::string localURLFor(const std::string& url) const;
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <utility>
 
 #include "platform/AVFoundation/AVURLAsset.h"
@@ -12,6 +13,8 @@
 #include "platform/engine/real/ffmpeg/EngineLibraryLog.h"
 #include "platform/engine/real/ffmpeg/FfmpegErrors.h"
 #include "platform/engine/real/ffmpeg/VideoFilterNames.h"
+#include "platform/engine/real/hls/HlsMediaPlaylist.h"
+#include "platform/engine/real/mpv/AccessLogSchedule.h"
 #include "platform/engine/real/mpv/MpvFailure.h"
 #include "platform/net/HttpLayerLoad.h"
 
@@ -35,6 +38,17 @@ bool isPlainLocalFile(const MpvSource& source) {
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return extension != ".m3u8" && extension != ".m3u";
+}
+
+// The local playlist at `path` when it is a media playlist (a master playlist's variants and
+// renditions are the probe's to read): a look at its text, not a reading of its media.
+std::optional<HlsMediaPlaylist> localMediaPlaylist(const std::string& path) {
+  constexpr std::size_t kLargestPlaylist = 1024 * 1024;
+  std::ifstream file(path, std::ios::binary);
+  std::string text(kLargestPlaylist, '\0');
+  file.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+  return HlsMediaPlaylist::parse(text);
 }
 
 bool flagOf(const mpv_event_property& property) {
@@ -149,8 +163,22 @@ void MpvPlayback::assetDidLoad(NSErrorPtr error) {
   if (fileLoaded_) becomeReady();
 }
 
-MpvAssetDescription::StreamFacts MpvPlayback::streamFacts() const {
+MpvAssetDescription::StreamFacts MpvPlayback::streamFacts(const std::string& fileFormat) {
+  // A local playlist may be either kind: a look at its text tells (and its joins).
+  if (fileFormat == "hls" && !ranges_.masterPlaylist() && source_ && !source_->isNetwork()) {
+    const auto media = localMediaPlaylist(source_->location());
+    ranges_.setMasterPlaylist(!media);
+    if (media) setJoins(media->discontinuities);
+  }
   return {ranges_.masterPlaylist(), ranges_.liveWindowOpen(), loads_.media()};
+}
+
+void MpvPlayback::setJoins(std::vector<double> joins) {
+  if (!core_) return;
+  // The item's position is asked for now and then; mpv tells each change of its own.
+  if (timeline_.setJoins(std::move(joins))) {
+    core_->observe(kJoinClock, "time-pos", MPV_FORMAT_DOUBLE);
+  }
 }
 
 void MpvPlayback::fileOpened(std::uint64_t hookId) {
@@ -205,6 +233,14 @@ void MpvPlayback::startCore(const MpvSource& source) {
       source, location, subtitleFiles, alive_,
       {[this](NSErrorPtr error) { networkFailed(std::move(error)); },
        [this](const std::string& url, const std::string& text) { playlistRead(url, text); }});
+  if (loads_.media()) {
+    accessLogSchedule_ = std::make_unique<AccessLogSchedule>(
+        [load = loads_.media()] { return load->bytesReceived(); },
+        [this] { reportAccessLogEntry(); });
+    // The layer resumes what breaks, on loopback: FFmpeg's own reconnecting would only wait
+    // (seconds at a time) for what the layer already knows cannot be had.
+    core_->setString("stream-lavf-o", "reconnect=0");
+  }
   if (!subtitleFiles.empty()) core_->setStringList("sub-files", subtitleFiles);
   // FFmpeg's HLS reader leaves out WebVTT subtitle renditions unless experimental features
   // are allowed.
@@ -354,12 +390,6 @@ void MpvPlayback::becomeReady() {
   // mpv may have shown the first frame before the item was ready.
   if (restarted_) playbackRestarted();
   settled();
-  watchForPlaybackBegun(networkFailures_.ready().watch);
-}
-
-void MpvPlayback::watchForPlaybackBegun(bool watch) {
-  // mpv answers at once with the position it has, then with each change.
-  if (watch && core_) core_->observe(kPlaybackBegun, "time-pos", MPV_FORMAT_DOUBLE);
 }
 
 void MpvPlayback::fileEnded(const mpv_event_end_file& end) {
@@ -398,12 +428,13 @@ void MpvPlayback::fail(NSErrorPtr error) {
 
 void MpvPlayback::networkFailed(NSErrorPtr error) {
   if (failed_) return;
-  const auto action = networkFailures_.failed(std::move(error), loaded_, loads_.failedOnSource());
-  if (action.fail) {
-    fail(action.fail);
+  if (auto now = networkFailures_.failed(std::move(error), loaded_, loads_.failedOnSource(),
+                                         loads_.bytesReceived() == 0)) {
+    fail(now);
     return;
   }
-  watchForPlaybackBegun(action.watch);
+  // Held: the item fails where its playback ends without the rest (reportEndIfReached).
+  if (loaded_ && seeks_.atEnd() && !seeks_.pending()) reportEndIfReached();
 }
 
 void MpvPlayback::settled() {
@@ -438,9 +469,6 @@ void MpvPlayback::playbackRestarted() {
     auto player = player_.lock();
     if (item && player && player->currentItem.get() == item) player->readyForDisplay = true;
   }
-  if (source_ && source_->isNetwork() && !accessLog_.started()) {
-    reportAccessLogEntry(accessLog_.playbackStarted(chosenVariantRate(), loads_.observedBitrate()));
-  }
 }
 
 void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& property) {
@@ -461,14 +489,11 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
       }
       break;
     }
-    case kPlaybackBegun: {
-      if (!present) break;
-      const auto moved = networkFailures_.positionChanged(
-          *static_cast<const double*>(property.data), loaded_, rate_ != 0);
-      if (moved.begun) mpv_unobserve_property(core_->raw(), kPlaybackBegun);
-      if (moved.fail) fail(moved.fail);
+    case kJoinClock:
+      if (present && loaded_ && !seeks_.pending() && !refreshingAt_) {
+        timeline_.joinedPosition(*static_cast<const double*>(property.data), backward_);
+      }
       break;
-    }
     case kSubText:
       // A rendition's cues are delivered from its document, as the position passes them.
       if (shownRenditionCues()) break;
@@ -504,9 +529,11 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
       break;
     }
     case kVariantBitrate:
-      reportAccessLogEntry(
-          accessLog_.readerVariant(present ? *static_cast<const double*>(property.data) : 0,
-                                   chosenVariant() != nullptr, loads_.observedBitrate()));
+      // Variants the item chooses itself are logged as it switches.
+      if (accessLog_.readerVariant(present ? *static_cast<const double*>(property.data) : 0) &&
+          accessLogSchedule_ && !chosenVariant()) {
+        accessLogSchedule_->variantChanged();
+      }
       break;
     default:
       break;
@@ -525,7 +552,7 @@ CMTime MpvPlayback::currentTime() const {
   // and mpv, still setting up its decoders, is not asked.
   if (core_ && loaded_ && restarted_) {
     if (auto position = core_->getDouble("time-pos")) {
-      double bounded = std::max(*position, 0.0);
+      double bounded = std::max(timeline_.joinedPosition(*position, backward_), 0.0);
       if (endBound() > 0) {
         bounded = std::min(bounded, endBound());
       } else if (auto window = ranges_.window()) {
@@ -573,6 +600,8 @@ void MpvPlayback::applyRate() {
   core_->setDouble("speed", std::clamp(std::fabs(static_cast<double>(rate_)), 0.01, 100.0));
   core_->setFlag("pause", false);
   unpausedOnce_ = true;
+  // The access log starts as the item first plays: whoever listens to it does by then.
+  if (accessLogSchedule_ && !accessLogSchedule_->started()) accessLogSchedule_->start();
   // A cue shown before the item was ready comes due as it plays, as later ones do.
   if (auto text = outputs_.takeTextBeforeReady()) deliverText(*text);
 }
@@ -612,6 +641,7 @@ void MpvPlayback::seekToTime(CMTime time, CMTime toleranceBefore, CMTime toleran
   const double target = timeline_.seekTarget(item_.lock().get(), time, loaded_, ranges_);
   seeks_.begin(target, toleranceBefore, toleranceAfter, std::move(completion));
   lastPosition_ = target;
+  timeline_.seeked();
   if (core_ && loaded_) issueSeek();
 }
 
@@ -656,8 +686,12 @@ void MpvPlayback::reportHeldEndLater() {
 }
 
 void MpvPlayback::reportEndIfReached() {
-  const auto verdict = seeks_.judgeEnd(loaded_, failed_, backward_, networkFailures_.holding(),
-                                       endBound(), [this] { return core_->getDouble("time-pos"); });
+  const double end = endBound();
+  const auto verdict =
+      seeks_.judgeEnd(loaded_, failed_, backward_, networkFailures_.holding(), end, [&] {
+        return timeline_.positionAtEnd(core_->getDouble("time-pos"), end,
+                                       MpvSeekState::kEarlyEndSlack, backward_);
+      });
   switch (verdict) {
     case MpvSeekState::EndVerdict::NotYet:
       break;
@@ -756,8 +790,7 @@ void MpvPlayback::variantChanged() {
   auto variant = chosenVariant();
   if (!item || !variant) return;
   item->presentationSize = variant->naturalSize();
-  reportAccessLogEntry(
-      accessLog_.variantChosen(MpvTrackChoice::variantRate(*variant), loads_.observedBitrate()));
+  if (accessLogSchedule_) accessLogSchedule_->variantChanged();
 }
 
 void MpvPlayback::refreshRenditions(double position) {
@@ -830,13 +863,16 @@ void MpvPlayback::reportCacheRanges() {
 }
 
 void MpvPlayback::playlistRead(const std::string& url, const std::string& text) {
-  if (ranges_.playlistRead(url, text) && loaded_ && !failed_) reportCacheRanges();
+  auto read = ranges_.playlistRead(url, text);
+  // The window's playlist: the item's timeline runs across its joins of encodings.
+  if (!read.joins.empty()) setJoins(std::move(read.joins));
+  if (read.windowMoved && loaded_ && !failed_) reportCacheRanges();
 }
 
-void MpvPlayback::reportAccessLogEntry(const std::optional<AVPlayerItemAccessLogEvent>& entry) {
+void MpvPlayback::reportAccessLogEntry() {
   auto item = item_.lock();
-  if (!entry || !item || !core_) return;
-  item->reportAccessLogEvent(*entry);
+  if (!item || !core_) return;
+  item->reportAccessLogEvent(accessLog_.entry(chosenVariantRate(), loads_.observedBitrate()));
 }
 
 bool MpvPlayback::hasVideo() const {

@@ -49,8 +49,8 @@
 //   a network request that failed for good: when it fails the item MpvNetworkFailureRule
 //   subtitle renditions read whole, and their cue clock            MpvSubtitleRenditions
 //   loaded and seekable ranges, a live playlist's window           MpvLoadedRanges
-//   the duration, the end bound, where a seek lands                MpvItemTimeline
-//   the access log's entries                                        MpvAccessLog
+//   the duration, the end bound, where a seek lands, joins          MpvItemTimeline
+//   what an access log entry says (AccessLogSchedule: when)         MpvAccessLog
 //   the HTTP layer's loads of the source and its subtitle files     MpvNetworkLoads
 //   which of mpv's tracks play the item's choice, and the variant  MpvTrackChoice
 //   the text on screen and a stream's titles, to the item's outputs MpvItemOutputs
@@ -63,6 +63,7 @@
 // mpv's events reach the main queue through the wakeup callback (MpvCoreLink), which only
 // posts a drain; a drain queued after the playback died does nothing. Positions are read
 // from mpv when asked (currentTime), never forwarded frame by frame.
+class AccessLogSchedule;
 class HttpLayerLoad;
 
 class MpvPlayback : public MediaPlayback {
@@ -118,10 +119,11 @@ class MpvPlayback : public MediaPlayback {
     kMetadata,
     kCacheState,
     kVariantBitrate,
-    kPlaybackBegun,
     kTrackList,
     // The position, observed while a subtitle rendition's cues are the item's to deliver.
     kCueClock,
+    // The position, observed where encodings join, so that no join goes by unseen.
+    kJoinClock,
   };
 
   // The reply to a command that adds a subtitle rendition; seeks number theirs from 1.
@@ -137,7 +139,9 @@ class MpvPlayback : public MediaPlayback {
   // gives mpv the item's choice of tracks before it makes its own, and lets mpv go on.
   void fileOpened(std::uint64_t hookId);
   void fileDescribed();
-  MpvAssetDescription::StreamFacts streamFacts() const;
+  MpvAssetDescription::StreamFacts streamFacts(const std::string& fileFormat);
+  // Where encodings join (MpvItemTimeline::setJoins), once known.
+  void setJoins(std::vector<double> joins);
   void startCore(const MpvSource& source);
   void drain();
   void handleEvent(const mpv_event& event);
@@ -148,7 +152,6 @@ class MpvPlayback : public MediaPlayback {
   void propertyChanged(std::uint64_t id, const mpv_event_property& property);
   void fail(NSErrorPtr error);
   void networkFailed(NSErrorPtr error);
-  void watchForPlaybackBegun(bool watch);
   void settled();
   void applyFilter();
 
@@ -188,7 +191,8 @@ class MpvPlayback : public MediaPlayback {
   // A playlist the HTTP layer passed to mpv's reader: the source's kind, a live window's
   // growth.
   void playlistRead(const std::string& url, const std::string& text);
-  void reportAccessLogEntry(const std::optional<AVPlayerItemAccessLogEvent>& entry);
+  // An access log entry: the variant's rate and the load's observed bitrate.
+  void reportAccessLogEntry();
 
   double endBound() const;
   bool hasVideo() const;
@@ -201,11 +205,14 @@ class MpvPlayback : public MediaPlayback {
   // mpv could not open the media before the probe answered.
   NSErrorPtr openFailure_;
   MpvNetworkFailureRule networkFailures_;
-  MpvAssetDescription description_{[this] { return streamFacts(); }};
+  MpvAssetDescription description_{
+      [this](const std::string& fileFormat) { return streamFacts(fileFormat); }};
   MpvLoadedRanges ranges_;
   MpvSeekState seeks_;
   MpvSubtitleRenditions renditions_;
   MpvAccessLog accessLog_;
+  // When the access log gains entries (network sources only).
+  std::unique_ptr<AccessLogSchedule> accessLogSchedule_;
   MpvTrackChoice tracks_;
   MpvItemTimeline timeline_;
   MpvItemOutputs outputs_;

@@ -100,7 +100,6 @@ MpvSeekState::EndVerdict MpvSeekState::judgeEnd(
   if (networkFailureHeld) return EndVerdict::NetworkFailure;
   // Data that stops well before where the item should end (a download cut short) is a
   // failure to play to the end, not an end: mpv reaches the end of what it could read.
-  constexpr double kEarlyEndSlack = 0.5;
   const auto at = endBound > 0 ? position() : std::nullopt;
   if (at && *at < endBound - kEarlyEndSlack) {
     // Only once the reader has read to the end: while it still fetches (after a switch of

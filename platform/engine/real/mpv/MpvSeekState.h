@@ -88,6 +88,9 @@ class MpvSeekState {
   // Playing backwards leaves the end a seek held the item at.
   void leaveHeldEnd() { heldAtEnd_ = false; }
 
+  // How far before the end bound mpv's end still counts as the item's end.
+  static constexpr double kEarlyEndSlack = 0.5;
+
   enum class EndVerdict {
     NotYet,
     // A request the readers skipped failed: no normal end (MpvNetworkFailureRule).

@@ -4,12 +4,12 @@
 
 namespace {
 
-// One entry at the start, with the chosen variant's rate, else the reader's, else unknown;
-// observed is the layer's measure, else the indicated rate.
-TEST(MpvAccessLogTest, TheFirstEntryComesWithTheFirstFrame) {
+// An entry indicates the chosen variant's rate, else the reader's, else unknown; observed is
+// the layer's measure, else the indicated rate.
+TEST(MpvAccessLogTest, AnEntrySaysTheVariantAndWhatTheLayerMeasured) {
   struct Case {
     const char* name;
-    double readerBefore;  // mpv's reader variant told before the start (0: none)
+    double reader;  // mpv's reader variant told before (0: none)
     double chosen;
     double observed;
     double indicatedBitrate;
@@ -24,33 +24,21 @@ TEST(MpvAccessLogTest, TheFirstEntryComesWithTheFirstFrame) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     MpvAccessLog log;
-    // Before the start, nothing is logged.
-    EXPECT_FALSE(log.readerVariant(c.readerBefore, false, c.observed).has_value());
-    EXPECT_FALSE(log.variantChosen(c.chosen, c.observed).has_value());
-    const auto entry = log.playbackStarted(c.chosen, c.observed);
-    ASSERT_TRUE(entry.has_value());
-    EXPECT_EQ(entry->indicatedBitrate, c.indicatedBitrate);
-    EXPECT_EQ(entry->observedBitrate, c.observedBitrate);
-    EXPECT_TRUE(log.started());
-    EXPECT_FALSE(log.playbackStarted(c.chosen, c.observed).has_value());
+    log.readerVariant(c.reader);
+    const auto entry = log.entry(c.chosen, c.observed);
+    EXPECT_EQ(entry.indicatedBitrate, c.indicatedBitrate);
+    EXPECT_EQ(entry.observedBitrate, c.observedBitrate);
   }
 }
 
-// After the start: the item's own choice is logged as it switches; mpv's reader variant only
-// when the item chooses none, and only when it changed.
-TEST(MpvAccessLogTest, EachVariantChangeIsAnEntry) {
+// mpv's reader variant counts as a change only when it is known and differs.
+TEST(MpvAccessLogTest, OnlyANewReaderVariantIsAChange) {
   MpvAccessLog log;
-  log.playbackStarted(0, 0);
-  auto entry = log.readerVariant(600000, false, 0);
-  ASSERT_TRUE(entry.has_value());
-  EXPECT_EQ(entry->indicatedBitrate, 600000);
-  EXPECT_FALSE(log.readerVariant(600000, false, 0).has_value());
-  EXPECT_FALSE(log.readerVariant(0, false, 0).has_value());
-  EXPECT_FALSE(log.readerVariant(300000, true, 0).has_value());
-  entry = log.variantChosen(300000, 450000);
-  ASSERT_TRUE(entry.has_value());
-  EXPECT_EQ(entry->indicatedBitrate, 300000);
-  EXPECT_EQ(entry->observedBitrate, 450000);
+  EXPECT_FALSE(log.readerVariant(0));
+  EXPECT_TRUE(log.readerVariant(600000));
+  EXPECT_FALSE(log.readerVariant(600000));
+  EXPECT_TRUE(log.readerVariant(300000));
+  EXPECT_EQ(log.entry(0, 0).indicatedBitrate, 300000);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ struct Describing {
   NSErrorPtr error;
   std::shared_ptr<AVURLAsset> asset =
       AVURLAsset::URLAssetWithURL(*NSURL::URLWithString("http://a.test/index.m3u8"), {});
-  MpvAssetDescription description{[this] { return facts; },
+  MpvAssetDescription description{[this](const std::string&) { return facts; },
                                   [this](const std::shared_ptr<AVURLAsset>& probedAsset,
                                          MpvAssetDescription::DescriptionDone, auto) {
                                     EXPECT_EQ(probedAsset, asset);

@@ -95,16 +95,18 @@ TEST(MpvLoadedRangesTest, TheCacheIsTheLoadedRanges) {
 TEST(MpvLoadedRangesTest, ALiveStreamIsSoughtWithinItsWindow) {
   MpvLoadedRanges ranges;
   EXPECT_FALSE(ranges.masterPlaylist().has_value());
-  EXPECT_FALSE(ranges.playlistRead("http://a.test/master.m3u8",
-                                   "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nv.m3u8\n"));
+  EXPECT_FALSE(ranges
+                   .playlistRead("http://a.test/master.m3u8",
+                                 "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nv.m3u8\n")
+                   .windowMoved);
   EXPECT_EQ(ranges.masterPlaylist(), true);
-  EXPECT_TRUE(ranges.playlistRead("http://a.test/v.m3u8", livePlaylist(0, 5)));
+  EXPECT_TRUE(ranges.playlistRead("http://a.test/v.m3u8", livePlaylist(0, 5)).windowMoved);
   EXPECT_TRUE(ranges.liveWindowOpen());
   // Another variant's playlist does not move the window.
-  EXPECT_FALSE(ranges.playlistRead("http://a.test/w.m3u8", livePlaylist(0, 6)));
+  EXPECT_FALSE(ranges.playlistRead("http://a.test/w.m3u8", livePlaylist(0, 6)).windowMoved);
   ASSERT_TRUE(ranges.window().has_value());
   EXPECT_EQ(*ranges.window(), (std::pair<double, double>{0, 6}));
-  EXPECT_TRUE(ranges.playlistRead("http://a.test/v.m3u8", livePlaylist(1, 5)));
+  EXPECT_TRUE(ranges.playlistRead("http://a.test/v.m3u8", livePlaylist(1, 5)).windowMoved);
   EXPECT_EQ(*ranges.window(), (std::pair<double, double>{0, 8}));
   ranges.readCacheState(CacheState({{0, 7}}, false).node());
   const auto reported = ranges.ranges(0);
