@@ -47,13 +47,17 @@ MpvLoadedRanges::Read MpvLoadedRanges::playlistRead(const std::string& url,
   return read;
 }
 
-MpvLoadedRanges::Ranges MpvLoadedRanges::ranges(double duration) const {
+MpvLoadedRanges::Ranges MpvLoadedRanges::ranges(double duration, bool readerAtEnd) const {
   Ranges ranges;
   for (const auto& [start, end] : cached_) {
     // The demuxer's cache reaches a little past the last frame: nothing is loaded beyond the
     // item's end.
     const double last = duration > 0 ? std::min(end, duration) : end;
     if (last > start) ranges.loaded.push_back(rangeOf(std::max(start, 0.0), last));
+  }
+  if (readerAtEnd && duration > 0 && !ranges.loaded.empty()) {
+    ranges.loaded.back() = CMTimeRangeFromTimeToTime(
+        ranges.loaded.back().start, CMTimeMakeWithSeconds(duration, kNanosPerSecond));
   }
   if (duration > 0) return ranges;
   // A live stream can be sought within its playlist's window, as far as it has grown (or,
@@ -63,6 +67,19 @@ MpvLoadedRanges::Ranges MpvLoadedRanges::ranges(double duration) const {
     ranges.seekable = std::vector<CMTimeRange>{rangeOf(window->first, window->second)};
   }
   return ranges;
+}
+
+std::optional<std::vector<CMTimeRange>> MpvLoadedRanges::loadedTo(std::vector<CMTimeRange> loaded,
+                                                                  double end) {
+  const CMTime endTime = CMTimeMakeWithSeconds(end, kNanosPerSecond);
+  if (end <= 0 ||
+      (!loaded.empty() && CMTimeCompare(CMTimeRangeGetEnd(loaded.back()), endTime) >= 0)) {
+    return std::nullopt;
+  }
+  const CMTime start = loaded.empty() ? kCMTimeZero : loaded.back().start;
+  if (loaded.empty()) loaded.emplace_back();
+  loaded.back() = CMTimeRangeFromTimeToTime(start, endTime);
+  return loaded;
 }
 
 bool MpvLoadedRanges::changed(const std::vector<CMTimeRange>& now,

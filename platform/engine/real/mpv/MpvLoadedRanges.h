@@ -37,8 +37,14 @@ class MpvLoadedRanges {
     // A live stream's (absent for media with a known end).
     std::optional<std::vector<CMTimeRange>> seekable;
   };
-  // The ranges to report for media of `duration` seconds (0: live, no known end).
-  Ranges ranges(double duration) const;
+  // The ranges to report for media of `duration` seconds (0: live, no known end). Once the
+  // reader has read to the end of the media (`readerAtEnd`), the range it read last holds
+  // the rest of the media: its last packet is a frame short of the end, where playback stops.
+  Ranges ranges(double duration, bool readerAtEnd) const;
+  // `loaded` with its last range reaching `end` (seconds, > 0), when it falls short; absent
+  // when it reaches it already.
+  static std::optional<std::vector<CMTimeRange>> loadedTo(std::vector<CMTimeRange> loaded,
+                                                          double end);
   // Whether ranges `now` differ from those reported `before` by more than a step: the cache
   // grows continuously, and the item reports steps, not bytes.
   static bool changed(const std::vector<CMTimeRange>& now, const std::vector<CMTimeRange>& before);

@@ -520,10 +520,11 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
       break;
     case kCacheState: {
       if (!present) break;
-      const bool readerAtEnd = ranges_.readCacheState(*static_cast<const mpv_node*>(property.data));
+      const bool readerMoved =
+          seeks_.readerAtEnd(ranges_.readCacheState(*static_cast<const mpv_node*>(property.data)));
       if (loaded_) reportCacheRanges();
       // An end that came while the reader was still fetching is judged now.
-      if (seeks_.readerAtEnd(readerAtEnd) && readerAtEnd && seeks_.atEnd() && !seeks_.pending()) {
+      if (readerMoved && seeks_.readerAtEnd() && seeks_.atEnd() && !seeks_.pending()) {
         reportEndIfReached();
       }
       break;
@@ -702,7 +703,14 @@ void MpvPlayback::reportEndIfReached() {
       fail(FfmpegErrors::endedEarly());
       break;
     case MpvSeekState::EndVerdict::Ended:
-      if (auto item = item_.lock()) item->reportPlayedToEndTime();
+      if (auto item = item_.lock()) {
+        // Played to its end, the item has read its media up to there, whatever mpv's cache
+        // told last (it tells a few times a second, and a fast item ends between two reports).
+        if (auto loaded = MpvLoadedRanges::loadedTo(item->loadedTimeRanges.get(), end)) {
+          item->loadedTimeRanges = *loaded;
+        }
+        item->reportPlayedToEndTime();
+      }
       break;
   }
 }
@@ -852,7 +860,7 @@ void MpvPlayback::deliverRenditionCues(double position) {
 void MpvPlayback::reportCacheRanges() {
   auto item = item_.lock();
   if (!item) return;
-  auto ranges = ranges_.ranges(timeline_.duration());
+  auto ranges = ranges_.ranges(timeline_.duration(), seeks_.readerAtEnd());
   if (MpvLoadedRanges::changed(ranges.loaded, item->loadedTimeRanges.get())) {
     item->loadedTimeRanges = ranges.loaded;
   }

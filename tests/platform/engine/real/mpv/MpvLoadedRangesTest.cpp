@@ -75,18 +75,19 @@ std::string livePlaylist(int first, int count) {
 TEST(MpvLoadedRangesTest, TheCacheIsTheLoadedRanges) {
   MpvLoadedRanges ranges;
   EXPECT_TRUE(ranges.readCacheState(CacheState({{-0.1, 3}, {5, 10.4}}, true).node()));
-  auto reported = ranges.ranges(10);
+  auto reported = ranges.ranges(10, false);
   EXPECT_EQ(seconds(reported.loaded), (std::vector<std::pair<double, double>>{{0, 3}, {5, 10}}));
   EXPECT_FALSE(reported.seekable.has_value());
   EXPECT_FALSE(ranges.readCacheState(CacheState({{0, 4}}, false).node()));
-  EXPECT_EQ(seconds(ranges.ranges(10).loaded), (std::vector<std::pair<double, double>>{{0, 4}}));
+  EXPECT_EQ(seconds(ranges.ranges(10, false).loaded),
+            (std::vector<std::pair<double, double>>{{0, 4}}));
   // Steps, not bytes.
-  const auto before = ranges.ranges(10).loaded;
+  const auto before = ranges.ranges(10, false).loaded;
   EXPECT_FALSE(MpvLoadedRanges::changed(before, before));
   ranges.readCacheState(CacheState({{0, 4.2}}, false).node());
-  EXPECT_FALSE(MpvLoadedRanges::changed(ranges.ranges(10).loaded, before));
+  EXPECT_FALSE(MpvLoadedRanges::changed(ranges.ranges(10, false).loaded, before));
   ranges.readCacheState(CacheState({{0, 4.5}}, false).node());
-  EXPECT_TRUE(MpvLoadedRanges::changed(ranges.ranges(10).loaded, before));
+  EXPECT_TRUE(MpvLoadedRanges::changed(ranges.ranges(10, false).loaded, before));
   EXPECT_TRUE(MpvLoadedRanges::changed({}, before));
 }
 
@@ -109,7 +110,7 @@ TEST(MpvLoadedRangesTest, ALiveStreamIsSoughtWithinItsWindow) {
   EXPECT_TRUE(ranges.playlistRead("http://a.test/v.m3u8", livePlaylist(1, 5)).windowMoved);
   EXPECT_EQ(*ranges.window(), (std::pair<double, double>{0, 8}));
   ranges.readCacheState(CacheState({{0, 7}}, false).node());
-  const auto reported = ranges.ranges(0);
+  const auto reported = ranges.ranges(0, false);
   ASSERT_TRUE(reported.seekable.has_value());
   EXPECT_EQ(seconds(*reported.seekable), (std::vector<std::pair<double, double>>{{0, 8}}));
   EXPECT_EQ(seconds(reported.loaded), (std::vector<std::pair<double, double>>{{0, 7}}));
@@ -125,10 +126,30 @@ TEST(MpvLoadedRangesTest, ALiveStreamIsSoughtWithinItsWindow) {
 TEST(MpvLoadedRangesTest, WithoutAWindowTheCacheIsSeekable) {
   MpvLoadedRanges ranges;
   ranges.readCacheState(CacheState({{2, 9}}, false).node());
-  const auto reported = ranges.ranges(0);
+  const auto reported = ranges.ranges(0, false);
   ASSERT_TRUE(reported.seekable.has_value());
   EXPECT_EQ(seconds(*reported.seekable), (std::vector<std::pair<double, double>>{{2, 9}}));
   EXPECT_FALSE(ranges.liveWindowOpen());
+}
+
+// Once the reader has read to the end, the last range holds the rest of the media; an item
+// played to its end has its media loaded up to there.
+TEST(MpvLoadedRangesTest, TheEndOfTheMediaIsLoadedOnceReadOrPlayed) {
+  MpvLoadedRanges ranges;
+  ranges.readCacheState(CacheState({{0, 3}, {5, 9.96}}, true).node());
+  EXPECT_EQ(seconds(ranges.ranges(10, true).loaded),
+            (std::vector<std::pair<double, double>>{{0, 3}, {5, 10}}));
+  EXPECT_EQ(seconds(ranges.ranges(10, false).loaded),
+            (std::vector<std::pair<double, double>>{{0, 3}, {5, 9.96}}));
+  const auto loaded = ranges.ranges(10, false).loaded;
+  auto toEnd = MpvLoadedRanges::loadedTo(loaded, 10);
+  ASSERT_TRUE(toEnd.has_value());
+  EXPECT_EQ(seconds(*toEnd), (std::vector<std::pair<double, double>>{{0, 3}, {5, 10}}));
+  EXPECT_FALSE(MpvLoadedRanges::loadedTo(*toEnd, 10).has_value());
+  toEnd = MpvLoadedRanges::loadedTo({}, 4);
+  ASSERT_TRUE(toEnd.has_value());
+  EXPECT_EQ(seconds(*toEnd), (std::vector<std::pair<double, double>>{{0, 4}}));
+  EXPECT_FALSE(MpvLoadedRanges::loadedTo(loaded, 0).has_value());
 }
 
 }  // namespace
