@@ -1,0 +1,87 @@
+#include "platform/engine/real/mpv/MpvSubtitleRenditions.h"
+
+#include "platform/engine/real/hls/HlsSubtitleSegments.h"
+
+std::vector<std::vector<std::string>> MpvSubtitleRenditions::read(
+    const std::vector<std::string>& playlists) {
+  std::vector<std::vector<std::string>> renditions;
+  for (const auto& playlist : playlists) {
+    renditions.push_back(HlsSubtitleSegments::read(playlist, &HlsSubtitleSegments::readLocal));
+  }
+  return renditions;
+}
+
+bool MpvSubtitleRenditions::request(std::size_t count) {
+  if (requested_) return false;
+  requested_ = true;
+  loading_ = count;
+  return true;
+}
+
+std::vector<std::string> MpvSubtitleRenditions::documentsOf(
+    const std::vector<std::vector<std::string>>& renditions, double mediaStart) {
+  std::vector<std::string> documents;
+  for (const auto& segments : renditions) {
+    documents.push_back("memory://" + HlsSubtitleDocument::assemble(segments, mediaStart));
+    cues_.push_back(HlsSubtitleDocument::cues(segments, mediaStart));
+  }
+  urls_ = documents;
+  return documents;
+}
+
+void MpvSubtitleRenditions::added() {
+  if (loading_ > 0) --loading_;
+}
+
+void MpvSubtitleRenditions::notAdded(std::size_t index) {
+  if (index < urls_.size()) urls_[index].clear();
+  added();
+}
+
+std::vector<std::optional<int>> MpvSubtitleRenditions::trackIds(const Value& trackList) const {
+  std::vector<bool> taken(trackList.is_array() ? trackList.size() : 0, false);
+  std::vector<std::optional<int>> ids;
+  for (const auto& url : urls_) {
+    std::optional<int> id;
+    for (std::size_t i = 0; i < taken.size() && !url.empty(); ++i) {
+      const Value& track = trackList[i];
+      if (taken[i] || !track.is_object() || track.value("type", "") != "sub" ||
+          track.value("external-filename", "") != url || !track.contains("id") ||
+          !track["id"].is_number_integer()) {
+        continue;
+      }
+      taken[i] = true;
+      id = track["id"].get<int>();
+      break;
+    }
+    ids.push_back(id);
+  }
+  return ids;
+}
+
+const std::vector<MpvSubtitleRenditions::Cue>* MpvSubtitleRenditions::cues(
+    std::size_t index) const {
+  return index < cues_.size() ? &cues_[index] : nullptr;
+}
+
+std::vector<std::string> MpvSubtitleRenditions::advance(const std::vector<Cue>& cues,
+                                                        double position) {
+  std::vector<std::string> texts;
+  if (clock_ && position < *clock_) return texts;
+  if (clock_) {
+    for (const auto& cue : cues) {
+      if (cue.start <= *clock_ || cue.start > position) continue;
+      texts.push_back(cue.text);
+      if (cue.end <= position) texts.emplace_back();
+    }
+  }
+  clock_ = position;
+  // The text of the moment: the cues under way, in order, one line after another.
+  std::string text;
+  for (const auto& cue : cues) {
+    if (cue.start > position || cue.end <= position) continue;
+    text += (text.empty() ? "" : "\n") + cue.text;
+  }
+  texts.push_back(std::move(text));
+  return texts;
+}
