@@ -800,7 +800,8 @@ void MpvPlayback::applyTrackSelection() {
     // A paused item's frame shows a subtitle file chosen now only once mpv shows the frame
     // again (now and then it shows it without): it is sought where it is.
     const bool stillFrame = loaded_ && rate_ == 0 && !seeks_.pending() && !refreshingAt_;
-    if (stillFrame && *next.subtitle != "no" && source_ && isPlainLocalFile(*source_)) {
+    if (stillFrame && *next.subtitle != "no" && source_ && isPlainLocalFile(*source_) &&
+        !source_->subtitleFiles().empty()) {
       const double at = CMTimeGetSeconds(currentTime());
       refreshingAt_ = at;
       core_->commandAsync(kRenditionsRefreshed,
