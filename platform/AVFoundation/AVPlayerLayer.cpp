@@ -39,7 +39,9 @@ void AVPlayerLayer::setSubtitleInset(double share) {
 
 bool AVPlayerLayer::hasLiveContent() const {
   const auto item = player_ ? player_->currentItem.get() : nullptr;
-  return (item && item->playback()) || drewPicture_;
+  MediaPlayback* playback = item ? item->playback() : nullptr;
+  // A picture that went needs its place drawn again too.
+  return playback ? playback->hasNewPicture() : drewPicture_;
 }
 
 void AVPlayerLayer::drawInContext(const CGBitmapContext& context, const CGRect& rect) const {

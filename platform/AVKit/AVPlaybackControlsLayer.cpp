@@ -155,7 +155,8 @@ void drawPanel(const CGBitmapContext& context, const CGRect& rect, double s,
 }  // namespace
 
 void AVPlaybackControlsLayer::controlsChanged() {
-  CARenderServer::setNeedsRender();
+  // A change of the layer: the compositor draws its place again.
+  contentsChanged();
 }
 
 double AVPlaybackControlsLayer::barShare(const CGRect& bounds) {

@@ -35,6 +35,8 @@ class MpvPicture {
   // Draws the current frame into `rect` of `context`; false while mpv has shown no frame.
   bool draw(const CGBitmapContext& context, const CGRect& rect,
             const MediaPlayback::PictureOptions& options);
+  // Whether mpv announced a frame that no drawing has taken yet.
+  bool hasNewFrame() const { return frameWaiting_; }
 
  private:
   struct Announcer;

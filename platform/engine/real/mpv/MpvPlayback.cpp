@@ -413,6 +413,10 @@ bool MpvPlayback::drawPicture(const CGBitmapContext& context, const CGRect& rect
   return picture_ && !failed_ && picture_->draw(context, rect, options);
 }
 
+bool MpvPlayback::hasNewPicture() const {
+  return picture_ && !failed_ && picture_->hasNewFrame();
+}
+
 void MpvPlayback::drain() {
   // Reports can make the component let the item (and so this playback) go: hold it.
   auto item = item_.lock();
