@@ -41,7 +41,7 @@ bool AVPlayerLayer::hasLiveContent() const {
   const auto item = player_ ? player_->currentItem.get() : nullptr;
   MediaPlayback* playback = item ? item->playback() : nullptr;
   // A picture that went needs its place drawn again too.
-  return playback ? playback->hasNewPicture() : drewPicture_;
+  return drawAgain_ || (playback ? playback->hasNewPicture() : drewPicture_);
 }
 
 void AVPlayerLayer::drawInContext(const CGBitmapContext& context, const CGRect& rect) const {
@@ -54,7 +54,8 @@ void AVPlayerLayer::drawInContext(const CGBitmapContext& context, const CGRect& 
                                         MediaPlayback::PictureOptions{
                                             .gravity = videoGravity_,
                                             .subtitleInset = subtitleInset_});
-  if (!drewPicture_ && claimedOpaque) {
+  drawAgain_ = !drewPicture_ && claimedOpaque;
+  if (drawAgain_) {
     // The renderer skipped what lies below this layer: draw it once more without it.
     context.fill(rect, 0);
     CARenderServer::setNeedsRender();

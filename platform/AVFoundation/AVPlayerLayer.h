@@ -50,5 +50,7 @@ class AVPlayerLayer : public CALayer {
   double subtitleInset_ = 0;
   // Whether the last rendering had a picture to show.
   mutable bool drewPicture_ = false;
+  // The last rendering lost the picture it had claimed: the next one draws the place again.
+  mutable bool drawAgain_ = false;
   AVPlayerDisplayReadiness readiness_{readyForDisplay};
 };
