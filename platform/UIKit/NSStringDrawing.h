@@ -36,6 +36,6 @@ CGImage imageOfText(const std::string& text, const NSStringDrawingAttributes& at
 CGSize sizeOfText(const std::string& text, const NSStringDrawingAttributes& attributes,
                   CGFloat width);
 
-inline constexpr int kLargestSide = 8192;
+inline constexpr int kLargestSide = 4096;  // a 4K screen's width and more
 
 }  // namespace NSStringDrawing
