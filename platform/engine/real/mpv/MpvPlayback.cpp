@@ -269,7 +269,7 @@ bool MpvPlayback::drawPicture(const CGBitmapContext& context, const CGRect& rect
 }
 
 bool MpvPlayback::hasNewPicture() const {
-  return picture_ && !failed_ && picture_->hasNewFrame();
+  return !failed_ && core_.hasNewPicture();
 }
 
 void MpvPlayback::drain() {
