@@ -43,6 +43,13 @@ std::shared_ptr<BundleRuntime> BundleRuntime::make(
 
 BundleRuntime::~BundleRuntime() = default;
 
+void BundleRuntime::replaceEngine(std::unique_ptr<ScriptEngine> engine) {
+  assertMainQueue();
+  engine_.reset();
+  engine_ = std::move(engine);
+  if (engine_) engine_->setRuntime(weak_from_this());
+}
+
 bool BundleRuntime::loadBundle() {
   assertMainQueue();
   if (!bundleURL_) return false;
