@@ -38,6 +38,8 @@ class MpvCoreLink {
   const MpvHandle* handle() const { return handle_.get(); }
   bool drawPicture(const CGBitmapContext& context, const CGRect& rect,
                    const MediaPlayback::PictureOptions& options) const;
+  // Whether the picture has a frame that no drawing has taken yet.
+  bool hasNewPicture() const { return picture_ && picture_->hasNewFrame(); }
 
   // The player's volume, a linear gain from 0 to 1 (0.5 is half the amplitude, 6 dB down),
   // and mute. mpv's volume is a percentage on a cubic curve (its gain is (volume / 100)^3):
