@@ -18,6 +18,7 @@
 #include "runtime/LogLine.h"
 #include "runtime/PayloadText.h"
 #include "runtime/ScriptPrelude.h"
+#include "runtime/ScriptValueReader.h"
 
 // The C API has no public way to hear of a promise rejected without a handler. The engine
 // tracks them itself (the language's host rejection tracker) and, once its promise jobs
@@ -79,19 +80,6 @@ JSValueRef fromJSON(JSContextRef context, const std::string& json) {
   const JsString text(json);
   JSValueRef value = JSValueMakeFromJSONString(context, text.get());
   return value ? value : JSValueMakeNull(context);
-}
-
-// A script value as the runtime's Value, through its JSON form: `undefined` and functions
-// become null, numbers that are not finite become null. Absent when the script's own
-// conversion (toJSON, a cycle) threw; `exception` then holds the error.
-std::optional<Value> toValue(JSContextRef context, JSValueRef value, JSValueRef* exception) {
-  JSStringRef json = JSValueCreateJSONString(context, value, 0, exception);
-  if (*exception) return std::nullopt;
-  if (!json) return Value(nullptr);
-  const std::string text = JsString::adopt(json).utf8();
-  Value parsed = Value::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded()) return std::nullopt;
-  return parsed;
 }
 
 // The view tag a script value names; a number no tag can be (not finite, or beyond the
@@ -188,7 +176,9 @@ struct JscNatives {
     if (!engine) return JSValueMakeUndefined(context);
     const ViewTag tag = tagOf(context, argument(context, count, arguments, 0));
     const std::string name = stringOf(context, argument(context, count, arguments, 1));
-    const auto value = toValue(context, argument(context, count, arguments, 2), exception);
+    const auto value =
+        engine->valueReader_->read(context, argument(context, count, arguments, 2),
+                                   "the value of property \"" + name + "\"", exception);
     if (*exception) return JSValueMakeUndefined(context);
     std::optional<std::string> error;
     if (!value) {
@@ -292,7 +282,8 @@ struct JscNatives {
       if (m.name == name) method = &m;
     }
     if (!method) return throwTypeError(context, *engine, fullName + " is not a command", exception);
-    const auto values = toValue(context, argument(context, count, arguments, 2), exception);
+    const auto values = engine->valueReader_->read(context, argument(context, count, arguments, 2),
+                                                   "the arguments of " + fullName, exception);
     if (*exception) return JSValueMakeUndefined(context);
     if (!values || !values->is_array()) {
       return throwTypeError(context, *engine, "the arguments of " + fullName + " cannot be read",
@@ -450,6 +441,7 @@ JscEngine::JscEngine(ConsoleWriter console, std::function<void(int)> finish)
   JSObjectRef global = JSContextGetGlobalObject(context_);
   typeError_ = property(context_, global, "TypeError");
   JSValueProtect(context_, typeError_);
+  valueReader_ = std::make_unique<ScriptValueReader>(context_, typeError_);
   enterFunction_ = JSObjectMakeFunctionWithCallback(context_, nullptr, JscNatives::runWork);
   JSValueProtect(context_, enterFunction_);
   JSValueRef exception = nullptr;
@@ -528,6 +520,7 @@ JscEngine::~JscEngine() {
   JSValueUnprotect(context_, deliverNumbersFunction_);
   JSValueUnprotect(context_, enterFunction_);
   JSValueUnprotect(context_, typeError_);
+  valueReader_.reset();
   engines().erase(context_);
   JSGlobalContextRelease(context_);
 }
