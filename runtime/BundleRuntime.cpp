@@ -168,6 +168,8 @@ void BundleRuntime::removeView(ViewTag tag) {
   if (it == views_.end()) return;
   auto view = it->second.view;
   views_.erase(it);
+  if (auto* root = dynamic_cast<RootView*>(view->superview().get()))
+    root->stopFollowingBounds(*view);
   view->removeFromSuperview();
 }
 
