@@ -6,12 +6,13 @@
 
 #include "platform/Foundation/NSHTTPCookieStorage.h"
 #include "platform/Foundation/NSURLSession.h"
+#include "platform/engine/real/HttpFailures.h"
 #include "platform/engine/real/HttpRequestRules.h"
 #include "platform/engine/real/HttpUpstream.h"
 
 namespace {
 
-constexpr std::size_t kMaxBody = 256U * 1024 * 1024;
+constexpr std::size_t kMaxBody = CurlURLLoader::kMaxBody;
 
 void initialiseOnce() {
   static std::once_flag once;
@@ -84,7 +85,11 @@ namespace {
 // Collects an answer's body, up to kMaxBody.
 class BodyReceiver : public HttpUpstream::Receiver {
  public:
-  bool head(const HttpUpstream::Head&) override { return true; }
+  // A body announced larger than the limit is not read at all.
+  bool head(const HttpUpstream::Head& head) override {
+    tooLarge = head.contentLength && *head.contentLength > kMaxBody;
+    return !tooLarge;
+  }
   bool body(const char* bytes, std::size_t length) override {
     if (data.size() + length > kMaxBody) {
       tooLarge = true;
@@ -98,9 +103,7 @@ class BodyReceiver : public HttpUpstream::Receiver {
 };
 
 NSErrorPtr tooLargeError() {
-  return error(NSURLErrorDataLengthExceedsMaximum,
-               "The requested resource exceeds the maximum size allowed.",
-               "The answer is larger than 256 MiB.");
+  return HttpFailures::tooLarge("file", kMaxBody);
 }
 
 // A local file, read with libcurl's file reader.

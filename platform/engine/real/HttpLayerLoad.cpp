@@ -120,7 +120,10 @@ class HttpLayerExchange : public HttpUpstream::Receiver {
     return true;
   }
 
+  bool stopped() const override { return load_.cancelled(); }
+
   bool body(const char* bytes, std::size_t length) override {
+    if (load_.cancelled()) return false;
     load_.countTransfer(transfer_, length);
     std::string_view chunk(bytes, length);
     const std::size_t skipped = static_cast<std::size_t>(std::min<std::uint64_t>(skip_, length));
@@ -136,7 +139,11 @@ class HttpLayerExchange : public HttpUpstream::Receiver {
     }
     if (playlist_) {
       held_.append(chunk);
-      return held_.size() <= kMaxPlaylist;
+      if (held_.size() <= kMaxPlaylist) return true;
+      limitBroken_ = HttpFailures::tooLarge("playlist", kMaxPlaylist);
+      held_.clear();
+      held_.shrink_to_fit();
+      return false;
     }
     if (!headSent_ && !sendHead()) return false;
     if (!held_.empty()) {
@@ -168,6 +175,8 @@ class HttpLayerExchange : public HttpUpstream::Receiver {
   }
 
   bool readerGone() const { return readerGone_; }
+  // The limit the answer broke, when it broke one (the transfer was stopped for it).
+  const NSErrorPtr& limitBroken() const { return limitBroken_; }
   bool headSeen() const { return headSeen_; }
   bool sentAnything() const { return headSent_; }
 
@@ -240,6 +249,7 @@ class HttpLayerExchange : public HttpUpstream::Receiver {
   bool knownLength_ = false;
   bool readerGone_ = false;
   bool headSeen_ = false;
+  NSErrorPtr limitBroken_;
 };
 
 HttpLayerLoad::HttpLayerLoad(std::string path, std::string address, const std::string& url,
@@ -282,20 +292,25 @@ bool HttpLayerLoad::serve(std::size_t index, const std::string& range, const Sen
   const std::uint64_t firstByte = firstByteOf(range);
   HttpUpstream::Outcome outcome;
   bool answerStarted = false;
+  NSErrorPtr limitBroken;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     HttpLayerExchange exchange(*this, index, firstByte, send);
     outcome = HttpUpstream::fetch(*url, rules_, range, exchange);
+    limitBroken = exchange.limitBroken();
     if (!exchange.headSeen()) countRequests(outcome.requests);
-    // A reader that went away (a seek, a closed player) is no failure.
-    if (exchange.readerGone()) return false;
+    // A reader that went away (a seek, a closed player), or an owner, is no failure.
+    if (exchange.readerGone() || cancelled()) return false;
     if (!outcome.error && !outcome.stoppedByReceiver) return exchange.finish();
     // Once the reader has part of the answer, another attempt cannot be joined to it.
     answerStarted = exchange.sentAnything();
     const bool retryable = outcome.status == 0 || outcome.status >= 500;
     if (answerStarted || !retryable || outcome.stoppedByReceiver) break;
   }
-  // Stopped without an error: a playlist larger than the layer reads.
-  recordFailure(outcome.error ? outcome.error : HttpFailures::forStatus(502), index == 0);
+  // Stopped without an error: an answer over one of the layer's limits.
+  recordFailure(outcome.error ? outcome.error
+                : limitBroken ? limitBroken
+                              : HttpFailures::forStatus(502),
+                index == 0);
   if (answerStarted) return false;
   send(emptyAnswer(outcome.status >= 400 ? outcome.status : 502));
   return false;

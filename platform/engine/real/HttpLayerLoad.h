@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -61,6 +62,11 @@ class HttpLayerLoad {
   // Called with the upstream URL and the text (as the server wrote it) of each HLS playlist a
   // reader gets, before the reader has it, on a layer thread. Must not block.
   void setPlaylistHandler(std::function<void(const std::string&, const std::string&)> handler);
+  // The owner has let go (HttpLayer::open's handle does this): what the load is fetching
+  // stops at once, and its paths answer 404. Any thread.
+  void cancel() { cancelled_ = true; }
+  bool cancelled() const { return cancelled_; }
+
   // No handler is called once this returns (one running meanwhile is waited for): the owner
   // calls it before it goes, as the layer's threads may still serve the load after that.
   void forgetHandlers();
@@ -84,6 +90,7 @@ class HttpLayerLoad {
   void countTransfer(std::uint64_t transfer, std::size_t bytes);
   void endTransfer(std::uint64_t transfer);
 
+  std::atomic<bool> cancelled_{false};
   const std::string path_;
   const std::string address_;
   const HttpRequestRules rules_;
