@@ -1,9 +1,11 @@
 #include "platform/engine/real/EngineLibraryLog.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -31,6 +33,16 @@ void ffmpegLine(void* context, int level, const char* format, va_list arguments)
   std::string text(line);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   if (!text.empty()) EngineLibraryLog::write("ffmpeg: " + text);
+}
+
+struct LayerURLs {
+  std::string prefix;
+  std::function<std::optional<std::string>(const std::string&)> upstreamOf;
+};
+
+std::shared_ptr<const LayerURLs>& layerURLsSlot() {
+  static std::shared_ptr<const LayerURLs> urls;
+  return urls;
 }
 
 bool isURLCharacter(char c) {
@@ -61,7 +73,43 @@ void write(const std::string& line) {
     std::lock_guard lock(handlerMutex());
     handler = handlerSlot();
   }
-  if (handler) (*handler)(withoutQueries(line));
+  if (handler) (*handler)(withoutQueries(withoutLayerURLs(line)));
+}
+
+void setLayerURLs(std::string prefix,
+                  std::function<std::optional<std::string>(const std::string&)> upstreamOf) {
+  auto urls =
+      std::make_shared<const LayerURLs>(LayerURLs{std::move(prefix), std::move(upstreamOf)});
+  std::lock_guard lock(handlerMutex());
+  layerURLsSlot() = std::move(urls);
+}
+
+std::string withoutLayerURLs(const std::string& text) {
+  std::shared_ptr<const LayerURLs> urls;
+  {
+    std::lock_guard lock(handlerMutex());
+    urls = layerURLsSlot();
+  }
+  if (!urls || urls->prefix.empty()) return text;
+  std::string out;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t found = text.find(urls->prefix, at);
+    if (found == std::string::npos) break;
+    // The layer's paths hold letters, digits, "/", ".", "-" and "_" only.
+    std::size_t end = found + urls->prefix.size();
+    while (end < text.size() &&
+           (std::isalnum(static_cast<unsigned char>(text[end])) ||
+            std::string_view("/._-").find(text[end]) != std::string_view::npos)) {
+      ++end;
+    }
+    out.append(text, at, found - at);
+    const auto upstream = urls->upstreamOf(text.substr(found, end - found));
+    out += upstream ? *upstream : std::string("(a URL of the player's network layer)");
+    at = end;
+  }
+  out.append(text, at, std::string::npos);
+  return out;
 }
 
 std::string withoutQueries(const std::string& text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 // Where the log lines of the libraries the real engine runs (FFmpeg's and mpv's warnings and
@@ -15,8 +16,17 @@ void install(std::function<void(const std::string&)> handler);
 // Takes FFmpeg's log over again: mpv installs its own while a core lives and gives it back
 // to FFmpeg's default (standard error) when its last core goes.
 void claimFfmpegLog();
-// Hands one line to the handler (query strings stripped). Any thread.
+// Hands one line to the handler (the layer's URLs replaced, query strings stripped). Any
+// thread.
 void write(const std::string& line);
+// The HTTP layer's own URLs ("http://127.0.0.1:<port>/..."): `prefix`, and the content
+// server's URL each stands for. A line names that URL (without its query) in place of the
+// layer's, whose path is a secret of the process; an unknown one becomes
+// "(a URL of the player's network layer)". Any thread.
+void setLayerURLs(std::string prefix,
+                  std::function<std::optional<std::string>(const std::string&)> upstreamOf);
+// `text` with every URL of the layer named by what it stands for (see setLayerURLs).
+std::string withoutLayerURLs(const std::string& text);
 // `text` with every URL's query string and fragment removed.
 std::string withoutQueries(const std::string& text);
 

@@ -219,6 +219,20 @@ std::string plainText(const std::string& text) {
 
 }  // namespace
 
+HlsSubtitleDocument::Read HlsSubtitleDocument::read(const std::vector<std::string>& segments,
+                                                    double mediaStart) {
+  Read read;
+  read.document = "WEBVTT\n\n";
+  for (const auto& cue : cuesOf(segments, mediaStart)) {
+    read.document += timestampText(cue.start) + " --> " + timestampText(cue.end);
+    if (!cue.settings.empty()) read.document += " " + cue.settings;
+    read.document += "\n" + cue.text + "\n\n";
+    read.cues.push_back({static_cast<double>(cue.start) / 1000, static_cast<double>(cue.end) / 1000,
+                         plainText(cue.text)});
+  }
+  return read;
+}
+
 std::vector<HlsSubtitleDocument::Cue> HlsSubtitleDocument::cues(
     const std::vector<std::string>& segments, double mediaStart) {
   std::vector<HlsSubtitleDocument::Cue> cues;

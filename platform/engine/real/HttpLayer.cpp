@@ -19,7 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/engine/real/EngineLibraryLog.h"
 #include "platform/engine/real/HttpLayerLoad.h"
+#include "platform/engine/real/HttpReaderRequest.h"
 
 namespace {
 
@@ -54,66 +56,6 @@ bool sendAll(int connection, std::string_view bytes) {
   return true;
 }
 
-std::string lowercase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-struct ReaderRequest {
-  std::string method;
-  std::string target;
-  std::string range;
-  bool close = false;
-};
-
-ReaderRequest parseHead(const std::string& head) {
-  ReaderRequest request;
-  const auto lineEnd = head.find("\r\n");
-  const std::string line = head.substr(0, lineEnd);
-  const auto space = line.find(' ');
-  const auto secondSpace = line.find(' ', space == std::string::npos ? space : space + 1);
-  if (space == std::string::npos || secondSpace == std::string::npos) return request;
-  request.method = line.substr(0, space);
-  request.target = line.substr(space + 1, secondSpace - space - 1);
-  request.close = line.substr(secondSpace + 1) == "HTTP/1.0";
-  std::size_t at = lineEnd == std::string::npos ? head.size() : lineEnd + 2;
-  while (at < head.size()) {
-    auto end = head.find("\r\n", at);
-    if (end == std::string::npos) end = head.size();
-    const std::string field = head.substr(at, end - at);
-    at = end + 2;
-    const auto colon = field.find(':');
-    if (colon == std::string::npos) continue;
-    const std::string name = lowercase(field.substr(0, colon));
-    std::string value = field.substr(colon + 1);
-    value.erase(0, value.find_first_not_of(" \t"));
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
-    if (name == "range") request.range = value;
-    if (name == "connection" && lowercase(value) == "close") request.close = true;
-    // A request with a body is not one of a reader's; its connection is not kept.
-    if (name == "content-length" && value != "0") request.close = true;
-    if (name == "transfer-encoding") request.close = true;
-  }
-  return request;
-}
-
-// "/<path>/<index>/<name>": the load's path and the index.
-bool parseTarget(const std::string& target, std::string& path, std::size_t& index) {
-  if (!target.starts_with('/')) return false;
-  const auto first = target.find('/', 1);
-  if (first == std::string::npos) return false;
-  const auto second = target.find('/', first + 1);
-  if (second == std::string::npos || second == first + 1 || second - first - 1 > 9) return false;
-  path = target.substr(1, first - 1);
-  const std::string number = target.substr(first + 1, second - first - 1);
-  if (!std::all_of(number.begin(), number.end(), [](unsigned char c) { return std::isdigit(c); })) {
-    return false;
-  }
-  index = std::stoul(number);
-  return true;
-}
-
 }  // namespace
 
 HttpLayer& HttpLayer::shared() {
@@ -138,6 +80,9 @@ HttpLayer::HttpLayer() {
     return;
   }
   address_ = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  // The libraries' log lines name the content server's URL, never the layer's.
+  EngineLibraryLog::setLayerURLs(address_,
+                                 [this](const std::string& url) { return upstreamURLFor(url); });
   spare_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   std::thread([this] { acceptLoop(); }).detach();
 }
@@ -159,6 +104,25 @@ std::shared_ptr<HttpLayerLoad> HttpLayer::find(const std::string& path) {
   auto it = loads_.find(path);
   auto load = it == loads_.end() ? nullptr : it->second.lock();
   return load && !load->cancelled() ? load : nullptr;
+}
+
+std::optional<std::string> HttpLayer::upstreamURLFor(const std::string& url) {
+  if (!url.starts_with(address_)) return std::nullopt;
+  std::string path;
+  std::size_t index = 0;
+  if (!HttpReaderRequest::parseTarget(url.substr(address_.size()), path, index)) {
+    return std::nullopt;
+  }
+  std::shared_ptr<HttpLayerLoad> load;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = loads_.find(path);
+    if (it != loads_.end()) load = it->second.lock();
+  }
+  if (!load) return std::nullopt;
+  auto upstream = load->upstreamURL(index);
+  if (!upstream || upstream->empty()) return std::nullopt;
+  return upstream->substr(0, upstream->find_first_of("?#"));
 }
 
 std::size_t HttpLayer::servingConnections() const {
@@ -258,7 +222,7 @@ bool HttpLayer::admit(int connection, const std::string& buffer) {
     refuse(connection, "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\n\r\n");
     return true;
   }
-  const ReaderRequest request = parseHead(buffer.substr(0, end));
+  const HttpReaderRequest request = HttpReaderRequest::parse(buffer.substr(0, end));
   std::string path;
   std::size_t index = 0;
   if (request.method != "GET") {
@@ -266,7 +230,7 @@ bool HttpLayer::admit(int connection, const std::string& buffer) {
            "HTTP/1.1 405 Method Not Allowed\r\nAllow: GET\r\nContent-Length: 0\r\n\r\n");
     return true;
   }
-  if (!parseTarget(request.target, path, index) || !find(path)) {
+  if (!HttpReaderRequest::parseTarget(request.target, path, index) || !find(path)) {
     refuse(connection, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
     return true;
   }
@@ -315,7 +279,7 @@ void HttpLayer::serveConnection(int connection, std::string buffer) {
       }
       buffer.append(chunk, static_cast<std::size_t>(received));
     }
-    const ReaderRequest request = parseHead(buffer.substr(0, end));
+    const HttpReaderRequest request = HttpReaderRequest::parse(buffer.substr(0, end));
     buffer.erase(0, end + 4);
     std::string path;
     std::size_t index = 0;
@@ -325,7 +289,8 @@ void HttpLayer::serveConnection(int connection, std::string buffer) {
       sendAll(connection,
               "HTTP/1.1 405 Method Not Allowed\r\nAllow: GET\r\nContent-Length: 0\r\n\r\n");
       keep = false;
-    } else if (!parseTarget(request.target, path, index) || !(load = find(path))) {
+    } else if (!HttpReaderRequest::parseTarget(request.target, path, index) ||
+               !(load = find(path))) {
       // A finished load's reader may still ask; anything else has no business here.
       sendAll(connection, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
       keep = false;

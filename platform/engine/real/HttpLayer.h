@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,9 @@ class HttpLayer {
 
   // "http://127.0.0.1:<port>"
   const std::string& address() const { return address_; }
+  // The content server's URL (without its query) a URL of the layer stands for; absent for
+  // one of no live load.
+  std::optional<std::string> upstreamURLFor(const std::string& url);
   // Connections with a thread of their own now.
   std::size_t servingConnections() const;
 

@@ -35,6 +35,8 @@ class HttpLayerLoad {
   // The load's URL for `upstreamURL` (the same URL each time it is asked); the empty string
   // stands for a URI that could not be resolved, whose URL answers 404.
   std::string localURLFor(const std::string& upstreamURL);
+  // The index-th URL (empty for one that could not be resolved); absent for no such URL.
+  std::optional<std::string> upstreamURL(std::size_t index) const;
 
   // Answers a reader's GET of the load's `index`th URL with the Range field `range` (empty
   // without one). False when the connection cannot carry another request.
@@ -75,8 +77,6 @@ class HttpLayerLoad {
   friend class HttpLayerExchange;
   using Clock = std::chrono::steady_clock;
 
-  // The index-th URL (empty for one that could not be resolved); absent for no such URL.
-  std::optional<std::string> upstreamURL(std::size_t index) const;
   void recordFailure(NSErrorPtr error, bool ofSource);
   void playlistRead(const std::string& url, const std::string& text);
   void countRequests(int requests);

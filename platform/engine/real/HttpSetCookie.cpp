@@ -85,9 +85,11 @@ std::optional<HttpSetCookie> HttpSetCookie::parse(const std::string& field,
       const bool covers = host == domain || (!isIPAddress(host) && host.size() > domain.size() &&
                                              host.ends_with("." + domain));
       if (!covers) return std::nullopt;
-      if (host != domain && !isIPAddress(host) &&
-          psl_is_cookie_domain_acceptable(publicSuffixes(), host.c_str(), domain.c_str()) != 1) {
-        return std::nullopt;
+      // A public suffix names no site: a cookie for it would go to every site under it. Set
+      // by that very host, it is the host's own cookie (RFC 6265 section 5.3, step 5).
+      if (!isIPAddress(host) && psl_is_public_suffix(publicSuffixes(), domain.c_str())) {
+        if (host != domain) return std::nullopt;
+        continue;
       }
       result.cookie.domain = host == domain && isIPAddress(host) ? host : "." + domain;
     } else if (name == "path") {

@@ -53,6 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "http://www.example.co.uk/", std::nullopt},
         SetCookieCase{"APrivatePublicSuffixIsNoDomain", "s=1; Domain=github.io",
                       "https://someone.github.io/", std::nullopt},
+        SetCookieCase{"APublicSuffixsOwnHostKeepsItsOwn", "s=1; Domain=com", "http://com/",
+                      NSHTTPCookie{"s", "1", "com", "/", false}},
         SetCookieCase{"ARegistrableDomainUnderOne", "s=1; Domain=example.co.uk",
                       "http://www.example.co.uk/x",
                       NSHTTPCookie{"s", "1", ".example.co.uk", "/", false}},
