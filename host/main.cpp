@@ -1,12 +1,10 @@
 #include <malloc.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -61,12 +59,17 @@ bool installRealEngine(const KavriAppOptions& options) {
 }
 }  // namespace
 
+// Malloc arenas for the whole process, whatever the number of processors.
+constexpr int kMallocArenas = 2;
+
 int main(int argc, char* argv[]) {
   // The C library gives threads that allocate at once arenas of their own, up to eight per
   // processor, and keeps what each arena once held. The real engine runs a dozen threads for
-  // every playing element: with an arena per processor, a grid of twelve elements takes about
-  // 40 MiB less.
-  mallopt(M_ARENA_MAX, static_cast<int>(std::max(1U, std::thread::hardware_concurrency())));
+  // every playing element, so the arenas, not the elements, would decide the memory: twelve
+  // elements took 189 MiB with an arena per processor on two processors and 225 MiB on
+  // fifteen. Two arenas bound it on every machine (the main thread and the playing cores'
+  // threads rarely allocate at the same moment, and the benchmarks saw no CPU cost).
+  mallopt(M_ARENA_MAX, kMallocArenas);
   auto parsed = KavriAppOptions::parse(std::vector<std::string>(argv + 1, argv + argc));
   if (auto* problem = std::get_if<std::string>(&parsed)) {
     std::fprintf(stderr, "kavri-app: %s\n%s", problem->c_str(), KavriAppOptions::usage());

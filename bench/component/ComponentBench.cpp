@@ -236,6 +236,14 @@ BENCHMARK(BM_ScriptEngineStart)->Unit(benchmark::kMillisecond);
 // One run of kavri-app with `arguments`: the time from its start to its first standard output
 // line equal to `line`, its exit status and its peak resident memory. Absent when it could not
 // be started.
+//
+// The peak is the application's own. The kernel keeps a process's peak across `exec`, and a
+// child spawned from this process starts with this process's memory counted (a spawned child
+// shares it until `exec`, a forked one has it copied), so the child's own `ru_maxrss` is at
+// least the benchmark's peak. GNU time is small: kavri-app runs as its child, and the peak
+// time writes is kavri-app's, on top of time's own few hundred kilobytes at most.
+const char* const kGnuTime = "/usr/bin/time";  // Debian's package "time"
+
 struct ApplicationRun {
   double secondsToLine = -1;  // negative when the line never came
   int status = -1;
@@ -251,8 +259,13 @@ std::optional<ApplicationRun> runApplication(std::vector<std::string> arguments,
   posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  const std::filesystem::path peakFile =
+      std::filesystem::temp_directory_path() /
+      ("kavri-bench-peak-" + std::to_string(getpid()) + ".txt");
+  std::vector<std::string> measured{kGnuTime, "--format=%M", "--output=" + peakFile.string()};
+  measured.insert(measured.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
-  for (auto& argument : arguments) argv.push_back(argument.data());
+  for (auto& argument : measured) argv.push_back(argument.data());
   argv.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
@@ -278,7 +291,13 @@ std::optional<ApplicationRun> runApplication(std::vector<std::string> arguments,
   rusage usage{};
   if (wait4(pid, &status, 0, &usage) != pid) return std::nullopt;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024;  // kilobytes on Linux
+  // time exits with the application's status, and writes the application's peak in kilobytes.
+  double peakKiB = 0;
+  std::ifstream(peakFile) >> peakKiB;
+  std::filesystem::remove(peakFile);
+  if (peakKiB <= 0) return std::nullopt;
+  run.peakMiB = peakKiB / 1024;
+  // The usage of a waited child includes the children it waited for: time's and kavri-app's.
   run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   return run;
@@ -329,8 +348,9 @@ BENCHMARK_CAPTURE(BM_ApplicationStartToFirstStatement, real, std::string("real")
 
 // A grid of `count` elements playing the sample (640x360, 25 fps, H.264 and AAC) at once on the
 // real engine, headless, for five seconds once all have loaded: the whole process's peak memory
-// (target for twelve: under 200 MiB) and its CPU time, start and loads included, as a share of
-// one core per element over those five seconds (target: under 5 %).
+// (target for twelve: under 180 MiB, on any number of processors) and its CPU time, start and
+// loads included, as a share of one core per element over those five seconds (target: under
+// 5 %).
 void BM_GridPlaysTheSample(benchmark::State& state) {
   namespace fs = std::filesystem;
   const auto count = static_cast<int>(state.range(0));
@@ -382,7 +402,7 @@ void BM_GridPlaysTheSample(benchmark::State& state) {
   state.counters["process_peak_MiB"] = peaks[peaks.size() / 2];
   state.counters["core_percent_per_element"] = shares[shares.size() / 2];
   if (count == 12) {
-    state.counters["target_process_peak_MiB"] = 200;
+    state.counters["target_process_peak_MiB"] = 180;
     state.counters["target_core_percent_per_element"] = 5;
   }
 }

@@ -3,8 +3,8 @@
 #include <mpv/client.h>
 
 #include "platform/AVFoundation/AVPlayerItem.h"
-#include "platform/engine/real/MpvHandle.h"
 #include "platform/engine/real/RealEngine.h"
+#include "platform/engine/real/mpv/MpvHandle.h"
 
 namespace {
 

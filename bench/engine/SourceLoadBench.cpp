@@ -43,8 +43,8 @@
 #include "platform/AVFoundation/AVPlayer.h"
 #include "platform/AVFoundation/AVPlayerItem.h"
 #include "platform/core/ApplicationRunLoop.h"
-#include "platform/engine/real/MpvHandle.h"
 #include "platform/engine/real/RealEngine.h"
+#include "platform/engine/real/mpv/MpvHandle.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/TestRuntime.h"
 

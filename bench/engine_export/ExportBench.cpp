@@ -22,8 +22,8 @@
 #include "platform/AVFoundation/AVVideoComposition.h"
 #include "platform/CoreImage/CIFilter.h"
 #include "platform/core/ApplicationRunLoop.h"
-#include "platform/engine/real/FfmpegExport.h"
-#include "platform/engine/real/VideoFilterNames.h"
+#include "platform/engine/real/ffmpeg/FfmpegExport.h"
+#include "platform/engine/real/ffmpeg/VideoFilterNames.h"
 #include "tests/support/FilteringComposition.h"
 
 namespace {

@@ -23,8 +23,8 @@
 
 #include "bench/BenchSupport.h"
 #include "platform/core/ApplicationRunLoop.h"
-#include "platform/engine/real/MpvHandle.h"
 #include "platform/engine/real/RealEngine.h"
+#include "platform/engine/real/mpv/MpvHandle.h"
 #include "tests/support/OriginHttpServer.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/TestRuntime.h"

@@ -22,8 +22,8 @@
 #include "bench/BenchSupport.h"
 #include "platform/AVFoundation/AVLayerVideoGravity.h"
 #include "platform/core/ApplicationRunLoop.h"
-#include "platform/engine/real/MpvHandle.h"
-#include "platform/engine/real/MpvPicture.h"
+#include "platform/engine/real/mpv/MpvHandle.h"
+#include "platform/engine/real/mpv/MpvPicture.h"
 
 namespace {
 

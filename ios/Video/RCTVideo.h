@@ -204,6 +204,15 @@ class RCTVideo : public UIView,
   void handlePictureInPictureEnter() override;
   void handlePictureInPictureExit() override;
   void handleRestoreUserInterfaceForPictureInPictureStop() override;
+  // The person's pause or play with the playback controls becomes the view's own paused
+  // state, so that the next applyModifiers keeps it.
+  void handleControlsPlayStateChoice(bool paused) override;
+  // The person's choice in the track panel becomes the view's selection (by the option's
+  // index; "disabled" for subtitles off), kept by later applyModifiers, and the script
+  // hears the track lists again.
+  void handleControlsMediaOptionChoice(
+      const AVMediaCharacteristic& characteristic,
+      const std::shared_ptr<AVMediaSelectionOption>& option) override;
   void handleTimeUpdate(CMTime time) override;
   void handleReadyForDisplay(const ReadyForDisplaySource& object,
                              const ObservedChange<bool>& change) override;

@@ -67,6 +67,12 @@ void RCTVideo::setPaused(bool paused) {
   _paused = paused;
 }
 
+void RCTVideo::handleControlsPlayStateChoice(bool paused) {
+  assertMainQueue();
+  // The player already plays or pauses; the view takes the person's word as its own.
+  setPaused(paused);
+}
+
 void RCTVideo::setMuted(bool muted) {
   assertMainQueue();
   _muted = muted;

@@ -1,6 +1,7 @@
 // Reporting: load, progress, end and failure; track selection and the track, subtitle,
 // metadata and player-state reports. Main queue only: the observer delivers every change,
 // notification and time tick there, and the tasks here run there.
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -13,6 +14,8 @@
 #include "ios/Video/Features/RCTVideoUtils.h"
 #include "ios/Video/RCTVideo.h"
 #include "ios/Video/RCTVideoPlayerViewController.h"
+#include "platform/AVFoundation/AVAsset.h"
+#include "platform/AVFoundation/AVMediaSelectionGroup.h"
 #include "platform/AVFoundation/AVPlayer.h"
 #include "platform/AVFoundation/AVPlayerItemNotifications.h"
 #include "platform/AVFoundation/AVPlayerLayer.h"
@@ -414,6 +417,31 @@ void RCTVideo::setSelectedTextTrackCriteria(const std::optional<SelectedTrackCri
   }
 }
 
+void RCTVideo::handleControlsMediaOptionChoice(
+    const AVMediaCharacteristic& characteristic,
+    const std::shared_ptr<AVMediaSelectionOption>& option) {
+  assertMainQueue();
+  const auto asset = _playerItem ? _playerItem->asset() : nullptr;
+  const auto group = asset ? asset->mediaSelectionGroupForMediaCharacteristic(characteristic)
+                           : nullptr;
+  if (!group) return;
+  Value criteria{{"type", "disabled"}};
+  const auto& options = group->options();
+  if (const auto at = std::find(options.begin(), options.end(), option);
+      option && at != options.end()) {
+    criteria = Value{{"type", "index"}, {"value", std::to_string(at - options.begin())}};
+  } else if (option) {
+    return;  // not one of the item's options
+  }
+  if (characteristic == AVMediaCharacteristicAudible) {
+    setSelectedAudioTrackCriteria(SelectedTrackCriteria(criteria));
+    if (_onAudioTracks) reportAudioTracks(weakVideo());
+  } else if (characteristic == AVMediaCharacteristicLegible) {
+    setSelectedTextTrackCriteria(SelectedTrackCriteria(criteria));
+    if (_onTextTracks) reportTextTracks(weakVideo());
+  }
+}
+
 // --- Track, subtitle and metadata reports ---
 
 void RCTVideo::handleTracksChange(
@@ -488,7 +516,13 @@ void RCTVideo::handlePlaybackRateChange(const std::shared_ptr<AVPlayer>& player,
 void RCTVideo::handleVolumeChange(const std::shared_ptr<AVPlayer>& player,
                                   const ObservedChange<float>& change) {
   assertMainQueue();
-  if (!_player || !_onVolumeChange) return;
+  if (!_player) return;
+  // A volume the view did not write came from the person (the desktop's media controls):
+  // the view keeps it, so the next applyModifiers does not take it back.
+  const float volume = _player->volume.get();
+  const float written = _muted && !_controls ? 0.0F : _volume;
+  if (player == _player && volume != written && std::isfinite(volume)) _volume = volume;
+  if (!_onVolumeChange) return;
   if (change.oldValue && player && *change.oldValue == player->volume.get()) return;
   _onVolumeChange(Value{{"volume", floatValue(_player->volume.get())}, {"target", viewTagValue()}});
 }

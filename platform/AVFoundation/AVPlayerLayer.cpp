@@ -1,5 +1,7 @@
 #include "platform/AVFoundation/AVPlayerLayer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "platform/AVFoundation/AVPlayer.h"
@@ -28,8 +30,10 @@ void AVPlayerLayer::setVideoGravity(const AVLayerVideoGravity& gravity) {
   CARenderServer::setNeedsRender();
 }
 
-void AVPlayerLayer::setShowsPlaybackControls(bool shows) {
-  showsPlaybackControls_ = shows;
+void AVPlayerLayer::setSubtitleInset(double share) {
+  const double inset = std::isfinite(share) ? std::clamp(share, 0.0, 0.9) : 0.0;
+  if (inset == subtitleInset_) return;
+  subtitleInset_ = inset;
   CARenderServer::setNeedsRender();
 }
 
@@ -42,7 +46,7 @@ void AVPlayerLayer::drawInContext(const CGBitmapContext& context, const CGRect& 
       playback && playback->drawPicture(context, rect,
                                         MediaPlayback::PictureOptions{
                                             .gravity = videoGravity_,
-                                            .showsPlaybackControls = showsPlaybackControls_});
+                                            .subtitleInset = subtitleInset_});
   if (!drewPicture_ && claimedOpaque) {
     // The renderer skipped what lies below this layer: draw it once more without it.
     context.fill(rect, 0);

@@ -24,9 +24,11 @@ class AVPlayerLayer : public CALayer {
   // A string that names no gravity is ignored (the gravity stays as it was).
   void setVideoGravity(const AVLayerVideoGravity& gravity);
 
-  // The engine's transport controls over the picture (the player view controller's layer).
-  bool showsPlaybackControls() const { return showsPlaybackControls_; }
-  void setShowsPlaybackControls(bool shows);
+  // The share of the layer's height, from the bottom, that something drawn over the picture
+  // covers (a player view controller's transport bar): the subtitles the engine draws go
+  // above it. 0 (the default) leaves them where the engine puts them; clamped to 0..0.9.
+  double subtitleInset() const { return subtitleInset_; }
+  void setSubtitleInset(double share);
 
   // Draws the current picture of the player's current item, fitted by the gravity; nothing
   // while the player has no item or the item no picture.
@@ -42,7 +44,7 @@ class AVPlayerLayer : public CALayer {
  private:
   std::shared_ptr<AVPlayer> player_;
   AVLayerVideoGravity videoGravity_ = AVLayerVideoGravityResizeAspect;
-  bool showsPlaybackControls_ = false;
+  double subtitleInset_ = 0;
   // Whether the last rendering had a picture to show.
   mutable bool drewPicture_ = false;
   AVPlayerDisplayReadiness readiness_{readyForDisplay};

@@ -54,6 +54,9 @@ class MediaPlayback {
     AVLayerVideoGravity gravity = AVLayerVideoGravityResizeAspect;
     // The engine's own transport controls drawn over the picture.
     bool showsPlaybackControls = false;
+    // The share of the height at the bottom that the application draws over (0 to 0.9): the
+    // engine's subtitles go above it.
+    double subtitleInset = 0;
   };
   // Draws the item's current picture into `rect` of `context` (black where the picture
   // leaves room) and answers true; false, drawing nothing, while there is no picture to

@@ -6,11 +6,13 @@
 #include "platform/AVFoundation/AVLayerVideoGravity.h"
 #include "platform/AVFoundation/AVPlayerDisplayReadiness.h"
 #include "platform/AVFoundation/AVPlayerLayer.h"
+#include "platform/AVKit/AVPlaybackControls.h"
 #include "platform/AVKit/AVPlayerViewControllerDelegate.h"
 #include "platform/UIKit/UIViewController.h"
 #include "platform/core/Observable.h"
 
 class AVPlayer;
+class AVPlaybackControlsLayer;
 
 // The system player interface: shows a player's video with the playback controls. Made
 // with std::make_shared; holds its player strongly and its delegate weakly. Main queue only.
@@ -18,11 +20,14 @@ class AVPlayer;
 // The content overlay view, between the video and the controls, is made with the
 // controller's view (when view() is first asked) and always covers that view's bounds;
 // before the view is loaded there is none. The picture is drawn by a player layer at the
-// bottom of the view's layer, with the engine's transport controls while
-// showsPlaybackControls is true.
+// bottom of the view's layer; while showsPlaybackControls is true the controller's own
+// playback controls (AVPlaybackControls: the transport bar and the track panel) are drawn
+// above everything else in its view, and the subtitles the engine draws move up above the
+// bar while it shows.
 class AVPlayerViewController : public UIViewController {
  public:
-  AVPlayerViewController() = default;
+  AVPlayerViewController();
+  ~AVPlayerViewController() override;
 
   const std::shared_ptr<AVPlayer>& player() const { return player_; }
   // Null detaches the picture; readyForDisplay then becomes false.
@@ -51,13 +56,15 @@ class AVPlayerViewController : public UIViewController {
 
   void loadView() override;
 
-  // The remote, while the controls are shown (showsPlaybackControls; the view can then
-  // become focused): play/pause and select pause a playing player and play a paused one,
-  // the left and right arrows skip 10 seconds back and forward, and menu dismisses the
-  // controller when it is presented. Other presses, and every press while the controls are
-  // hidden, go on along the responder chain.
+  // The remote, while showsPlaybackControls (the view can then become focused): the
+  // controls take the presses (AVPlaybackControls says which); menu that the controls do not
+  // take dismisses the controller when it is presented. The rest, and every press while
+  // showsPlaybackControls is false, go on along the responder chain.
   void pressesBegan(UIPressType type) override;
-  static constexpr double kSkipInterval = 10.0;
+  static constexpr double kSkipInterval = AVPlaybackControls::kSkipInterval;
+
+  // The playback controls: what they show now (for tests and for the layer that draws them).
+  const AVPlaybackControls& playbackControls() const { return *controls_; }
 
   // What the system does with picture in picture, for tests: each calls the delegate's
   // method synchronously (nothing when there is no delegate), whatever
@@ -70,6 +77,7 @@ class AVPlayerViewController : public UIViewController {
 
  private:
   std::shared_ptr<AVPlayerViewController> self();
+  void controlsChanged();
 
   std::shared_ptr<AVPlayer> player_;
   bool showsPlaybackControls_ = true;
@@ -77,6 +85,8 @@ class AVPlayerViewController : public UIViewController {
   bool allowsPictureInPicturePlayback_ = true;
   std::shared_ptr<UIView> contentOverlayView_;
   std::shared_ptr<AVPlayerLayer> playerLayer_;
+  std::shared_ptr<AVPlaybackControlsLayer> controlsLayer_;
+  std::unique_ptr<AVPlaybackControls> controls_;
   ObservationHandle viewFrameObservation_;
   std::weak_ptr<AVPlayerViewControllerDelegate> delegate_;
   std::shared_ptr<std::vector<bool>> restoreCompletions_ = std::make_shared<std::vector<bool>>();

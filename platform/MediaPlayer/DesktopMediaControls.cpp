@@ -34,7 +34,7 @@ constexpr std::int64_t kJumpMicroseconds = 1'500'000;
 constexpr double kMicroseconds = 1e6;
 
 // The two interfaces as the desktop's media player interface defines them, without what
-// the application cannot do (track lists, playlists, volume, loop and shuffle).
+// the application cannot do (track lists, playlists, loop and shuffle).
 constexpr const char* kIntrospection = R"(<node>
   <interface name="org.mpris.MediaPlayer2">
     <method name="Raise"/>
@@ -70,14 +70,15 @@ constexpr const char* kIntrospection = R"(<node>
     <property name="CanPause" type="b" access="read"/>
     <property name="CanSeek" type="b" access="read"/>
     <property name="CanControl" type="b" access="read"/>
+    <property name="Volume" type="d" access="readwrite"/>
   </interface>
 </node>)";
 
 // The player properties that PropertiesChanged carries (Position never does: the desktop
 // reads it when it needs it, and hears of jumps through Seeked).
 const std::vector<std::string>& changingPlayerProperties() {
-  static const std::vector<std::string> names = {"PlaybackStatus", "Rate",     "Metadata",
-                                                 "CanPlay",        "CanPause", "CanSeek"};
+  static const std::vector<std::string> names = {"PlaybackStatus", "Rate",    "Metadata", "CanPlay",
+                                                 "CanPause",       "CanSeek", "Volume"};
   return names;
 }
 
@@ -123,6 +124,12 @@ struct DesktopMediaControlsCallbacks {
       g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No property %s", name);
     }
     return value;
+  }
+  static gboolean setProperty(GDBusConnection*, const gchar*, const gchar*, const gchar* interface,
+                              const gchar* name, GVariant* value, GError** error, gpointer self) {
+    if (static_cast<DesktopMediaControls*>(self)->setProperty(interface, name, value)) return TRUE;
+    g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_PROPERTY_READ_ONLY, "%s cannot be set", name);
+    return FALSE;
   }
 };
 
@@ -241,7 +248,7 @@ void DesktopMediaControls::connected(GDBusConnection* connection, GError* error)
   connection_ = connection;
   static const GDBusInterfaceVTable vtable = {&DesktopMediaControlsCallbacks::methodCall,
                                               &DesktopMediaControlsCallbacks::getProperty,
-                                              nullptr,
+                                              &DesktopMediaControlsCallbacks::setProperty,
                                               {}};
   pump_.withContext([&] {
     rootRegistration_ = g_dbus_connection_register_object(
@@ -460,7 +467,35 @@ GVariant* DesktopMediaControls::property(const std::string& interface,
   if (name == "CanPause") return g_variant_new_boolean(canPause());
   if (name == "CanSeek") return g_variant_new_boolean(canSeek());
   if (name == "CanControl") return g_variant_new_boolean(TRUE);
+  if (name == "Volume") return g_variant_new_double(volume());
   return nullptr;
+}
+
+double DesktopMediaControls::volume() const {
+  const float volume = infoValue<float>(info_, MPNowPlayingInfoPropertyPlaybackVolume).value_or(1.0F);
+  return std::isfinite(volume) ? std::clamp(static_cast<double>(volume), 0.0, 1.0) : 1.0;
+}
+
+bool DesktopMediaControls::setProperty(const std::string& interface, const std::string& name,
+                                       GVariant* value) {
+  if (interface != kPlayerInterface || name != "Volume") return false;
+  if (!g_variant_is_of_type(value, G_VARIANT_TYPE_DOUBLE)) return false;
+  const double asked = g_variant_get_double(value);
+  if (std::isnan(asked)) return false;
+  // The standard lets a player go above 1; this one's gain ends at the recording's level,
+  // and below 0 is silence.
+  const auto volume = static_cast<float>(std::clamp(asked, 0.0, 1.0));
+  if (info_.empty()) return true;
+  const auto statuses =
+      MPRemoteCommandCenter::sharedCommandCenter().changePlaybackVolumeCommand().sendVolume(volume);
+  if (std::find(statuses.begin(), statuses.end(), MPRemoteCommandHandlerStatusSuccess) ==
+      statuses.end()) {
+    return true;
+  }
+  // Shown at once, as the application took it, rather than at its next refresh.
+  info_[MPNowPlayingInfoPropertyPlaybackVolume] = volume;
+  emitChangedProperties();
+  return true;
 }
 
 void DesktopMediaControls::emitChangedProperties() {

@@ -25,8 +25,8 @@ typedef struct _GError GError;                                // NOLINT(moderniz
 // (MPRIS 2) defines it: the name org.mpris.MediaPlayer2.kavri.instance<pid> and the object
 // /org/mpris/MediaPlayer2 with the org.mpris.MediaPlayer2 and org.mpris.MediaPlayer2.Player
 // interfaces. What MPNowPlayingInfoCenter holds becomes the player's properties, with
-// PropertiesChanged as it changes; the desktop's requests (play, pause, seek, position)
-// become the commands of MPRemoteCommandCenter, sent on the main queue. When reception ends
+// PropertiesChanged as it changes; the desktop's requests (play, pause, seek, position, a
+// new Volume) become the commands of MPRemoteCommandCenter, sent on the main queue. When reception ends
 // the name is released. When the bus cannot be reached, the application hears it once through
 // DesktopMediaControlsUnreachableNotification and everything else works as before.
 //
@@ -95,6 +95,8 @@ class DesktopMediaControls {
   void pause();
   void playPause();
   void seekBy(std::int64_t offsetMicroseconds);
+  // The desktop writing a property (only Volume can be written); false for any other.
+  bool setProperty(const std::string& interface, const std::string& name, GVariant* value);
   void setPosition(const std::string& trackId, std::int64_t positionMicroseconds);
   // Sends the scrubbing command to `target` microseconds.
   void scrubTo(std::int64_t target);
@@ -104,6 +106,8 @@ class DesktopMediaControls {
   std::int64_t position() const;
   std::optional<std::int64_t> length() const;
   bool isPlaying() const;
+  // The published volume, 1 when none is published.
+  double volume() const;
   bool canPlay() const;
   bool canPause() const;
   bool canSeek() const;

@@ -27,6 +27,10 @@ inline const std::string MPNowPlayingInfoPropertyDefaultPlaybackRate =
     "MPNowPlayingInfoPropertyDefaultPlaybackRate";
 inline const std::string MPNowPlayingInfoPropertyIsLiveStream =
     "MPNowPlayingInfoPropertyIsLiveStream";
+// The desktop's own: the player's volume as a linear gain from 0 to 1 (float), for the
+// desktop's media controls to show and set (MPChangePlaybackVolumeCommand).
+inline const std::string MPNowPlayingInfoPropertyPlaybackVolume =
+    "MPNowPlayingInfoPropertyPlaybackVolume";
 
 // The value under `key` when it is there and of type T; null otherwise.
 template <class T>

@@ -8,7 +8,8 @@ MPRemoteCommandCenter& MPRemoteCommandCenter::sharedCommandCenter() {
 
 std::size_t MPRemoteCommandCenter::totalTargetCount() const {
   return play_.targetCount() + pause_.targetCount() + togglePlayPause_.targetCount() +
-         skipForward_.targetCount() + skipBackward_.targetCount() + changePosition_.targetCount();
+         skipForward_.targetCount() + skipBackward_.targetCount() + changePosition_.targetCount() +
+         changeVolume_.targetCount();
 }
 
 void MPRemoteCommandCenter::resetForTesting() {
@@ -16,7 +17,8 @@ void MPRemoteCommandCenter::resetForTesting() {
   for (MPRemoteCommand* command : {&center.play_, &center.pause_, &center.togglePlayPause_,
                                    static_cast<MPRemoteCommand*>(&center.skipForward_),
                                    static_cast<MPRemoteCommand*>(&center.skipBackward_),
-                                   static_cast<MPRemoteCommand*>(&center.changePosition_)}) {
+                                   static_cast<MPRemoteCommand*>(&center.changePosition_),
+                                   static_cast<MPRemoteCommand*>(&center.changeVolume_)}) {
     command->reset();
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/MediaPlayer/MPChangePlaybackPositionCommand.h"
+#include "platform/MediaPlayer/MPChangePlaybackVolumeCommand.h"
 #include "platform/MediaPlayer/MPRemoteCommand.h"
 #include "platform/MediaPlayer/MPSkipIntervalCommand.h"
 
@@ -19,6 +20,7 @@ class MPRemoteCommandCenter {
   MPSkipIntervalCommand& skipForwardCommand() { return skipForward_; }
   MPSkipIntervalCommand& skipBackwardCommand() { return skipBackward_; }
   MPChangePlaybackPositionCommand& changePlaybackPositionCommand() { return changePosition_; }
+  MPChangePlaybackVolumeCommand& changePlaybackVolumeCommand() { return changeVolume_; }
 
   // Handlers on every command together; lets tests prove that nothing is left installed.
   std::size_t totalTargetCount() const;
@@ -33,4 +35,5 @@ class MPRemoteCommandCenter {
   MPSkipIntervalCommand skipForward_;
   MPSkipIntervalCommand skipBackward_;
   MPChangePlaybackPositionCommand changePosition_;
+  MPChangePlaybackVolumeCommand changeVolume_;
 };

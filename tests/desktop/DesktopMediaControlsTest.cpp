@@ -265,6 +265,51 @@ TEST_F(DesktopMediaControlsTest, TheDesktopsCommandsReachThePlayerAndTheScriptHe
   EXPECT_EQ(heardPlayingStates().back(), true);
 }
 
+TEST_F(DesktopMediaControlsTest, TheDesktopsVolumeIsThePlayersAndTheViewKeepsIt) {
+  ASSERT_TRUE(bus.problem().empty()) << bus.problem();
+  ViewTag tag = playingView(kClip, {{"title", "Clip"}});
+  runtime->listen(tag, "onVolumeChange");
+  runtime->setProperty(tag, "volume", 0.8);
+  loop.runUntilIdle();
+  ASSERT_TRUE(waitFor([&] { return controls->ownsName(); }));
+  loop.advance(250ms);  // the next refresh publishes the script's volume
+  EXPECT_NEAR(std::stod(playerctl({"volume"})), 0.8, 1e-6);
+
+  auto heardVolumes = [&] {
+    std::vector<double> volumes;
+    for (const auto& event : runtime->events()) {
+      if (event.name == "onVolumeChange") volumes.push_back(event.body["volume"]);
+    }
+    return volumes;
+  };
+  const auto before = heardVolumes().size();
+  playerctl({"volume", "0.5"});
+  EXPECT_FLOAT_EQ(view(tag)->_player->volume.get(), 0.5F);
+  ASSERT_EQ(heardVolumes().size(), before + 1);
+  EXPECT_DOUBLE_EQ(heardVolumes().back(), 0.5);
+  EXPECT_NEAR(std::stod(playerctl({"volume"})), 0.5, 1e-6);
+  // A later property change keeps the person's volume.
+  runtime->setProperty(tag, "muted", false);
+  loop.advance(250ms);
+  EXPECT_FLOAT_EQ(view(tag)->_player->volume.get(), 0.5F);
+  EXPECT_NEAR(std::stod(playerctl({"volume"})), 0.5, 1e-6);
+  // Beyond the gain's ends: kept within 0 and 1.
+  playerctl({"volume", "1.7"});
+  EXPECT_FLOAT_EQ(view(tag)->_player->volume.get(), 1.0F);
+  playerctl({"volume", "0.25-"});
+  EXPECT_FLOAT_EQ(view(tag)->_player->volume.get(), 0.75F);
+  run({"dbus-send", "--session", "--print-reply", "--dest=" + controls->busName(),
+       "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties.Set",
+       "string:org.mpris.MediaPlayer2.Player", "string:Volume", "variant:double:-3"});
+  EXPECT_FLOAT_EQ(view(tag)->_player->volume.get(), 0.0F);
+  // The other properties stay read-only.
+  run({"dbus-send", "--session", "--print-reply", "--dest=" + controls->busName(),
+       "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties.Set",
+       "string:org.mpris.MediaPlayer2.Player", "string:Rate", "variant:double:2"},
+      std::nullopt);
+  EXPECT_FLOAT_EQ(view(tag)->_player->rate.get(), 1.0F);
+}
+
 TEST_F(DesktopMediaControlsTest, PositionsOutsideTheItemOrForAnotherTrackChangeNothing) {
   ASSERT_TRUE(bus.problem().empty()) << bus.problem();
   ViewTag tag = playingView(kClip);

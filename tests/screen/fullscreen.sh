@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The fullscreen command presents the element over the whole screen with its events; the
-# menu button dismisses it back into its frame with its events. The person's own toggle (F)
+# menu button (once the playback controls are hidden) dismisses it back into its frame with
+# its events. The person's own toggle (F)
 # makes the window cover the display and back, and the script hears no fullscreen event.
 source "$(dirname "$0")/lib.sh"
 start_xvfb 1600x900
@@ -14,6 +15,8 @@ wait_for 30 "the picture over the whole screen" over_the_screen
 cp "$WORK/full.png" "${SCREENSHOT_OUT:-/dev/null}" 2>/dev/null || true
 xdotool windowfocus --sync "$WINDOW"
 xdotool key Escape
+# Menu first hides the playback controls while they show; the next one dismisses the player.
+if ! wait_for_quiet 3 has_log_line "onVideoFullscreenPlayerDidDismiss"; then xdotool key Escape; fi
 wait_for 20 "the dismissal" has_log_line "onVideoFullscreenPlayerDidDismiss"
 has_log_line "onVideoFullscreenPlayerWillDismiss" || fail "no WillDismiss"
 has_log_line "key menu" || fail "the script did not hear the menu button"

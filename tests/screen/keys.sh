@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Keys on the window are the remote's buttons: with controls, space pauses and plays and the
 # right and left arrows skip, which the script hears through its events; every press reaches
-# the key listener by the button's name; the controls are drawn over the picture.
+# the key listener by the button's name (up and down open the track panel, where the arrows
+# move and select chooses); the playback controls are drawn over the picture.
 source "$(dirname "$0")/lib.sh"
 start_xvfb
 start_app keys.js --window
@@ -24,8 +25,8 @@ for pair in Up:upArrow Down:downArrow Left:leftArrow Right:rightArrow Return:sel
   [[ ${pair#*:} == menu ]] && continue  # menu ends the application: pressed last
   press "${pair%%:*}" "key ${pair#*:}"
 done
-# The transport controls darken a band at the bottom of the picture, where the sample's bars
-# are bright (a mean of about 0.56 without them).
+# The transport bar darkens a band at the bottom of the picture, where the sample's bars are
+# bright (a mean of about 0.56 without it).
 controls_drawn() {
   screenshot controls &&
     awk -v m="$(region_stats controls 200x16+880+668 | cut -d' ' -f2)" 'BEGIN { exit !(m < 0.3) }'

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "platform/Foundation/NSURL.h"
-#include "platform/engine/real/FfmpegErrors.h"
-#include "platform/engine/real/FfmpegInput.h"
-#include "platform/engine/real/FfmpegMediaDescription.h"
-#include "platform/engine/real/FfmpegSource.h"
-#include "platform/engine/real/HlsMasterPlaylist.h"
-#include "platform/engine/real/HlsMediaPlaylist.h"
-#include "platform/engine/real/LanguageTags.h"
+#include "platform/engine/real/ffmpeg/FfmpegErrors.h"
+#include "platform/engine/real/ffmpeg/FfmpegInput.h"
+#include "platform/engine/real/ffmpeg/FfmpegMediaDescription.h"
+#include "platform/engine/real/ffmpeg/FfmpegSource.h"
+#include "platform/engine/real/ffmpeg/LanguageTags.h"
+#include "platform/engine/real/hls/HlsMasterPlaylist.h"
+#include "platform/engine/real/hls/HlsMediaPlaylist.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

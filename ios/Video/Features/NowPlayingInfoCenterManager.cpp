@@ -11,6 +11,7 @@
 #include "platform/AVFoundation/AVMetadataItem.h"
 #include "platform/MediaPlayer/DesktopMediaControlsUnreachableNotification.h"
 #include "platform/MediaPlayer/MPChangePlaybackPositionCommandEvent.h"
+#include "platform/MediaPlayer/MPChangePlaybackVolumeCommandEvent.h"
 #include "platform/MediaPlayer/MPMediaItemArtwork.h"
 #include "platform/MediaPlayer/MPNowPlayingInfoCenter.h"
 #include "platform/UIKit/UIApplication.h"
@@ -215,6 +216,7 @@ void NowPlayingInfoCenterManager::updateNowPlayingInfo() {
       std::round(CMTimeGetSeconds(item->currentTime()));
   info[MPNowPlayingInfoPropertyPlaybackRate] = player->rate.get();
   info[MPNowPlayingInfoPropertyIsLiveStream] = isLive;
+  info[MPNowPlayingInfoPropertyPlaybackVolume] = player->volume.get();
   infoCenter.setNowPlayingInfo(std::move(info));
 }
 
@@ -270,6 +272,17 @@ void NowPlayingInfoCenterManager::registerCommandTargets() {
             player.seekToTime(CMTimeMakeWithSeconds(change->positionTime(), kPreciseTimescale));
             return MPRemoteCommandHandlerStatusSuccess;
           }));
+  // The desktop's volume is the player's (a linear gain); the view hears it as any change
+  // of the player's volume and keeps it.
+  playbackVolumeTarget_ = remoteCommandCenter_.changePlaybackVolumeCommand().addTargetWithHandler(
+      onCurrentPlayer([](AVPlayer& player, const MPRemoteCommandEvent& event) {
+        auto* change = dynamic_cast<const MPChangePlaybackVolumeCommandEvent*>(&event);
+        if (change == nullptr || !std::isfinite(change->volume())) {
+          return MPRemoteCommandHandlerStatusCommandFailed;
+        }
+        player.setVolume(std::clamp(change->volume(), 0.0F, 1.0F));
+        return MPRemoteCommandHandlerStatusSuccess;
+      }));
 }
 
 void NowPlayingInfoCenterManager::invalidateCommandTargets() {
@@ -278,6 +291,7 @@ void NowPlayingInfoCenterManager::invalidateCommandTargets() {
   remoteCommandCenter_.skipForwardCommand().removeTarget(skipForwardTarget_);
   remoteCommandCenter_.skipBackwardCommand().removeTarget(skipBackwardTarget_);
   remoteCommandCenter_.changePlaybackPositionCommand().removeTarget(playbackPositionTarget_);
+  remoteCommandCenter_.changePlaybackVolumeCommand().removeTarget(playbackVolumeTarget_);
 }
 
 void NowPlayingInfoCenterManager::findNewCurrentPlayer() {
@@ -321,4 +335,5 @@ void NowPlayingInfoCenterManager::resetForTesting() {
   manager.skipForwardTarget_.reset();
   manager.skipBackwardTarget_.reset();
   manager.playbackPositionTarget_.reset();
+  manager.playbackVolumeTarget_.reset();
 }

@@ -94,6 +94,7 @@ class NowPlayingInfoCenterManager
   MPRemoteCommandTarget skipForwardTarget_;
   MPRemoteCommandTarget skipBackwardTarget_;
   MPRemoteCommandTarget playbackPositionTarget_;
+  MPRemoteCommandTarget playbackVolumeTarget_;
   MPRemoteCommandCenter& remoteCommandCenter_ = MPRemoteCommandCenter::sharedCommandCenter();
   bool receivingRemoveControlEvents_ = false;
   std::shared_ptr<AVMetadataItem> artworkItem_;

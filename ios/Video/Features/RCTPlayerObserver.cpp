@@ -356,3 +356,17 @@ void RCTPlayerObserver::playerViewControllerRestoreUserInterfaceForPictureInPict
   handler->handleRestoreUserInterfaceForPictureInPictureStop();
   _restoreUserInterfaceForPIPStopCompletionHandler = std::move(completionHandler);
 }
+
+void RCTPlayerObserver::playerViewControllerDidChoosePlayState(
+    const std::shared_ptr<AVPlayerViewController>& /*playerViewController*/, bool paused) {
+  assertMainQueue();
+  if (auto handler = _handlers.lock()) handler->handleControlsPlayStateChoice(paused);
+}
+
+void RCTPlayerObserver::playerViewControllerDidChooseMediaOption(
+    const std::shared_ptr<AVPlayerViewController>& /*playerViewController*/,
+    const AVMediaCharacteristic& characteristic,
+    const std::shared_ptr<AVMediaSelectionOption>& option) {
+  assertMainQueue();
+  if (auto handler = _handlers.lock()) handler->handleControlsMediaOptionChoice(characteristic, option);
+}

@@ -112,6 +112,12 @@ class RCTPlayerObserver : public std::enable_shared_from_this<RCTPlayerObserver>
   void playerViewControllerRestoreUserInterfaceForPictureInPictureStop(
       const std::shared_ptr<AVPlayerViewController>& playerViewController,
       std::function<void(bool)> completionHandler) override;
+  void playerViewControllerDidChoosePlayState(
+      const std::shared_ptr<AVPlayerViewController>& playerViewController, bool paused) override;
+  void playerViewControllerDidChooseMediaOption(
+      const std::shared_ptr<AVPlayerViewController>& playerViewController,
+      const AVMediaCharacteristic& characteristic,
+      const std::shared_ptr<AVMediaSelectionOption>& option) override;
 
   // --- State, for tests ---
   double progressUpdateInterval() const { return _progressUpdateInterval; }

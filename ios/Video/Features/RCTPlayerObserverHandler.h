@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "ios/Video/Features/RCTPlayerObserverNotificationHandler.h"
+#include "platform/AVFoundation/AVMediaFormat.h"
 #include "platform/CoreGraphics/CGGeometry.h"
 #include "platform/CoreMedia/CMTime.h"
 #include "platform/core/Observable.h"
 
+class AVMediaSelectionOption;
 class AVMetadataItem;
 class AVPlayer;
 class AVPlayerItem;
@@ -38,6 +40,12 @@ class RCTPlayerObserverHandler : public RCTPlayerObserverNotificationHandler {
   virtual void handlePictureInPictureEnter() = 0;
   virtual void handlePictureInPictureExit() = 0;
   virtual void handleRestoreUserInterfaceForPictureInPictureStop() = 0;
+  // The controller's delegate: the person paused (true) or played with the playback
+  // controls, or chose an audio or subtitle option in their track panel (null: subtitles off).
+  virtual void handleControlsPlayStateChoice(bool paused) = 0;
+  virtual void handleControlsMediaOptionChoice(
+      const AVMediaCharacteristic& characteristic,
+      const std::shared_ptr<AVMediaSelectionOption>& option) = 0;
   // The periodic time observer, with the player's current time.
   virtual void handleTimeUpdate(CMTime time) = 0;
   // The layer's or the controller's readyForDisplay (new value).

@@ -2,10 +2,10 @@
 
 #include "platform/AVFoundation/AVURLAsset.h"
 #include "platform/core/RunLoop.h"
-#include "platform/engine/real/EngineLibraryLog.h"
-#include "platform/engine/real/FfmpegExport.h"
-#include "platform/engine/real/FfmpegProbe.h"
-#include "platform/engine/real/MpvPlayback.h"
+#include "platform/engine/real/ffmpeg/EngineLibraryLog.h"
+#include "platform/engine/real/ffmpeg/FfmpegExport.h"
+#include "platform/engine/real/ffmpeg/FfmpegProbe.h"
+#include "platform/engine/real/mpv/MpvPlayback.h"
 
 std::shared_ptr<RealEngine> RealEngine::install(RealEngineSettings settings) {
   auto engine = std::make_shared<RealEngine>(settings);

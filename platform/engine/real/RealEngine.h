@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "platform/AVFoundation/MediaEngine.h"
-#include "platform/engine/real/MpvPlayback.h"
 #include "platform/engine/real/RealEngineSettings.h"
-#include "platform/engine/real/SpareMpvCore.h"
+#include "platform/engine/real/mpv/MpvPlayback.h"
+#include "platform/engine/real/mpv/SpareMpvCore.h"
 
 // The engine the application plays real media with: items play with libmpv (one core per
 // item, see MpvPlayback), exports are written with the FFmpeg libraries. An asset that an

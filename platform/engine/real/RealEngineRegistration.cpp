@@ -2,9 +2,9 @@
 // module, opening the module registers it.
 
 #include "platform/AVFoundation/MediaEngineRegistry.h"
-#include "platform/engine/real/CurlURLLoader.h"
-#include "platform/engine/real/EngineLibraryLog.h"
 #include "platform/engine/real/RealEngine.h"
+#include "platform/engine/real/ffmpeg/EngineLibraryLog.h"
+#include "platform/net/CurlURLLoader.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/engine/real/HlsLiveWindow.h"
-#include "platform/engine/real/HlsMasterPlaylist.h"
-#include "platform/engine/real/HlsMediaPlaylist.h"
+#include "platform/engine/real/hls/HlsLiveWindow.h"
+#include "platform/engine/real/hls/HlsMasterPlaylist.h"
+#include "platform/engine/real/hls/HlsMediaPlaylist.h"
 
 namespace {
 

@@ -15,10 +15,11 @@
 #include <string>
 #include <thread>
 
-#include "platform/engine/real/HlsPlaylistRewriter.h"
-#include "platform/engine/real/HttpLayer.h"
-#include "platform/engine/real/HttpLayerLoad.h"
-#include "platform/engine/real/HttpSetCookie.h"
+#include "platform/engine/real/hls/HlsPlaylistFormat.h"
+#include "platform/engine/real/hls/HlsPlaylistRewriter.h"
+#include "platform/net/HttpLayer.h"
+#include "platform/net/HttpLayerLoad.h"
+#include "platform/net/HttpSetCookie.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ void serve(const std::string& answer) {
       ::close(connection);
     }
   });
-  auto load = HttpLayer::shared().open(url, HttpRequestRules(url, {}));
+  auto load = HttpLayer::shared().open(url, HttpRequestRules(url, {}), HlsPlaylistFormat::shared());
   CURL* curl = curl_easy_init();
   curl_easy_setopt(curl, CURLOPT_URL, load->entryURL().c_str());
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &discard);

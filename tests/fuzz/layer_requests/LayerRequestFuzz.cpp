@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/engine/real/HttpLayer.h"
-#include "platform/engine/real/HttpReaderRequest.h"
+#include "platform/net/HttpLayer.h"
+#include "platform/net/HttpReaderRequest.h"
 
 namespace {
 

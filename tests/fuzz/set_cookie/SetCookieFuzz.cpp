@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/Foundation/NSHTTPCookieStorage.h"
-#include "platform/engine/real/HttpRequestRules.h"
-#include "platform/engine/real/HttpSetCookie.h"
+#include "platform/net/HttpRequestRules.h"
+#include "platform/net/HttpSetCookie.h"
 
 namespace {
 

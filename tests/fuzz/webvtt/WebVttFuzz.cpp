@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/real/HlsSubtitleDocument.h"
+#include "platform/engine/real/hls/HlsSubtitleDocument.h"
 
 namespace {
 

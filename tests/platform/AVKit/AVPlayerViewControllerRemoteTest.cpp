@@ -69,9 +69,10 @@ TEST_F(AVPlayerViewControllerRemoteTest, ShownControlsTakePlayPauseAndTheSkips) 
   EXPECT_NEAR(seconds(player->currentTime()), 20, 0.01);
   application.sendPress(UIPressType::Select);
   EXPECT_EQ(player->rate.get(), 0.0F);
-  // Up and down are not the controls': they go on to the screen.
+  // Up opens the track panel: the screen hears nothing of it.
   application.sendPress(UIPressType::UpArrow);
-  EXPECT_EQ(root->heard, std::vector<std::string>{"upArrow"});
+  EXPECT_TRUE(controller->playbackControls().isPanelOpen());
+  EXPECT_TRUE(root->heard.empty());
 }
 
 TEST_F(AVPlayerViewControllerRemoteTest, HiddenControlsLeaveEveryPressToTheScreen) {
@@ -93,6 +94,10 @@ TEST_F(AVPlayerViewControllerRemoteTest,
   UIApplication::sharedApplication().sendPress(UIPressType::LeftArrow);
   loop.runUntilIdle();
   EXPECT_EQ(seconds(player->currentTime()), 0);
+  // The first menu hides the controls, the second dismisses.
+  UIApplication::sharedApplication().sendPress(UIPressType::Menu);
+  loop.runUntilIdle();
+  EXPECT_EQ(root->presentedViewController(), controller);
   UIApplication::sharedApplication().sendPress(UIPressType::Menu);
   loop.runUntilIdle();
   EXPECT_EQ(root->presentedViewController(), nullptr);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,10 +92,11 @@ TEST_F(NowPlayingInfoCenterManagerTest,
   EXPECT_TRUE(calls[1].active);
   EXPECT_TRUE(application.isReceivingRemoteControlEvents());
   EXPECT_EQ(application.remoteControlBeginCount(), 1);
-  EXPECT_EQ(commands.totalTargetCount(), 5U);
+  EXPECT_EQ(commands.totalTargetCount(), 6U);
   EXPECT_EQ(player->timeObserverCount(), 1U);
 
-  EXPECT_EQ(info().size(), 7U);
+  EXPECT_EQ(info().size(), 8U);
+  EXPECT_EQ(infoValue<float>(MPNowPlayingInfoPropertyPlaybackVolume), 1.0F);
   EXPECT_EQ(infoValue<std::string>(MPMediaItemPropertyTitle), "Asset title");
   EXPECT_EQ(infoValue<std::string>(MPMediaItemPropertyArtist), "Asset artist");
   EXPECT_EQ(infoValue<double>(MPMediaItemPropertyPlaybackDuration), 60.0);
@@ -183,7 +185,7 @@ TEST_F(NowPlayingInfoCenterManagerTest, TwoViewsTradeTheCurrentPlayerAsTheyPlayA
   // The refresh always sits on the current player only: the earlier one's was removed.
   EXPECT_EQ(first->timeObserverCount(), 1U);
   EXPECT_EQ(second->timeObserverCount(), 0U);
-  EXPECT_EQ(commands.totalTargetCount(), 5U);
+  EXPECT_EQ(commands.totalTargetCount(), 6U);
 }
 
 TEST_F(NowPlayingInfoCenterManagerTest, ThePausedCurrentPlayerIsPublishedWithRateZero) {
@@ -227,7 +229,7 @@ TEST_F(NowPlayingInfoCenterManagerTest, RemovingTheCurrentPlayerStopsItsRefreshA
   second->play();  // the remaining player becomes current once it plays
   EXPECT_EQ(manager->currentPlayer(), second);
   EXPECT_EQ(infoValue<double>(MPMediaItemPropertyPlaybackDuration), 30.0);
-  EXPECT_EQ(commands.totalTargetCount(), 5U);
+  EXPECT_EQ(commands.totalTargetCount(), 6U);
   EXPECT_EQ(second->timeObserverCount(), 1U);
   manager->removePlayer(first);  // not registered any more: nothing
   EXPECT_EQ(manager->currentPlayer(), second);
@@ -297,7 +299,7 @@ TEST_F(NowPlayingInfoCenterManagerTest, KeysTheManagerDoesNotWriteSurviveEachUpd
   loop.advance(500ms);
   EXPECT_EQ(infoValue<std::string>(MPMediaItemPropertyAlbumTitle), "Album");
   EXPECT_EQ(infoValue<std::string>(MPMediaItemPropertyTitle), "Asset title");
-  EXPECT_EQ(info().size(), 8U);
+  EXPECT_EQ(info().size(), 9U);
 }
 
 TEST_F(NowPlayingInfoCenterManagerTest, CommandsActOnTheCurrentPlayer) {
@@ -338,6 +340,15 @@ TEST_F(NowPlayingInfoCenterManagerTest, CommandsActOnTheCurrentPlayer) {
                    seconds(seeks[seeksBefore].landed) + 10.0);
   // At the finest time scale 42.5 s is a whole number of units only after rounding.
   EXPECT_NEAR(seconds(seeks[seeksBefore + 2].requested), 42.5, 1e-9);
+  // The desktop's volume is the player's, kept within the gain's ends.
+  for (const auto& [asked, set] : {std::pair{0.5F, 0.5F}, {1.5F, 1.0F}, {-1.0F, 0.0F}}) {
+    EXPECT_EQ(commands.changePlaybackVolumeCommand().sendVolume(asked),
+              Statuses{MPRemoteCommandHandlerStatusSuccess});
+    EXPECT_EQ(player->volume.get(), set) << asked;
+  }
+  EXPECT_EQ(commands.changePlaybackVolumeCommand().sendVolume(NAN),
+            Statuses{MPRemoteCommandHandlerStatusCommandFailed});
+  EXPECT_EQ(player->volume.get(), 0.0F);
   // The skip intervals offered are the platform's defaults.
   EXPECT_EQ(commands.skipForwardCommand().preferredIntervals(),
             MPSkipIntervalCommand::defaultPreferredIntervals());
@@ -349,7 +360,7 @@ TEST_F(NowPlayingInfoCenterManagerTest, CommandsWithoutACurrentPlayerFailAndChan
   auto item = player->currentItem.get();
   player.reset();  // released while registered: the handlers are still installed
   item.reset();
-  ASSERT_EQ(commands.totalTargetCount(), 5U);
+  ASSERT_EQ(commands.totalTargetCount(), 6U);
   const auto seeksBefore = engine->seeks().size();
 
   const Statuses failed{MPRemoteCommandHandlerStatusCommandFailed};
@@ -358,6 +369,7 @@ TEST_F(NowPlayingInfoCenterManagerTest, CommandsWithoutACurrentPlayerFailAndChan
   EXPECT_EQ(commands.skipBackwardCommand().sendSkip(), failed);
   EXPECT_EQ(commands.skipForwardCommand().sendSkip(), failed);
   EXPECT_EQ(commands.changePlaybackPositionCommand().sendPosition(3), failed);
+  EXPECT_EQ(commands.changePlaybackVolumeCommand().sendVolume(0.5F), failed);
   loop.runUntilIdle();
   EXPECT_EQ(engine->seeks().size(), seeksBefore);
   EXPECT_EQ(manager->currentPlayer(), nullptr);

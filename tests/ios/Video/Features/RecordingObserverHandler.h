@@ -36,6 +36,13 @@ class RecordingObserverHandler : public RCTPlayerObserverHandler {
   void handleRestoreUserInterfaceForPictureInPictureStop() override {
     calls.push_back("pipRestore");
   }
+  void handleControlsPlayStateChoice(bool paused) override {
+    calls.push_back(paused ? "controlsPause" : "controlsPlay");
+  }
+  void handleControlsMediaOptionChoice(const AVMediaCharacteristic& characteristic,
+                                       const std::shared_ptr<AVMediaSelectionOption>& option) override {
+    calls.push_back("controlsChoice " + characteristic + (option ? "" : " off"));
+  }
   void handleTimeUpdate(CMTime time) override {
     calls.push_back("time " + std::to_string(CMTimeGetSeconds(time)));
   }

@@ -2,7 +2,7 @@
 
 #include "platform/AVFoundation/AVURLAsset.h"
 #include "platform/core/Dispatch.h"
-#include "platform/engine/real/MpvPlayback.h"
+#include "platform/engine/real/mpv/MpvPlayback.h"
 #include "tests/platform/engine/real/RealTestMedia.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/AVFoundation/AVURLAsset.h"
 #include "platform/core/ApplicationRunLoop.h"
 #include "platform/core/NotificationCenter.h"
-#include "platform/engine/real/MpvPlayback.h"
+#include "platform/engine/real/mpv/MpvPlayback.h"
 #include "tests/platform/engine/real/RealTestMedia.h"
 
 // Collects the text a legible output delivers, in order (an empty entry when text clears).

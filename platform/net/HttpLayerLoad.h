@@ -1,0 +1,133 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Foundation/NSError.h"
+#include "platform/net/HttpPlaylistFormat.h"
+#include "platform/net/HttpRequestRules.h"
+
+// One network source's life in the HTTP layer (see HttpLayer.h for the whole flow): the URLs
+// its readers may ask for, the rules every upstream request follows, what the transfers
+// measured, and the first failure. It keeps the bytes it passed on (up to 32 MiB), and the
+// playlists that cannot change (a master playlist, a media playlist with its end tag; a live
+// one is read anew each time), so that a second reader of the same load (the core that plays
+// and the FFmpeg reading that describes) gets what was fetched before without a new request. Made
+// by HttpLayer::open; the layer serves it while its owner holds it. Thread-safe: the layer's
+// connection threads serve it while its owner reads its figures.
+class HttpLayerLoad {
+ public:
+  // Sends bytes to the reader; false once the reader has gone.
+  using Send = std::function<bool(std::string_view)>;
+
+  HttpLayerLoad(std::string path, std::string address, const std::string& url,
+                HttpRequestRules rules, std::shared_ptr<const HttpPlaylistFormat> playlists);
+
+  // The URL a reader opens for the source itself.
+  const std::string& entryURL() const { return entryURL_; }
+  // The load's URL for `upstreamURL` (the same URL each time it is asked); the empty string
+  // stands for a URI that could not be resolved, whose URL answers 404.
+  std::string localURLFor(const std::string& upstreamURL);
+  // The index-th URL (empty for one that could not be resolved); absent for no such URL.
+  std::optional<std::string> upstreamURL(std::size_t index) const;
+
+  // Answers a reader's GET of the load's `index`th URL with the Range field `range` (empty
+  // without one). False when the connection cannot carry another request.
+  bool serve(std::size_t index, const std::string& range, const Send& send);
+
+  // What the transfers measured: body bytes delivered over the time from each answer's
+  // head to its last byte, in bits per second (transfers still running count so far);
+  // 0 before any byte.
+  double observedBitrate() const;
+  std::uint64_t bytesReceived() const;
+  // Requests sent upstream so far, redirects included.
+  int upstreamRequests() const;
+  // The source's own playlist as the server wrote it, when a reader has had it and it is
+  // one that cannot change; absent otherwise.
+  std::optional<std::string> keptSourcePlaylist() const;
+
+  // The first request that failed for good (status 400 or more, refused, cut short, stalled
+  // after the retries, a refused redirect); null while none has.
+  NSErrorPtr failure() const;
+  // Whether that failure was of the source's own URL (not of a URL a playlist named).
+  bool failedOnSource() const;
+  // Called once, on a layer thread, when the first failure happens (at once when one already
+  // has). Must not block.
+  void setFailureHandler(std::function<void(NSErrorPtr)> handler);
+  // Called with the upstream URL and the text (as the server wrote it) of each playlist a
+  // reader gets, before the reader has it, on a layer thread. Must not block.
+  void setPlaylistHandler(std::function<void(const std::string&, const std::string&)> handler);
+  // The owner has let go (HttpLayer::open's handle does this): what the load is fetching
+  // stops at once, and its paths answer 404. Any thread.
+  void cancel() { cancelled_ = true; }
+  bool cancelled() const { return cancelled_; }
+
+  // No handler is called once this returns (one running meanwhile is waited for): the owner
+  // calls it before it goes, as the layer's threads may still serve the load after that.
+  void forgetHandlers();
+
+ private:
+  friend class HttpLayerExchange;
+  using Clock = std::chrono::steady_clock;
+
+  void recordFailure(NSErrorPtr error, bool ofSource);
+  void playlistRead(const std::string& url, const std::string& text);
+  void countRequests(int requests);
+  // The answer to a GET of `index` with `range` from the bytes kept, when they hold it whole.
+  std::optional<std::string> keptAnswer(std::size_t index, const std::string& range) const;
+  void keepHead(std::size_t index, std::optional<std::uint64_t> total,
+                const std::string& contentType, bool acceptsRanges);
+  void keep(std::size_t index, std::uint64_t offset, std::string_view bytes);
+  void keepPlaylist(std::size_t index, const std::string& text, std::string answer);
+  std::uint64_t startTransfer();
+  void countTransfer(std::uint64_t transfer, std::size_t bytes);
+  void endTransfer(std::uint64_t transfer);
+
+  std::atomic<bool> cancelled_{false};
+  const std::string path_;
+  const std::string address_;
+  const HttpRequestRules rules_;
+  const std::shared_ptr<const HttpPlaylistFormat> playlists_;
+  std::string entryURL_;
+
+  mutable std::mutex mutex_;
+  std::vector<std::string> urls_;
+  std::map<std::string, std::size_t> indexOf_;
+  NSErrorPtr failure_;
+  bool failedOnSource_ = false;
+  // Held while a handler is set, cleared or called.
+  std::mutex handlerMutex_;
+  std::function<void(NSErrorPtr)> failureHandler_;
+  std::function<void(const std::string&, const std::string&)> playlistHandler_;
+  int requests_ = 0;
+  struct Transfer {
+    Clock::time_point start;
+    std::uint64_t bytes = 0;
+  };
+  std::map<std::uint64_t, Transfer> running_;
+  // One run of bytes per URL, from where its first transfer began.
+  struct Kept {
+    std::uint64_t start = 0;
+    std::string bytes;
+    std::optional<std::uint64_t> total;
+    std::string contentType;
+    bool acceptsRanges = false;
+    // A playlist that cannot change: the server's text and the reader's whole answer.
+    std::optional<std::string> playlistText;
+    std::string playlistAnswer;
+  };
+  std::map<std::size_t, Kept> kept_;
+  std::size_t keptBytes_ = 0;
+  std::uint64_t nextTransfer_ = 1;
+  std::uint64_t finishedBytes_ = 0;
+  std::chrono::duration<double> finishedTime_{0};
+};

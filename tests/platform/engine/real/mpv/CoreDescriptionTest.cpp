@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/AVFoundation/AVURLAsset.h"
+#include "platform/engine/real/ffmpeg/FfmpegProbe.h"
+#include "tests/platform/engine/real/RealPlaybackFixture.h"
+#include "tests/platform/engine/real/RealTestMediaExtras.h"
+
+namespace {
+
+// An asset's contents as one line per fact, for comparing two descriptions of the same media.
+std::string summary(const AVAssetContents& contents) {
+  std::ostringstream out;
+  out << "duration " << std::lround(CMTimeGetSeconds(contents.duration) * 100) / 100.0 << "\n";
+  for (const auto& track : contents.tracks) {
+    out << "track " << track->trackID() << " " << track->mediaType() << " "
+        << track->languageCode().value_or("-") << " " << track->extendedLanguageTag().value_or("-")
+        << " " << track->naturalSize().width << "x" << track->naturalSize().height << " "
+        << (track->isPlayable() ? "playable" : "not playable") << "\n";
+  }
+  for (const auto& [characteristic, group] : contents.mediaSelectionGroups) {
+    if (!group) continue;
+    out << "group " << characteristic << " default "
+        << (group->defaultOption() ? group->defaultOption()->trackID() : 0) << "\n";
+    for (const auto& option : group->options()) {
+      out << "  option " << option->trackID() << " " << option->displayName() << " "
+          << option->extendedLanguageTag().value_or("-") << " titles "
+          << option->commonMetadata().size() << "\n";
+    }
+  }
+  for (const auto& item : contents.commonMetadata) {
+    out << "metadata " << item->identifier().value_or("-") << " "
+        << item->stringValue().value_or(
+               "(" + std::to_string(item->dataValue().value_or(AVMetadataData{}).size()) +
+               " bytes)")
+        << "\n";
+  }
+  return out.str();
+}
+
+// What a loaded asset answers, as contents.
+AVAssetContents contentsOf(const AVAsset& asset) {
+  AVAssetContents contents;
+  contents.duration = asset.duration();
+  contents.tracks = asset.tracks();
+  for (const auto& characteristic :
+       asset.availableMediaCharacteristicsWithMediaSelectionOptions()) {
+    contents.mediaSelectionGroups[characteristic] =
+        asset.mediaSelectionGroupForMediaCharacteristic(characteristic);
+  }
+  contents.commonMetadata = asset.commonMetadata();
+  return contents;
+}
+
+// The asset of an item played on the real engine is described by the mpv core that opens it,
+// and the description is the one the FFmpeg probe gives of the same file.
+class CoreDescriptionTest : public RealPlaybackFixture {
+ protected:
+  CoreDescriptionTest() : RealPlaybackFixture(Engine::Real) {}
+
+  std::string probed(const std::string& path) {
+    auto asset = AVURLAsset::URLAssetWithURL(NSURL::fileURLWithPath(path));
+    std::optional<NSErrorPtr> answer;
+    AVAssetContents probedContents;
+    FfmpegProbe::probe(asset, [&](AVAssetContents contents, NSErrorPtr error) {
+      probedContents = std::move(contents);
+      answer = std::move(error);
+    });
+    EXPECT_TRUE(waitFor([&] { return answer.has_value(); }));
+    EXPECT_EQ(answer.value_or(nullptr), nullptr);
+    return summary(probedContents);
+  }
+};
+
+TEST_F(CoreDescriptionTest, ThePlayingCoreDescribesTheAssetAsTheProbeWould) {
+  const auto& extras = RealTestMediaExtras::get();
+  const struct {
+    const char* name;
+    std::string path;
+    bool byCore;
+  } cases[] = {
+      {"clip: two audio languages and a subtitle", media.clip, true},
+      {"index first", media.streamable, true},
+      {"Matroska with track titles", extras.titledClip, true},
+      {"long clip", extras.longClip, true},
+      {"audio with a cover picture: the probe reads the picture", extras.audioWithArtwork, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto item = itemForPath(c.path);
+    auto player = settledPlayer(item);
+    ASSERT_EQ(item->status.get(), AVPlayerItemStatusReadyToPlay);
+    EXPECT_EQ(playbackOf(item).describedByCore(), c.byCore);
+    EXPECT_EQ(summary(contentsOf(*item->asset())), probed(c.path));
+  }
+}
+
+}  // namespace

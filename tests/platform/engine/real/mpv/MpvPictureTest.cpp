@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/real/mpv/MpvPicture.h"
+#include "platform/engine/real/mpv/MpvPlayback.h"
+#include "tests/platform/engine/real/HandProbedEngine.h"
+#include "tests/platform/engine/real/RealPlaybackFixture.h"
+
+// The picture of an item on a screen: mpv renders it in software, in the place and size it
+// is given, with nothing of mpv's own on any display.
+namespace {
+
+constexpr std::uint32_t kUntouched = 0x123456;
+
+struct Bitmap {
+  Bitmap(int w, int h) : pixels(static_cast<std::size_t>(w) * h, kUntouched) {
+    context = CGBitmapContext{reinterpret_cast<std::uint8_t*>(pixels.data()), w, h,
+                              static_cast<std::size_t>(w) * 4};
+  }
+  std::uint32_t at(int x, int y) const {
+    return pixels[static_cast<std::size_t>(y) * context.width + x] & 0xffffff;
+  }
+  std::vector<std::uint32_t> pixels;
+  CGBitmapContext context;
+};
+
+// Plays like the real engine with a screen; `occupy` first gives each core a video output of
+// someone else's, so that the item's own cannot start.
+class ScreenEngine : public HandProbedEngine {
+ public:
+  explicit ScreenEngine(bool occupy)
+      : HandProbedEngine(RealEngineSettings{.window = true, .audio = false, .untimed = true}),
+        occupy_(occupy) {}
+  std::unique_ptr<MediaPlayback> createPlayback(
+      const std::shared_ptr<AVPlayerItem>& item) override {
+    const RealEngineSettings settings{.window = true, .audio = false, .untimed = true};
+    MpvPlayback::CoreSource source;
+    source.take = [this, settings] {
+      auto core = MpvPlayback::makeCore(settings);
+      std::string problem;
+      if (core && occupy_) occupied = MpvPicture::create(*core, problem);
+      return core;
+    };
+    return std::make_unique<MpvPlayback>(item, settings, std::move(source));
+  }
+  std::unique_ptr<MpvPicture> occupied;
+
+ private:
+  bool occupy_;
+};
+
+class MpvPictureTest : public RealPlaybackFixture {};
+
+TEST_F(MpvPictureTest, ThePictureIsDrawnInItsPlaceOnly) {
+  auto engine = std::make_shared<ScreenEngine>(false);
+  MediaEngine::setCurrent(engine);
+  auto item = itemForPath(media.clip);
+  auto player = settledPlayer(item);
+  ASSERT_EQ(item->status.get(), AVPlayerItemStatusReadyToPlay);
+  player->play();
+  Bitmap screen(200, 120);
+  const CGRect place = CGRectMake(50, 20, 100, 60);
+  EXPECT_TRUE(waitFor([&] {
+    return playbackOf(item).drawPicture(screen.context, place, MediaPlayback::PictureOptions{});
+  }));
+  int touched = 0;
+  for (int y = 0; y < 120; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      const bool inside = x >= 50 && x < 150 && y >= 20 && y < 80;
+      if (!inside) {
+        ASSERT_EQ(screen.at(x, y), kUntouched) << x << "," << y;
+      } else if (screen.at(x, y) != kUntouched) {
+        ++touched;
+      }
+    }
+  }
+  EXPECT_EQ(touched, 100 * 60);
+  // A place reaching past the context is clipped to it.
+  Bitmap small(60, 40);
+  EXPECT_TRUE(playbackOf(item).drawPicture(small.context, CGRectMake(30, 20, 100, 60),
+                                           MediaPlayback::PictureOptions{}));
+  EXPECT_EQ(small.at(29, 19), kUntouched);
+  EXPECT_NE(small.at(59, 39), kUntouched);
+}
+
+TEST_F(MpvPictureTest, ACoreWhoseVideoOutputCannotStartFailsItsItemsLoad) {
+  auto engine = std::make_shared<ScreenEngine>(true);
+  MediaEngine::setCurrent(engine);
+  auto item = itemForPath(media.clip);
+  auto player = settledPlayer(item);
+  EXPECT_EQ(item->status.get(), AVPlayerItemStatusFailed);
+  ASSERT_NE(item->error(), nullptr);
+  EXPECT_NE(item->error()->localizedFailureReason.value_or("").find(
+                "The video output could not be started"),
+            std::string::npos);
+  Bitmap screen(10, 10);
+  EXPECT_FALSE(playbackOf(item).drawPicture(screen.context, CGRectMake(0, 0, 10, 10),
+                                            MediaPlayback::PictureOptions{}));
+  engine->occupied.reset();  // before its core goes with the item
+}
+
+}  // namespace
