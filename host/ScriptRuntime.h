@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "host/ColorValue.h"
 #include "platform/Foundation/NSError.h"
 #include "platform/UIKit/UIView.h"
 #include "platform/core/Value.h"
@@ -96,15 +97,19 @@ class ElementView {
 // --- Properties ---------------------------------------------------------------------
 
 // The declared types of properties and command arguments.
-enum class PropType { Boolean, Float, Number, String, Map, Array };
+enum class PropType { Boolean, Float, Number, String, Map, Array, Color };
 
 // A value converted to its declared type. Boolean: bool; Float: float; Number: double;
-// String: optional string; Map and Array: optional Value (a map or a list).
-using ConvertedValue = std::variant<bool, float, double, std::optional<std::string>, OptionalValue>;
+// String: optional string; Map and Array: optional Value (a map or a list); Color: optional
+// colour.
+using ConvertedValue = std::variant<bool, float, double, std::optional<std::string>, OptionalValue,
+                                    std::optional<UIColor>>;
 
 // Converts a script value to `type`. Maps, lists and strings of another kind (null
 // included) convert to absent. Booleans, floats and numbers of another kind do not
-// convert (answer: nothing), and the runtime refuses the value with a warning.
+// convert (answer: nothing), and the runtime refuses the value with a warning. A colour is
+// a string of hexadecimal digits (colorFromHexText) or null (absent); anything else does
+// not convert.
 inline std::optional<ConvertedValue> convertValue(PropType type, const Value& value) {
   switch (type) {
     case PropType::Boolean:
@@ -125,6 +130,13 @@ inline std::optional<ConvertedValue> convertValue(PropType type, const Value& va
     case PropType::Array:
       if (value.is_array()) return OptionalValue(value);
       return OptionalValue();
+    case PropType::Color:
+      if (value.is_null()) return std::optional<UIColor>();
+      if (!value.is_string()) return std::nullopt;
+      if (auto color = colorFromHexText(value.get_ref<const std::string&>())) {
+        return std::optional<UIColor>(*color);
+      }
+      return std::nullopt;
   }
   return std::nullopt;
 }
@@ -143,6 +155,8 @@ inline const char* propTypeName(PropType type) {
       return "map";
     case PropType::Array:
       return "array";
+    case PropType::Color:
+      return "colour (\"#RRGGBB\", \"#RRGGBBAA\" or null)";
   }
   return "unknown";
 }
@@ -206,6 +220,15 @@ PropDeclaration arrayProp(std::string name, void (V::*setter)(const OptionalValu
                           std::optional<ValueShape> shape = std::nullopt) {
   return declaration_detail::prop<V, const OptionalValue&, OptionalValue>(
       std::move(name), PropType::Array, setter, std::move(shape));
+}
+template <class V>
+PropDeclaration colorProp(std::string name, void (V::*setter)(const std::optional<UIColor>&)) {
+  return declaration_detail::prop<V, const std::optional<UIColor>&, std::optional<UIColor>>(
+      std::move(name), PropType::Color, setter);
+}
+template <class V>
+PropDeclaration numberProp(std::string name, void (V::*setter)(double)) {
+  return declaration_detail::prop<V, double, double>(std::move(name), PropType::Number, setter);
 }
 template <class V>
 EventDeclaration eventProp(std::string name, void (V::*setter)(EventCallback),

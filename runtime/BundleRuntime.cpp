@@ -8,7 +8,9 @@
 #include "host/ElementLiveness.h"
 #include "platform/UIKit/UIViewController.h"
 #include "platform/core/RunLoop.h"
+#include "runtime/ElementViewProperties.h"
 #include "runtime/RootView.h"
+#include "runtime/RuntimeElements.h"
 
 namespace {
 void runtimeLog(LogLevel level, const std::string& message) {
@@ -31,6 +33,7 @@ std::shared_ptr<BundleRuntime> BundleRuntime::make(
   auto runtime = std::shared_ptr<BundleRuntime>(new BundleRuntime());
   runtime->delegate_ = delegate;
   runtime->engine_ = std::move(engine);
+  registerRuntimeElements();
   runtime->modules_ = ViewManagerModule::makeRegistered(runtime);
   if (runtime->engine_) runtime->engine_->setRuntime(runtime);
   if (delegate) runtime->bundleURL_ = delegate->bundleURLForRuntime(*runtime);
@@ -81,27 +84,30 @@ std::optional<std::string> BundleRuntime::setProperty(ViewTag tag, const std::st
   auto it = views_.find(tag);
   if (it == views_.end()) return "no view with tag " + std::to_string(tag);
   const ViewManagerModule& module = *it->second.module;
-  for (const auto& prop : module.props) {
-    if (prop.name != name) continue;
-    auto converted = convertValue(prop.type, value);
-    if (!converted) {
-      return "property \"" + name + "\" of " + module.registration.elementName() + " takes a " +
-             propTypeName(prop.type) + ", not " +
-             value.dump(-1, ' ', false, Value::error_handler_t::replace);
-    }
-    // A map or list of the right kind whose keys or entries are not as declared is still
-    // delivered (the records read what is wrong as absent), with a warning naming the place.
-    if (prop.shape && (value.is_object() || value.is_array())) {
-      if (auto problem = prop.shape->mismatch(value)) {
-        runtimeLog(LogLevel::Warning, module.registration.elementName() + " " +
-                                          std::to_string(tag) + ": " + placed(name, *problem) +
-                                          " (read as absent)");
-      }
-    }
-    prop.setter(*it->second.view, *converted);
-    return std::nullopt;
+  const PropDeclaration* prop = nullptr;
+  for (const auto& declared : module.props) {
+    if (declared.name == name) prop = &declared;
   }
-  return module.registration.elementName() + " has no property \"" + name + "\"";
+  // The view's own properties, which every element has.
+  if (!prop) prop = ElementViewProperties::find(name);
+  if (!prop) return module.registration.elementName() + " has no property \"" + name + "\"";
+  auto converted = convertValue(prop->type, value);
+  if (!converted) {
+    return "property \"" + name + "\" of " + module.registration.elementName() + " takes a " +
+           propTypeName(prop->type) + ", not " +
+           value.dump(-1, ' ', false, Value::error_handler_t::replace);
+  }
+  // A map or list of the right kind whose keys or entries are not as declared is still
+  // delivered (the records read what is wrong as absent), with a warning naming the place.
+  if (prop->shape && (value.is_object() || value.is_array())) {
+    if (auto problem = prop->shape->mismatch(value)) {
+      runtimeLog(LogLevel::Warning, module.registration.elementName() + " " +
+                                        std::to_string(tag) + ": " + placed(name, *problem) +
+                                        " (read as absent)");
+    }
+  }
+  prop->setter(*it->second.view, *converted);
+  return std::nullopt;
 }
 
 std::optional<std::string> BundleRuntime::setEventCallback(ViewTag tag, const std::string& name,
@@ -120,7 +126,9 @@ std::optional<std::string> BundleRuntime::setEventCallback(ViewTag tag, const st
 
 std::vector<std::string> BundleRuntime::commandModules() const {
   std::vector<std::string> names;
-  for (const auto& module : modules_) names.push_back(module->registration.commandModuleName());
+  for (const auto& module : modules_) {
+    if (!module->methods.empty()) names.push_back(module->registration.commandModuleName());
+  }
   return names;
 }
 
@@ -132,13 +140,18 @@ const std::vector<MethodDeclaration>& BundleRuntime::methods(const std::string& 
   return none;
 }
 
-std::optional<ViewTag> BundleRuntime::createView(const std::string& element, ViewTag rootViewTag) {
+std::optional<ViewTag> BundleRuntime::createView(const std::string& element, ViewTag parentTag) {
   assertMainQueue();
   const ViewManagerModule* module = ViewManagerModule::forElement(modules_, element);
-  auto root = roots_.count(rootViewTag) ? roots_.at(rootViewTag).view.lock() : nullptr;
-  if (!module || !root) {
+  std::shared_ptr<UIView> parent;
+  if (auto root = roots_.find(parentTag); root != roots_.end()) {
+    parent = root->second.view.lock();
+  } else if (auto view = views_.find(parentTag); view != views_.end()) {
+    parent = view->second.view;
+  }
+  if (!module || !parent) {
     runtimeLog(LogLevel::Warning,
-               "Cannot create " + element + " under root " + std::to_string(rootViewTag));
+               "Cannot create " + element + " under the view " + std::to_string(parentTag));
     return std::nullopt;
   }
   auto view = module->manager->view();
@@ -148,29 +161,55 @@ std::optional<ViewTag> BundleRuntime::createView(const std::string& element, Vie
     component->setViewTag(tag);
     component->setRuntime(weak_from_this());
   }
-  // Until the script places it, the element fills the screen.
-  view->setFrame(root->bounds());
-  root->addSubview(view);
-  if (auto* rootView = dynamic_cast<RootView*>(root.get())) rootView->followBounds(view);
+  // Until the script places it, the element fills its parent.
+  view->setFrame(parent->bounds());
+  parent->addSubview(view);
+  ObservationHandle filling;
+  if (auto* rootView = dynamic_cast<RootView*>(parent.get())) {
+    rootView->followBounds(view);
+  } else {
+    std::weak_ptr<UIView> weakChild = view;
+    std::weak_ptr<UIView> weakParent = parent;
+    filling = parent->observeFrame(ObservingOptions::New, [weakChild, weakParent](const auto&) {
+      auto child = weakChild.lock();
+      auto shownIn = weakParent.lock();
+      if (child && shownIn && child->superview() == shownIn) child->setFrame(shownIn->bounds());
+    });
+  }
   std::weak_ptr<UIView> weakView = view;
   auto activity = std::make_shared<UIApplicationActivity>([weakView] {
     auto shown = weakView.lock();
     const auto* element = dynamic_cast<const ElementLiveness*>(shown.get());
     return element ? element->canStillSendEvents() : shown != nullptr;
   });
-  views_[tag] = ViewEntry{view, module, std::move(activity)};
+  views_[tag] = ViewEntry{view, module, std::move(activity), parentTag, std::move(filling)};
   return tag;
 }
 
-void BundleRuntime::removeView(ViewTag tag) {
+std::vector<ViewTag> BundleRuntime::removeView(ViewTag tag) {
   assertMainQueue();
+  std::vector<ViewTag> removed;
   auto it = views_.find(tag);
-  if (it == views_.end()) return;
+  if (it == views_.end()) return removed;
+  // The children first, the latest first, each with its own children.
+  std::vector<ViewTag> children;
+  for (const auto& [childTag, entry] : views_) {
+    if (entry.parent == tag) children.push_back(childTag);
+  }
+  for (auto child = children.rbegin(); child != children.rend(); ++child) {
+    auto gone = removeView(*child);
+    removed.insert(removed.end(), gone.begin(), gone.end());
+  }
+  it = views_.find(tag);
+  if (it == views_.end()) return removed;
   auto view = it->second.view;
+  it->second.filling.invalidate();
   views_.erase(it);
   if (auto* root = dynamic_cast<RootView*>(view->superview().get()))
     root->stopFollowingBounds(*view);
   view->removeFromSuperview();
+  removed.push_back(tag);
+  return removed;
 }
 
 void BundleRuntime::removeAllViews() {
@@ -189,6 +228,7 @@ std::optional<std::string> BundleRuntime::setViewFrame(ViewTag tag, const CGRect
   auto view = it->second.view;
   if (auto* root = dynamic_cast<RootView*>(view->superview().get()))
     root->stopFollowingBounds(*view);
+  it->second.filling.invalidate();
   view->setFrame(frame);
   return std::nullopt;
 }

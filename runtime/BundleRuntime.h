@@ -37,24 +37,27 @@ class BundleRuntime : public ScriptRuntime, public std::enable_shared_from_this<
   // controller as their host. Answers the root view's tag.
   ViewTag registerRootView(const std::shared_ptr<UIView>& rootView,
                            const std::shared_ptr<UIViewController>& controller);
-  // A new view of `element` under the root view `rootViewTag`; answers its tag, or nothing when
-  // no manager makes that element or the root is unknown.
-  std::optional<ViewTag> createView(const std::string& element, ViewTag rootViewTag);
-  // Removes the view from the screen and forgets its tag.
-  void removeView(ViewTag tag);
+  // A new view of `element` on top of the children of `parentTag` (a root view, or any view
+  // the runtime made); answers its tag, or nothing when no manager makes that element or no
+  // view has that tag.
+  std::optional<ViewTag> createView(const std::string& element, ViewTag parentTag);
+  // Removes the view with the views made under it (theirs first, the latest first) from the
+  // screen and forgets their tags. Answers the tags removed, the view's own last; none when
+  // no view has the tag.
+  std::vector<ViewTag> removeView(ViewTag tag);
   // Removes every view, newest first (the application is ending).
   void removeAllViews();
-  // Places the view at `frame` in the coordinates of its root view (screen points). Until
-  // the script places it, a view fills its root view, whatever that view's size. Answers
-  // why it did not: no such view, or a frame with a negative size or a number that is not
-  // finite.
+  // Places the view at `frame` in the coordinates of its parent (points from the parent's
+  // top-left corner). Until the script places it, a view fills its parent, whatever the
+  // parent's size. Answers why it did not: no such view, or a frame with a negative size or
+  // a number that is not finite.
   std::optional<std::string> setViewFrame(ViewTag tag, const CGRect& frame);
   std::shared_ptr<ViewManager> managerForElement(const std::string& element) const;
   // Views created and not yet removed.
   std::size_t viewCount() const { return views_.size(); }
 
-  // Converts `value` to the declared type of the property `name` of the view's element and
-  // calls its setter. Answers why it did not: no such view or property, or a value that
+  // Converts `value` to the declared type of the property `name` of the view's element (or of
+  // the view properties every element has, ElementViewProperties) and calls its setter. Answers why it did not: no such view or property, or a value that
   // does not convert (a boolean or number of another kind; strings, maps and lists of
   // another kind are delivered as absent).
   std::optional<std::string> setProperty(ViewTag tag, const std::string& name, const Value& value);
@@ -62,7 +65,8 @@ class BundleRuntime : public ScriptRuntime, public std::enable_shared_from_this<
   // why it did not: no such view or event property.
   std::optional<std::string> setEventCallback(ViewTag tag, const std::string& name,
                                               EventCallback callback);
-  // The command modules ("VideoManager", ...) in registration order.
+  // The command modules ("VideoManager", ...) in registration order; managers without
+  // commands have none.
   std::vector<std::string> commandModules() const;
   // The exported methods of a command module; empty for an unknown one.
   const std::vector<MethodDeclaration>& methods(const std::string& module) const;
@@ -82,6 +86,10 @@ class BundleRuntime : public ScriptRuntime, public std::enable_shared_from_this<
     const ViewManagerModule* module;
     // A view keeps the application running while it can still send an event.
     std::shared_ptr<UIApplicationActivity> activity;
+    // The tag of the view it was made under (a root view's or another view's).
+    ViewTag parent = 0;
+    // While unplaced under a view that is not a root view: follows that view's size.
+    ObservationHandle filling;
   };
 
   std::weak_ptr<ScriptRuntimeDelegate> delegate_;

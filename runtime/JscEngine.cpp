@@ -10,6 +10,7 @@
 
 #include "platform/UIKit/UIApplication.h"
 #include "platform/UIKit/UIApplicationActivity.h"
+#include "platform/UIKit/UIScreen.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/LeakSuppressions.h"
 #include "platform/core/NotificationCenter.h"
@@ -164,10 +165,11 @@ struct JscNatives {
     }
     JSValueRef ignored = nullptr;
     const double rootNumber = JSValueToNumber(context, root, &ignored);
-    return throwTypeError(
-        context, *engine,
-        "cannot create a view of " + element + " under root " + dumpValue(Value(rootNumber)),
-        exception);
+    return throwTypeError(context, *engine,
+                          "cannot create a view of " + element + " under the view " +
+                              dumpValue(Value(rootNumber)) +
+                              " (no element of that kind, or no view has that tag)",
+                          exception);
   }
 
   static JSValueRef setProperty(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
@@ -245,7 +247,10 @@ struct JscNatives {
     if (auto* engine = engineOf(context)) {
       const ViewTag tag = tagOf(context, argument(context, count, arguments, 0));
       engine->forgetListeners(tag);
-      if (auto runtime = engine->runtime()) runtime->removeView(tag);
+      // The elements made under it go with it.
+      if (auto runtime = engine->runtime()) {
+        for (ViewTag removed : runtime->removeView(tag)) engine->forgetListeners(removed);
+      }
     }
     return JSValueMakeUndefined(context);
   }
@@ -362,6 +367,16 @@ struct JscNatives {
     return answer;
   }
 
+  // screen(): {width, height, scale}, the main screen's size in points and its pixels a point.
+  static JSValueRef screen(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t,
+                           const JSValueRef[], JSValueRef*) {
+    const UIScreen& main = UIScreen::mainScreen();
+    const CGRect bounds = main.bounds();
+    return fromJSON(context, dumpValue(Value{{"width", bounds.size.width},
+                                             {"height", bounds.size.height},
+                                             {"scale", main.scale()}}));
+  }
+
   static JSValueRef exit(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
                          const JSValueRef arguments[], JSValueRef* exception) {
     if (auto* engine = engineOf(context)) {
@@ -420,6 +435,7 @@ struct JscNatives {
         {"call", call},
         {"exit", exit},
         {"uncaught", reportUncaught},
+        {"screen", screen},
     };
     JSObjectRef natives = JSObjectMake(context, nullptr, nullptr);
     for (const auto& [name, callback] : functions) {
@@ -491,6 +507,19 @@ JscEngine::JscEngine(ConsoleWriter console, std::function<void(int)> finish)
         if (!engine.started_) return;
         engine.enterPrelude("press", {makeString(engine.context_, *type)});
         engine.checkFinished();
+      });
+  // A change of the screen's size reaches the script's screen listeners in an entry of its
+  // own, once the window has taken the new size.
+  NotificationCenter::defaultCenter().addObserver(
+      token_.get(), UIScreenModeDidChangeNotification, nullptr, [token](const Notification&) {
+        auto self = token.lock();
+        if (!self || !(*self)->started_) return;  // the start function reads it anyway
+        DispatchQueue::main().async([token] {
+          auto self = token.lock();
+          if (!self || !(*self)->started_) return;
+          (*self)->enterPrelude("screenChanged", {});
+          (*self)->checkFinished();
+        });
       });
 
   if (logFunction()) return;  // someone (a test) already captures the log

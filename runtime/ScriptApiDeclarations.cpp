@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "host/ScriptRuntime.h"
+#include "runtime/ElementViewProperties.h"
+#include "runtime/RuntimeElements.h"
 
 namespace {
 
@@ -24,6 +26,8 @@ std::string scriptType(PropType type) {
       return "Record<string, unknown> | null";
     case PropType::Array:
       return "unknown[] | null";
+    case PropType::Color:
+      return "Color | null";
   }
   return "unknown";
 }
@@ -53,12 +57,20 @@ struct Element {
   std::vector<MethodDeclaration> methods;
 };
 
+// Each element's own properties, then those every element has (the view's).
 std::vector<Element> registeredElements() {
+  registerRuntimeElements();
   std::vector<Element> elements;
   for (const auto& registration : registeredViewManagers()) {
     auto manager = registration.make();
-    elements.push_back(Element{registration, manager->propConfig(), manager->eventConfig(),
-                               manager->methodsToExport()});
+    auto props = manager->propConfig();
+    for (const auto& viewProp : ElementViewProperties::declarations()) {
+      const bool own = std::any_of(props.begin(), props.end(),
+                                   [&](const auto& prop) { return prop.name == viewProp.name; });
+      if (!own) props.push_back(viewProp);
+    }
+    elements.push_back(
+        Element{registration, std::move(props), manager->eventConfig(), manager->methodsToExport()});
   }
   return elements;
 }
@@ -90,6 +102,8 @@ const char* const kHeader =
 declare namespace Kavri {
   /** The integer the runtime gives each element it creates. */
   type ViewTag = number;
+  /** A colour: "#RGB", "#RGBA", "#RRGGBB" or "#RRGGBBAA" in hexadecimal digits. */
+  type Color = string;
 
 )TS";
 
@@ -111,8 +125,8 @@ const char* const kFunctions = R"TS(
     name: string,
     start: (initialProps: Record<string, unknown>, rootViewTag: ViewTag) => void
   ): void;
-  /** A new element on the screen of `rootViewTag`; answers its view tag. */
-  function createElement(element: ElementName, rootViewTag: ViewTag): ViewTag;
+  /** A new element on top of the children of `parentTag` (the root view's tag, or any element's); answers its view tag. An unknown kind or tag throws a TypeError. */
+  function createElement(element: ElementName, parentTag: ViewTag): ViewTag;
   /** Sets one property. A value that does not convert to the declared type, or an unknown name, throws a TypeError. */
   function setProperty<K extends keyof ElementProperties>(
     tag: ViewTag,
@@ -128,7 +142,7 @@ const char* const kFunctions = R"TS(
     listener: (payload: ElementEvents[K]) => void
   ): void;
   function removeListener(tag: ViewTag, event: keyof ElementEvents): void;
-  /** The element leaves the screen; its view is torn down. */
+  /** The element leaves the screen with the elements made under it; their views are torn down. */
   function removeElement(tag: ViewTag): void;
   /** A place on the screen, in points from its top-left corner. */
   interface Frame {
@@ -137,7 +151,7 @@ const char* const kFunctions = R"TS(
     width: number;
     height: number;
   }
-  /** Places the element on the screen; until then it fills the screen. Later elements are drawn above earlier ones. A number that is not finite, or a negative size, throws a TypeError. */
+  /** Places the element in its parent, in points from the parent's top-left corner; until then it fills its parent. Among siblings a higher zPosition is drawn above a lower one, and later elements above earlier ones. A number that is not finite, or a negative size, throws a TypeError. */
   function setFrame(tag: ViewTag, frame: Frame): void;
   /** A button of the remote: the arrows, select, menu, play/pause. */
   type RemoteButton =
@@ -151,6 +165,17 @@ const char* const kFunctions = R"TS(
   /** Hears every press of a remote's button, after an element's controls have acted on it. Listeners do not keep the application running. */
   function addKeyListener(listener: (button: RemoteButton) => void): void;
   function removeKeyListener(listener: (button: RemoteButton) => void): void;
+  /** The screen's size in points, and its scale (pixels a point). */
+  interface Screen {
+    width: number;
+    height: number;
+    scale: number;
+  }
+  /** The screen as it is now. */
+  function screen(): Screen;
+  /** Hears the screen each time its size or scale changes (the window resized or made to cover the display). Listeners do not keep the application running. */
+  function addScreenListener(listener: (screen: Screen) => void): void;
+  function removeScreenListener(listener: (screen: Screen) => void): void;
   /** Ends the application with `status` (0 when absent) once the current script returns. */
   function exit(status?: number): void;
 )TS";
@@ -221,6 +246,7 @@ std::string ScriptApiDeclarations::print() {
     }
     text += indent + "}\n\n";
 
+    if (element.methods.empty()) continue;  // no command module
     std::set<std::string> codes;
     text += docLine(indent, "The commands of Kavri." + module + "; the view tag comes first.");
     text += indent + "interface " + module + "Commands {\n";

@@ -98,8 +98,10 @@ const char* ScriptPrelude() {
     if (typeof tag !== "number") throw new TypeError(`a view tag is a number, not ${describe(tag)}`);
   };
 
-  Kavri.createElement = (element, rootViewTag) =>
-    native.createElement(String(element), Number(rootViewTag));
+  // A new element of the kind `element` on top of the children of `parentTag` (the root view's
+  // tag, or any element's).
+  Kavri.createElement = (element, parentTag) =>
+    native.createElement(String(element), Number(parentTag));
 
   // A source given by its URI alone: an http or https URI is a network source, a URI with
   // another scheme a URL of a local asset ("ph://" photo-library references aside, which
@@ -169,6 +171,21 @@ const char* ScriptPrelude() {
   Kavri.removeKeyListener = (listener) => { keyListeners.delete(listener); };
   const press = (name) => {
     for (const listener of [...keyListeners]) listener(name);
+  };
+
+  // --- Kavri: the screen ----------------------------------------------------------------
+  // The screen's size in points and its scale (pixels a point), read when asked; listeners
+  // hear it again each time it changes (the window resized, or made to cover the display).
+  // Listeners do not keep the application running.
+  Kavri.screen = () => native.screen();
+  const screenListeners = new Set();
+  Kavri.addScreenListener = (listener) => {
+    if (typeof listener !== "function") throw new TypeError("a screen listener must be a function");
+    screenListeners.add(listener);
+  };
+  Kavri.removeScreenListener = (listener) => { screenListeners.delete(listener); };
+  const screenChanged = () => {
+    for (const listener of [...screenListeners]) listener(native.screen());
   };
 
   Kavri.removeElement = (tag) => {
@@ -245,6 +262,7 @@ const char* ScriptPrelude() {
     runApplication,
     fireTimer,
     press,
+    screenChanged,
     pendingTimers: () => timers.size,
     // An element's event: its listener hears the payload. What the listener throws is
     // reported before its promise jobs run.

@@ -9,6 +9,8 @@
 declare namespace Kavri {
   /** The integer the runtime gives each element it creates. */
   type ViewTag = number;
+  /** A colour: "#RGB", "#RGBA", "#RRGGBB" or "#RRGGBBAA" in hexadecimal digits. */
+  type Color = string;
 
   interface RequestHeader {
     key: string;
@@ -260,6 +262,28 @@ declare namespace Kavri {
   /** Seconds. */
   type PlaybackPosition = number;
 
+  interface ImageLoadPayload {
+    /** The image's width in pixels. */
+    width: number;
+    /** The image's height in pixels. */
+    height: number;
+    target: number;
+  }
+
+  /** Why the image could not be shown. */
+  interface ImageErrorDetail {
+    code: number;
+    localizedDescription: string;
+    localizedFailureReason: string;
+    localizedRecoverySuggestion: string;
+    domain: string;
+  }
+
+  interface ImageErrorPayload {
+    error: ImageErrorDetail;
+    target: number;
+  }
+
   /** The properties of the element RCTVideo, with their types. */
   interface RCTVideoProperties {
     src?: VideoSourceMap | null;
@@ -295,6 +319,14 @@ declare namespace Kavri {
     restoreUserInterfaceForPIPStopCompletionHandler?: boolean;
     subtitleStyle?: SubtitleStyle | null;
     showNotificationControls?: boolean;
+    backgroundColor?: Color | null;
+    borderColor?: Color | null;
+    borderWidth?: number;
+    cornerRadius?: number;
+    alpha?: number;
+    hidden?: boolean;
+    clipsToBounds?: boolean;
+    zPosition?: number;
   }
 
   /** The events of the element RCTVideo, each with its payload. */
@@ -343,9 +375,67 @@ declare namespace Kavri {
   /** The codes of the rejections of Kavri.VideoManager's commands. */
   type VideoManagerErrorCode = "ERROR_ASSET_NIL" | "ERROR_COULD_NOT_CREATE_EXPORT_SESSION" | "ERROR_COULD_NOT_EXPORT_VIDEO" | "ERROR_EXPORT_SESSION_CANCELLED" | "PLAYER_NOT_AVAILABLE";
 
-  type ElementName = "RCTVideo";
-  type ElementProperties = RCTVideoProperties;
-  type ElementEvents = RCTVideoEvents;
+  /** The properties of the element UIView, with their types. */
+  interface UIViewProperties {
+    backgroundColor?: Color | null;
+    borderColor?: Color | null;
+    borderWidth?: number;
+    cornerRadius?: number;
+    alpha?: number;
+    hidden?: boolean;
+    clipsToBounds?: boolean;
+    zPosition?: number;
+  }
+
+  /** The events of the element UIView, each with its payload. */
+  interface UIViewEvents {
+  }
+
+  /** The properties of the element UILabel, with their types. */
+  interface UILabelProperties {
+    text?: string | null;
+    fontSize?: number;
+    fontWeight?: string | null;
+    textColor?: Color | null;
+    textAlignment?: string | null;
+    numberOfLines?: number;
+    backgroundColor?: Color | null;
+    borderColor?: Color | null;
+    borderWidth?: number;
+    cornerRadius?: number;
+    alpha?: number;
+    hidden?: boolean;
+    clipsToBounds?: boolean;
+    zPosition?: number;
+  }
+
+  /** The events of the element UILabel, each with its payload. */
+  interface UILabelEvents {
+  }
+
+  /** The properties of the element UIImageView, with their types. */
+  interface UIImageViewProperties {
+    uri?: string | null;
+    resizeMode?: string | null;
+    backgroundColor?: Color | null;
+    borderColor?: Color | null;
+    borderWidth?: number;
+    cornerRadius?: number;
+    alpha?: number;
+    hidden?: boolean;
+    clipsToBounds?: boolean;
+    zPosition?: number;
+  }
+
+  /** The events of the element UIImageView, each with its payload. */
+  interface UIImageViewEvents {
+    onImageLoad: ImageLoadPayload;
+    onImageError: ImageErrorPayload;
+  }
+
+  type ElementName = "RCTVideo" | "UIView" | "UILabel" | "UIImageView";
+  type ElementProperties = RCTVideoProperties & UIViewProperties & UILabelProperties & UIImageViewProperties;
+  type ElementEvents = RCTVideoEvents & UIViewEvents & UILabelEvents & UIImageViewEvents;
   type CommandErrorCode = VideoManagerErrorCode;
 
   /** A command's rejection; `error` is the platform's error, when it gave one. */
@@ -365,8 +455,8 @@ declare namespace Kavri {
     name: string,
     start: (initialProps: Record<string, unknown>, rootViewTag: ViewTag) => void
   ): void;
-  /** A new element on the screen of `rootViewTag`; answers its view tag. */
-  function createElement(element: ElementName, rootViewTag: ViewTag): ViewTag;
+  /** A new element on top of the children of `parentTag` (the root view's tag, or any element's); answers its view tag. An unknown kind or tag throws a TypeError. */
+  function createElement(element: ElementName, parentTag: ViewTag): ViewTag;
   /** Sets one property. A value that does not convert to the declared type, or an unknown name, throws a TypeError. */
   function setProperty<K extends keyof ElementProperties>(
     tag: ViewTag,
@@ -382,7 +472,7 @@ declare namespace Kavri {
     listener: (payload: ElementEvents[K]) => void
   ): void;
   function removeListener(tag: ViewTag, event: keyof ElementEvents): void;
-  /** The element leaves the screen; its view is torn down. */
+  /** The element leaves the screen with the elements made under it; their views are torn down. */
   function removeElement(tag: ViewTag): void;
   /** A place on the screen, in points from its top-left corner. */
   interface Frame {
@@ -391,7 +481,7 @@ declare namespace Kavri {
     width: number;
     height: number;
   }
-  /** Places the element on the screen; until then it fills the screen. Later elements are drawn above earlier ones. A number that is not finite, or a negative size, throws a TypeError. */
+  /** Places the element in its parent, in points from the parent's top-left corner; until then it fills its parent. Among siblings a higher zPosition is drawn above a lower one, and later elements above earlier ones. A number that is not finite, or a negative size, throws a TypeError. */
   function setFrame(tag: ViewTag, frame: Frame): void;
   /** A button of the remote: the arrows, select, menu, play/pause. */
   type RemoteButton =
@@ -405,6 +495,17 @@ declare namespace Kavri {
   /** Hears every press of a remote's button, after an element's controls have acted on it. Listeners do not keep the application running. */
   function addKeyListener(listener: (button: RemoteButton) => void): void;
   function removeKeyListener(listener: (button: RemoteButton) => void): void;
+  /** The screen's size in points, and its scale (pixels a point). */
+  interface Screen {
+    width: number;
+    height: number;
+    scale: number;
+  }
+  /** The screen as it is now. */
+  function screen(): Screen;
+  /** Hears the screen each time its size or scale changes (the window resized or made to cover the display). Listeners do not keep the application running. */
+  function addScreenListener(listener: (screen: Screen) => void): void;
+  function removeScreenListener(listener: (screen: Screen) => void): void;
   /** Ends the application with `status` (0 when absent) once the current script returns. */
   function exit(status?: number): void;
 

@@ -91,7 +91,9 @@ void RCTVideo::usePlayerLayer() {
   _playerLayer->setNeedsDisplayOnBoundsChange(true);
   setResizeMode(_resizeMode);
   if (_playerObserver) _playerObserver->setPlayerLayer(_playerLayer);
-  layer()->addSublayer(_playerLayer);
+  // Below the layers of the element's subviews (what the script put over the picture).
+  const auto& sublayers = layer()->sublayers();
+  layer()->insertSublayerBelow(_playerLayer, sublayers.empty() ? nullptr : sublayers.front());
   layer()->setNeedsDisplayOnBoundsChange(true);
 }
 

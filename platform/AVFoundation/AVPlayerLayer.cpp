@@ -21,20 +21,25 @@ void AVPlayerLayer::setPlayer(std::shared_ptr<AVPlayer> player) {
   assertMainQueue();
   player_ = std::move(player);
   readiness_.setPlayer(player_);
-  CARenderServer::setNeedsRender();
+  contentsChanged();
 }
 
 void AVPlayerLayer::setVideoGravity(const AVLayerVideoGravity& gravity) {
   assertMainQueue();
   if (AVLayerVideoGravityIsKnown(gravity)) videoGravity_ = gravity;
-  CARenderServer::setNeedsRender();
+  contentsChanged();
 }
 
 void AVPlayerLayer::setSubtitleInset(double share) {
   const double inset = std::isfinite(share) ? std::clamp(share, 0.0, 0.9) : 0.0;
   if (inset == subtitleInset_) return;
   subtitleInset_ = inset;
-  CARenderServer::setNeedsRender();
+  contentsChanged();
+}
+
+bool AVPlayerLayer::hasLiveContent() const {
+  const auto item = player_ ? player_->currentItem.get() : nullptr;
+  return (item && item->playback()) || drewPicture_;
 }
 
 void AVPlayerLayer::drawInContext(const CGBitmapContext& context, const CGRect& rect) const {

@@ -35,6 +35,9 @@ class AVPlayerLayer : public CALayer {
   void drawInContext(const CGBitmapContext& context, const CGRect& rect) const override;
   // While it shows a picture.
   bool isOpaque() const override { return drewPicture_; }
+  // The player's pictures change by themselves: drawn again at every rendering while the
+  // player has an item.
+  bool hasLiveContent() const override;
 
   // Whether the layer shows a frame of its player's current item (see
   // AVPlayerDisplayReadiness). Observe it; it is assigned only when it changes.

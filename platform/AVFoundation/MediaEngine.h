@@ -52,8 +52,6 @@ class MediaPlayback {
   // How the item's picture is shown in one place of the screen.
   struct PictureOptions {
     AVLayerVideoGravity gravity = AVLayerVideoGravityResizeAspect;
-    // The engine's own transport controls drawn over the picture.
-    bool showsPlaybackControls = false;
     // The share of the height at the bottom that the application draws over (0 to 0.9): the
     // engine's subtitles go above it.
     double subtitleInset = 0;

@@ -10,6 +10,7 @@
 #include "platform/AVFoundation/AVMediaSelectionGroup.h"
 #include "platform/AVFoundation/AVMediaSelectionOption.h"
 #include "platform/AVFoundation/AVMetadataItem.h"
+#include "platform/AVFoundation/AVURLAsset.h"
 #include "platform/CoreMedia/CMTimeRange.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/RunLoop.h"
@@ -56,9 +57,21 @@ std::optional<std::pair<double, double>> span(const AVPlayerItem& item, bool liv
   return std::pair{start, end};
 }
 
+// Whether `title` only names where the media comes from (its URL, its file's name with or
+// without the extension): a person wants the programme's title or nothing.
+bool namesTheSource(const std::string& title, const AVAsset* asset) {
+  const auto* urlAsset = dynamic_cast<const AVURLAsset*>(asset);
+  if (!urlAsset) return false;
+  const NSURL& url = urlAsset->URL();
+  const std::string file = url.lastPathComponent();
+  const std::string stem = file.substr(0, file.rfind('.'));
+  return title == url.absoluteString() || title == url.path() || title == file ||
+         (!stem.empty() && title == stem);
+}
+
 bool isLive(const AVPlayerItem& item) {
-  return CMTIME_IS_INDEFINITE(item.duration.get()) && item.status.get() ==
-                                                          AVPlayerItemStatusReadyToPlay;
+  return CMTIME_IS_INDEFINITE(item.duration.get()) &&
+         item.status.get() == AVPlayerItemStatusReadyToPlay;
 }
 
 }  // namespace
@@ -88,18 +101,25 @@ void AVPlaybackControls::setPlayer(const std::shared_ptr<AVPlayer>& player) {
     return;
   }
   std::weak_ptr<AVPlaybackControls*> weak = self_;
-  rateObservation_ = player_->rate.observe(ObservingOptions::New, [weak](const auto&) {
-    auto self = weak.lock();
-    if (!self || !*self) return;
-    AVPlaybackControls& controls = **self;
-    // A pause shows the controls and keeps them; playing starts the count to hiding.
-    if (!controls.isPlaying()) {
-      controls.show();
-    } else {
-      controls.restartHideTimer();
-    }
-    controls.changed();
-  });
+  rateObservation_ = player_->rate.observe(
+      ObservingOptions::Old | ObservingOptions::New, [weak](const auto& change) {
+        auto self = weak.lock();
+        if (!self || !*self) return;
+        // Only a change between paused and playing counts: the view sets the same rate again
+        // whenever the script changes a property.
+        if (change.oldValue && change.newValue &&
+            (*change.oldValue == 0) == (*change.newValue == 0)) {
+          return;
+        }
+        AVPlaybackControls& controls = **self;
+        // A pause shows the controls and keeps them; playing starts the count to hiding.
+        if (!controls.isPlaying()) {
+          controls.show();
+        } else {
+          controls.restartHideTimer();
+        }
+        controls.changed();
+      });
   itemObservation_ = player_->currentItem.observe(ObservingOptions::New, [weak](const auto&) {
     if (auto self = weak.lock(); self && *self) (*self)->observeItem();
   });
@@ -270,7 +290,8 @@ std::vector<std::vector<AVPlaybackControls::Choice>> AVPlaybackControls::choices
     const auto& options = group->options();
     for (std::size_t i = 0; i < options.size(); ++i) {
       if (!options[i]) continue;
-      columns[c].push_back(Choice{characteristics[c], group, options[i], optionName(*options[i], i)});
+      columns[c].push_back(
+          Choice{characteristics[c], group, options[i], optionName(*options[i], i)});
     }
   }
   return columns;
@@ -316,7 +337,8 @@ bool AVPlaybackControls::pressInPanel(UIPressType type) {
       const Choice& choice = columns[cursorColumn_][cursorRow_];
       if (!choice.group) break;
       item_->selectMediaOption(choice.option, choice.group);
-      if (listener_.mediaOptionChosen) listener_.mediaOptionChosen(choice.characteristic, choice.option);
+      if (listener_.mediaOptionChosen)
+        listener_.mediaOptionChosen(choice.characteristic, choice.option);
       break;
     }
     case UIPressType::PlayPause:
@@ -334,12 +356,13 @@ AVPlaybackControls::Bar AVPlaybackControls::bar() const {
   const auto asset = item_->asset();
   auto title = titleIn(item_->externalMetadata());
   if (!title && asset) title = titleIn(asset->commonMetadata());
+  if (title && namesTheSource(*title, asset.get())) title.reset();
   bar.title = title.value_or("");
   bar.live = isLive(*item_);
   const double now = seekTarget_.value_or(seconds(item_->currentTime()));
   const auto window = span(*item_, bar.live);
-  bar.elapsed = std::isfinite(now) ? std::max(0.0, now - (bar.live && window ? window->first : 0))
-                                   : 0.0;
+  bar.elapsed =
+      std::isfinite(now) ? std::max(0.0, now - (bar.live && window ? window->first : 0)) : 0.0;
   if (!window) return bar;
   const double length = window->second - window->first;
   auto share = [&](double t) { return std::clamp((t - window->first) / length, 0.0, 1.0); };
@@ -362,9 +385,9 @@ AVPlaybackControls::Panel AVPlaybackControls::panel() const {
   for (std::size_t c = 0; c < columns.size(); ++c) {
     Column column{headings[c], {}};
     for (const auto& choice : columns[c]) {
-      const auto selected =
-          selection && choice.group ? selection->selectedMediaOptionInMediaSelectionGroup(choice.group)
-                                    : nullptr;
+      const auto selected = selection && choice.group
+                                ? selection->selectedMediaOptionInMediaSelectionGroup(choice.group)
+                                : nullptr;
       column.rows.push_back(Row{choice.name, selected == choice.option});
     }
     panel.columns.push_back(std::move(column));

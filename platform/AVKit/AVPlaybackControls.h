@@ -72,11 +72,11 @@ class AVPlaybackControls {
 
   // What the bar shows now.
   struct Bar {
-    std::string title;  // "" when the item has none
-    double elapsed = 0;                // seconds
-    std::optional<double> remaining;   // absent for a live item or an unknown length
+    std::string title;                // "" when the item has none
+    double elapsed = 0;               // seconds
+    std::optional<double> remaining;  // absent for a live item or an unknown length
     bool live = false;
-    double progress = 0;                 // 0 to 1 of the item (the seekable window when live)
+    double progress = 0;  // 0 to 1 of the item (the seekable window when live)
     std::vector<std::pair<double, double>> loaded;  // loaded ranges, 0 to 1 of the same
     bool playing = false;
   };

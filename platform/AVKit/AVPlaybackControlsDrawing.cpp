@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/UIKit/CGContextDrawing.h"
+#include "platform/UIKit/NSStringDrawing.h"
+
 namespace AVPlaybackControlsDrawing {
 namespace {
 
@@ -20,7 +23,8 @@ void blend(std::uint32_t& pixel, const UIColor& color, double coverage) {
 
 }  // namespace
 
-void fill(const CGBitmapContext& context, const CGRect& rect, const UIColor& color) {
+void fill(const CGBitmapContext& context, const CGRect& rect, const UIColor& color,
+          double /*radius*/) {
   const auto box = context.clip(rect);
   if (box.empty() || color.alpha <= 0) return;
   if (color.alpha >= 1) {
@@ -51,8 +55,19 @@ void triangle(const CGBitmapContext& context, const CGRect& rect, const UIColor&
 
 }  // namespace AVPlaybackControlsDrawing
 
-namespace AVPlaybackControlsDrawing {
-// Text comes with the screen's text drawing.
-void text(const CGBitmapContext&, const std::string&, const CGRect&, double, bool, const UIColor&,
-          Align) {}
-}  // namespace AVPlaybackControlsDrawing
+// Text is the screen's own (NSStringDrawing): one line, cut with an ellipsis, centred
+// vertically in `rect`.
+void AVPlaybackControlsDrawing::text(const CGBitmapContext& context, const std::string& text,
+                                     const CGRect& rect, double size, bool bold,
+                                     const UIColor& color, Align align) {
+  if (text.empty() || rect.size.width <= 0 || rect.size.height <= 0) return;
+  NSStringDrawingAttributes attributes;
+  attributes.font = UIFont::systemFontOfSize(size, bold ? UIFontWeight::Bold : UIFontWeight::Regular);
+  attributes.color = color;
+  attributes.alignment = align == Align::Center  ? NSTextAlignment::Center
+                         : align == Align::Right ? NSTextAlignment::Right
+                                                 : NSTextAlignment::Left;
+  attributes.numberOfLines = 1;
+  CGContextDrawing::drawImage(context, NSStringDrawing::imageOfText(text, attributes, rect.size),
+                              rect.origin);
+}

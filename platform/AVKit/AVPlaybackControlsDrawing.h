@@ -11,11 +11,13 @@ namespace AVPlaybackControlsDrawing {
 
 enum class Align { Left, Center, Right };
 
-void fill(const CGBitmapContext& context, const CGRect& rect, const UIColor& color);
+// `rect` filled, its corners rounded by `radius` (0: square).
+void fill(const CGBitmapContext& context, const CGRect& rect, const UIColor& color,
+          double radius = 0);
 // A triangle pointing right that fills `rect`'s height, its tip at the right edge.
 void triangle(const CGBitmapContext& context, const CGRect& rect, const UIColor& color);
 // One line of `text` in `rect`, vertically centred, cut with an ellipsis when too wide.
-void text(const CGBitmapContext& context, const std::string& text, const CGRect& rect,
-          double size, bool bold, const UIColor& color, Align align);
+void text(const CGBitmapContext& context, const std::string& text, const CGRect& rect, double size,
+          bool bold, const UIColor& color, Align align);
 
 }  // namespace AVPlaybackControlsDrawing

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "platform/AVKit/AVPlayerViewController.h"
 #include "platform/AVKit/AVPlaybackControlsDrawing.h"
+#include "platform/AVKit/AVPlayerViewController.h"
 #include "platform/UIKit/CARenderServer.h"
 
 namespace {
@@ -47,8 +47,10 @@ void drawPlayState(const CGBitmapContext& context, const CGRect& at, bool playin
   const double w = at.size.width;
   const double h = at.size.height;
   if (playing) {
-    AVPlaybackControlsDrawing::fill(context, box(at.origin.x + w * 0.12, at.origin.y, w * 0.28, h), kText);
-    AVPlaybackControlsDrawing::fill(context, box(at.origin.x + w * 0.60, at.origin.y, w * 0.28, h), kText);
+    AVPlaybackControlsDrawing::fill(context, box(at.origin.x + w * 0.12, at.origin.y, w * 0.28, h),
+                                    kText);
+    AVPlaybackControlsDrawing::fill(context, box(at.origin.x + w * 0.60, at.origin.y, w * 0.28, h),
+                                    kText);
     return;
   }
   AVPlaybackControlsDrawing::triangle(context, at, kText);
@@ -65,25 +67,29 @@ void drawBar(const CGBitmapContext& context, const CGRect& rect, double s,
   // Title line: the play state and the title.
   const double titleTop = top + 34 * s;
   const double icon = kTitleSize * 0.8 * s;
-  drawPlayState(context, box(left, titleTop + (kTitleSize * s - icon) / 2, icon, icon), bar.playing);
+  drawPlayState(context, box(left, titleTop + (kTitleSize * s - icon) / 2, icon, icon),
+                bar.playing);
   const double titleLeft = left + icon + 28 * s;
-  AVPlaybackControlsDrawing::text(context, bar.title,
-                                  box(titleLeft, titleTop, left + width - titleLeft, kTitleSize * 1.4 * s),
-                                  kTitleSize * s, true, kText, AVPlaybackControlsDrawing::Align::Left);
+  AVPlaybackControlsDrawing::text(
+      context, bar.title, box(titleLeft, titleTop, left + width - titleLeft, kTitleSize * 1.4 * s),
+      kTitleSize * s, true, kText, AVPlaybackControlsDrawing::Align::Left);
 
   // The track: loaded ranges above it, the played part above them.
   const double trackTop = top + 128 * s;
   const double trackHeight = std::max(2.0, kTrackHeight * s);
-  AVPlaybackControlsDrawing::fill(context, box(left, trackTop, width, trackHeight), kTrack);
+  AVPlaybackControlsDrawing::fill(context, box(left, trackTop, width, trackHeight), kTrack,
+                                  trackHeight / 2);
   for (const auto& [start, end] : bar.loaded) {
-    AVPlaybackControlsDrawing::fill(context, box(left + start * width, trackTop, (end - start) * width, trackHeight),
-                                    kLoaded);
+    AVPlaybackControlsDrawing::fill(
+        context, box(left + start * width, trackTop, (end - start) * width, trackHeight), kLoaded);
   }
-  AVPlaybackControlsDrawing::fill(context, box(left, trackTop, bar.progress * width, trackHeight), kPlayed);
+  AVPlaybackControlsDrawing::fill(context, box(left, trackTop, bar.progress * width, trackHeight),
+                                  kPlayed);
   const double knob = trackHeight * 2.4;
-  AVPlaybackControlsDrawing::fill(
-      context, box(left + bar.progress * width - knob / 2, trackTop + trackHeight / 2 - knob / 2, knob, knob),
-      kPlayed);
+  AVPlaybackControlsDrawing::fill(context,
+                                  box(left + bar.progress * width - knob / 2,
+                                      trackTop + trackHeight / 2 - knob / 2, knob, knob),
+                                  kPlayed, knob / 2);
 
   // Times under the track: elapsed at the left; remaining, or the live mark, at the right.
   const double timeTop = trackTop + trackHeight + 18 * s;
@@ -93,8 +99,9 @@ void drawBar(const CGBitmapContext& context, const CGRect& rect, double s,
                                   kText, AVPlaybackControlsDrawing::Align::Left);
   if (bar.live) {
     const double markWidth = 110 * s;
-    const CGRect mark = box(left + width - markWidth, timeTop + 2 * s, markWidth, timeHeight - 4 * s);
-    AVPlaybackControlsDrawing::fill(context, mark, kLive);
+    const CGRect mark =
+        box(left + width - markWidth, timeTop + 2 * s, markWidth, timeHeight - 4 * s);
+    AVPlaybackControlsDrawing::fill(context, mark, kLive, 6 * s);
     AVPlaybackControlsDrawing::text(context, "LIVE", mark, kTimeSize * 0.85 * s, true, kText,
                                     AVPlaybackControlsDrawing::Align::Center);
   } else if (bar.remaining) {
@@ -117,19 +124,19 @@ void drawPanel(const CGBitmapContext& context, const CGRect& rect, double s,
   const double left = rect.origin.x + rect.size.width - kMargin * s - width;
   const double top = std::max(rect.origin.y + 24 * s,
                               rect.origin.y + rect.size.height - kBarHeight * s - 32 * s - height);
-  AVPlaybackControlsDrawing::fill(context, box(left, top, width, height), kPanel);
+  AVPlaybackControlsDrawing::fill(context, box(left, top, width, height), kPanel, 18 * s);
   const double columnWidth = (width - 2 * padding) / std::max<std::size_t>(1, panel.columns.size());
   for (std::size_t c = 0; c < panel.columns.size(); ++c) {
     const auto& column = panel.columns[c];
     const double x = left + padding + c * columnWidth;
-    AVPlaybackControlsDrawing::text(context, column.heading,
-                                    box(x, top + padding, columnWidth, headingHeight),
-                                    kPanelHeadingSize * s, true, kDimText,
-                                    AVPlaybackControlsDrawing::Align::Left);
+    AVPlaybackControlsDrawing::text(
+        context, column.heading, box(x, top + padding, columnWidth, headingHeight),
+        kPanelHeadingSize * s, true, kDimText, AVPlaybackControlsDrawing::Align::Left);
     for (std::size_t r = 0; r < column.rows.size(); ++r) {
       const double y = top + padding + headingHeight + r * rowHeight;
       if (c == panel.cursorColumn && r == panel.cursorRow) {
-        AVPlaybackControlsDrawing::fill(context, box(x - 12 * s, y, columnWidth - 12 * s, rowHeight), kCursor);
+        AVPlaybackControlsDrawing::fill(
+            context, box(x - 12 * s, y, columnWidth - 12 * s, rowHeight), kCursor, 10 * s);
       }
       const auto& row = column.rows[r];
       // The chosen option carries a mark before its name.
@@ -138,10 +145,9 @@ void drawPanel(const CGBitmapContext& context, const CGRect& rect, double s,
         AVPlaybackControlsDrawing::fill(
             context, box(x + 4 * s, y + rowHeight / 2 - markSize / 2, markSize, markSize), kText);
       }
-      AVPlaybackControlsDrawing::text(context, row.name,
-                                      box(x + 36 * s, y, columnWidth - 60 * s, rowHeight),
-                                      kPanelTextSize * s, row.chosen, kText,
-                                      AVPlaybackControlsDrawing::Align::Left);
+      AVPlaybackControlsDrawing::text(
+          context, row.name, box(x + 36 * s, y, columnWidth - 60 * s, rowHeight),
+          kPanelTextSize * s, row.chosen, kText, AVPlaybackControlsDrawing::Align::Left);
     }
   }
 }

@@ -61,9 +61,8 @@ void AVPlayerViewController::controlsChanged() {
   if (controlsLayer_) controlsLayer_->controlsChanged();
   // The engine's subtitles stay readable above the bar.
   if (playerLayer_) {
-    playerLayer_->setSubtitleInset(controls_->isBarShown()
-                                       ? AVPlaybackControlsLayer::barShare(playerLayer_->bounds())
-                                       : 0.0);
+    playerLayer_->setSubtitleInset(
+        controls_->isBarShown() ? AVPlaybackControlsLayer::barShare(playerLayer_->bounds()) : 0.0);
   }
 }
 

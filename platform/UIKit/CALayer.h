@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -14,11 +15,17 @@
 // needsDisplayOnBoundsChange is set. Used on the main queue only.
 //
 // What a layer shows is drawn by drawInContext when the application's screen is rendered
-// (CARenderer); every change of the tree, a frame, the visibility or the background asks the
-// render server for a new rendering.
+// (CARenderer); every change of the tree, a frame, the visibility, the background, the
+// border, the opacity or the order asks the render server for a new rendering and counts
+// as a change of the layer (changeCount), so that a rendering redraws only the places that
+// changed.
+//
+// Order: sublayers are drawn in order of their zPosition, those with the same zPosition in
+// the order of the list (a later one above an earlier one). Opacity applies to the layer with
+// its sublayers, as one picture; masksToBounds clips the sublayers to the layer's bounds.
 class CALayer : public std::enable_shared_from_this<CALayer> {
  public:
-  CALayer() = default;
+  CALayer();
   virtual ~CALayer();
   CALayer(const CALayer&) = delete;
   CALayer& operator=(const CALayer&) = delete;
@@ -58,11 +65,48 @@ class CALayer : public std::enable_shared_from_this<CALayer> {
   std::optional<UIColor> backgroundColor() const { return backgroundColor_; }
   void setBackgroundColor(std::optional<UIColor> color);
 
+  // From 0 (not drawn) to 1; values outside are clamped, a value that is not a number is 1.
+  float opacity() const { return opacity_; }
+  void setOpacity(float opacity);
+  // The border is drawn inside the bounds, above the layer's own content and below its
+  // sublayers. A width that is not positive (or not a number) draws none.
+  CGFloat borderWidth() const { return borderWidth_; }
+  void setBorderWidth(CGFloat width);
+  // Absent: black, as on the device.
+  std::optional<UIColor> borderColor() const { return borderColor_; }
+  void setBorderColor(std::optional<UIColor> color);
+  // Rounds the corners of the background and the border (not of the sublayers' pictures).
+  CGFloat cornerRadius() const { return cornerRadius_; }
+  void setCornerRadius(CGFloat radius);
+  bool masksToBounds() const { return masksToBounds_; }
+  void setMasksToBounds(bool masks);
+  // Among the sublayers of one layer, a higher zPosition is drawn above a lower one.
+  CGFloat zPosition() const { return zPosition_; }
+  void setZPosition(CGFloat position);
+  // The sublayers in the order they are drawn, lowest first (zPosition, then list order).
+  std::vector<std::shared_ptr<CALayer>> sublayersInDrawingOrder() const;
+
+  // Counts the changes of what this layer itself shows (not its sublayers): a renderer that
+  // saw the same count at the same place need not draw the layer again.
+  std::uint64_t changeCount() const { return changeCount_; }
+  // A number no other layer of the process has, for a renderer to know the layer by.
+  std::uint64_t serial() const { return serial_; }
+  // Whether what the layer shows may change without the layer knowing (a player's pictures):
+  // a renderer draws it again at every rendering.
+  virtual bool hasLiveContent() const { return false; }
+
   // Draws the layer's own content (not its sublayers) into `rect`, the layer's bounds in the
-  // context's pixels. The base fills its background colour, if it has one with some opacity.
+  // context's pixels: the background colour (with its alpha, the corner radius), then what
+  // drawContents draws, then the border. Drawing is clipped to the context.
   virtual void drawInContext(const CGBitmapContext& context, const CGRect& rect) const;
   // Whether drawInContext covers every pixel of its rect, so that nothing below it shows.
   virtual bool isOpaque() const;
+
+ protected:
+  // What the layer shows above its background and below its border: nothing in the base.
+  virtual void drawContents(const CGBitmapContext& /*context*/, const CGRect& /*rect*/) const {}
+  // What the layer shows changed: counts it and asks for a rendering.
+  void contentsChanged();
 
  private:
   bool isAncestorOrSelf(const CALayer* layer) const;
@@ -76,4 +120,12 @@ class CALayer : public std::enable_shared_from_this<CALayer> {
   bool needsDisplay_ = false;
   bool hidden_ = false;
   std::optional<UIColor> backgroundColor_;
+  float opacity_ = 1;
+  CGFloat borderWidth_ = 0;
+  std::optional<UIColor> borderColor_;
+  CGFloat cornerRadius_ = 0;
+  bool masksToBounds_ = false;
+  CGFloat zPosition_ = 0;
+  std::uint64_t changeCount_ = 0;
+  std::uint64_t serial_;
 };

@@ -5,7 +5,10 @@
 #include "platform/UIKit/UIViewController.h"
 #include "platform/UIKit/UIWindow.h"
 
-UIView::UIView(const CGRect& frame) : frame_(frame), layer_(std::make_shared<CALayer>()) {
+UIView::UIView(const CGRect& frame) : UIView(frame, std::make_shared<CALayer>()) {}
+
+UIView::UIView(const CGRect& frame, std::shared_ptr<CALayer> layer)
+    : frame_(frame), layer_(std::move(layer)) {
   layer_->setFrame(frame);
 }
 

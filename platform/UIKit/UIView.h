@@ -65,6 +65,12 @@ class UIView : public UIResponder, public std::enable_shared_from_this<UIView> {
 
   bool isHidden() const { return hidden_; }
   void setHidden(bool hidden);
+  // The opacity of the view with its subviews, from 0 to 1 (its layer's opacity).
+  CGFloat alpha() const { return layer_->opacity(); }
+  void setAlpha(CGFloat alpha) { layer_->setOpacity(static_cast<float>(alpha)); }
+  // Whether the subviews are clipped to the view's bounds (its layer's masksToBounds).
+  bool clipsToBounds() const { return layer_->masksToBounds(); }
+  void setClipsToBounds(bool clips) { layer_->setMasksToBounds(clips); }
   std::optional<UIColor> backgroundColor() const { return backgroundColor_; }
   // The view's layer draws it.
   void setBackgroundColor(std::optional<UIColor> color) {
@@ -81,6 +87,10 @@ class UIView : public UIResponder, public std::enable_shared_from_this<UIView> {
   // responder when it is a view controller; the same lookup on it when it is a view;
   // otherwise none.
   std::shared_ptr<UIViewController> traverseResponderChainForUIViewController() const;
+
+ protected:
+  // A view whose layer is `layer` (of a class of its own: a label's, an image view's).
+  UIView(const CGRect& frame, std::shared_ptr<CALayer> layer);
 
  private:
   friend class UIViewController;

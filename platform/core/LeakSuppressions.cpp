@@ -19,10 +19,13 @@ const bool kLeakSuppressionsLinked = true;
 // libcrypto (loaded by libcurl and FFmpeg's network code) keeps state for each thread that
 // used it and frees it when the thread ends; a worker thread still ending as the process
 // exits leaves it behind, reported with no frame of ours.
+// libfontconfig (under Pango, which lays out the screen's text) keeps the fonts it matched in
+// a cache that lives as long as the process.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libmpv.so\n"
          "leak:libjavascriptcoregtk-4.1.so\n"
-         "leak:libcrypto.so\n";
+         "leak:libcrypto.so\n"
+         "leak:libfontconfig.so\n";
 }
 
 // What a suppression matched is not reported at exit: it would end up in the logs the

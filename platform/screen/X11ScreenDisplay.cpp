@@ -131,6 +131,8 @@ void X11ScreenDisplay::resizeImage(int width, int height) {
     image_ = nullptr;
   }
   pixels_.assign(static_cast<std::size_t>(width) * height * 4, 0);
+  renderer_.invalidate();
+  putWhole_ = true;
   const int screen = DefaultScreen(display_);
   image_ = XCreateImage(display_, DefaultVisual(display_, screen), 24, ZPixmap, 0,
                         reinterpret_cast<char*>(pixels_.data()), static_cast<unsigned>(width),
@@ -232,6 +234,8 @@ void X11ScreenDisplay::readEvents() {
 void X11ScreenDisplay::handle(XEvent& event) {
   switch (event.type) {
     case Expose:
+      // The window lost what it showed: the screen's image, unchanged, goes in again whole.
+      putWhole_ = true;
       if (event.xexpose.count == 0) CARenderServer::setNeedsRender();
       break;
     case KeyPress:
@@ -256,6 +260,7 @@ void X11ScreenDisplay::handle(XEvent& event) {
       }
       if (shown_) break;
       shown_ = true;
+      putWhole_ = true;
       CARenderServer::setNeedsRender();
       if (events_.visibilityChanged) events_.visibilityChanged(true);
       break;
@@ -332,9 +337,19 @@ void X11ScreenDisplay::render(const CALayer& root) {
   if (destroyed_ || !shown_ || !image_) return;
   const CGBitmapContext context{pixels_.data(), width_, height_,
                                 static_cast<std::size_t>(width_) * 4};
-  CARenderer::render(root, context);
-  XPutImage(display_, window_, gc_, image_, 0, 0, 0, 0, static_cast<unsigned>(width_),
-            static_cast<unsigned>(height_));
+  // Only what changed is drawn into the image, and only that box goes to the window.
+  const auto changed = renderer_.renderChanges(root, context);
+  if (putWhole_) {
+    putWhole_ = false;
+    XPutImage(display_, window_, gc_, image_, 0, 0, 0, 0, static_cast<unsigned>(width_),
+              static_cast<unsigned>(height_));
+  } else if (!changed.empty()) {
+    XPutImage(display_, window_, gc_, image_, changed.x0, changed.y0, changed.x0, changed.y0,
+              static_cast<unsigned>(changed.x1 - changed.x0),
+              static_cast<unsigned>(changed.y1 - changed.y0));
+  } else {
+    return;
+  }
   XFlush(display_);
   readQueuedLater();
 }

@@ -12,12 +12,14 @@
 #include <variant>
 #include <vector>
 
+#include "platform/UIKit/CARenderer.h"
 #include "platform/UIKit/UIScreenDisplay.h"
 
 // The application's screen as one window of an X11 display, drawn with Xlib.
 //
 // One window only: every element's picture is drawn into it by the application
-// (CARenderer); nothing else opens a window or a display connection. All Xlib calls are
+// (CARenderer, only where something changed); nothing else opens a window or a display
+// connection. All Xlib calls are
 // made on the main queue. A watcher thread only waits for the connection's descriptor to
 // become readable and posts one main-queue job to read the events, then waits until that
 // job has run; events that Xlib reads into its queue during other calls (while writing a
@@ -71,6 +73,11 @@ class X11ScreenDisplay : public UIScreenDisplay {
   GC gc_ = nullptr;
   XImage* image_ = nullptr;
   std::vector<std::uint8_t> pixels_;
+  // Draws into pixels_ only what changed since the last rendering; pixels_ always holds the
+  // whole screen as it is.
+  CARenderer renderer_;
+  // The window needs the whole image (it is new, was resized, mapped again or exposed).
+  bool putWhole_ = true;
   Atom deleteWindow_ = 0;
   Atom wmState_ = 0;
   Atom wmStateFullscreen_ = 0;

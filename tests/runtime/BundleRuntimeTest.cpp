@@ -39,7 +39,7 @@ TEST(BundleRuntime, MakesTaggedVideoViewsUnderARootAndReportsTheirHost) {
   ASSERT_TRUE(first && second);
   EXPECT_NE(*first, *second);
   EXPECT_EQ(runtime->createView("NoSuchElement", root), std::nullopt);
-  EXPECT_EQ(runtime->createView("RCTVideo", root + 1), std::nullopt);
+  EXPECT_EQ(runtime->createView("RCTVideo", root + 100), std::nullopt);  // no view has that tag
 
   auto video = std::dynamic_pointer_cast<RCTVideo>(runtime->viewForTag(*first));
   ASSERT_NE(video, nullptr);

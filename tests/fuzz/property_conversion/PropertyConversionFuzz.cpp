@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     runtime->listenToAll(tag);
     for (const auto& [name, value] : input.items()) {
       for (auto type : {PropType::Boolean, PropType::Float, PropType::Number, PropType::String,
-                        PropType::Map, PropType::Array}) {
+                        PropType::Map, PropType::Array, PropType::Color}) {
         (void)convertValue(type, value);
       }
       if (!runtime->setProperty(tag, name, value) && value.is_array()) {

@@ -10,6 +10,7 @@
 #include "platform/AVFoundation/AVMediaSelectionOption.h"
 #include "platform/AVFoundation/AVMutableMetadataItem.h"
 #include "platform/AVKit/AVPlayerViewController.h"
+#include "platform/UIKit/CARenderer.h"
 #include "platform/UIKit/UIApplication.h"
 #include "platform/UIKit/UIWindow.h"
 #include "platform/UIKit/UIWindowScene.h"
@@ -138,6 +139,20 @@ TEST_F(AVPlaybackControlsTest, WhilePausedTheBarStays) {
   EXPECT_TRUE(controls().isBarShown());
   loop.advance(60s);
   EXPECT_TRUE(controls().isBarShown());
+  // Hidden by the person, it stays hidden when the same rate is set again (as the view does
+  // whenever a property changes), and comes back with the next pause.
+  press(UIPressType::Menu);
+  player->setRate(0);
+  loop.runUntilIdle();
+  EXPECT_FALSE(controls().isBarShown());
+  player->play();
+  loop.advance(1s);
+  player->setRate(1);
+  loop.advance(4500ms);
+  EXPECT_FALSE(controls().isBarShown());
+  player->pause();
+  loop.runUntilIdle();
+  EXPECT_TRUE(controls().isBarShown());
 }
 
 TEST_F(AVPlaybackControlsTest, SelectAndPlayPauseToggleAndTellTheDelegate) {
@@ -195,7 +210,8 @@ TEST_F(AVPlaybackControlsTest, ThePanelListsTheOptionsByNameAndChoosesWithSelect
   press(UIPressType::DownArrow);
   press(UIPressType::Select);
   EXPECT_EQ(selected(AVMediaCharacteristicAudible)->extendedLanguageTag(), "fr");
-  EXPECT_EQ(names(controls().panel().columns[0]), (std::vector<std::string>{"English", "* Français"}));
+  EXPECT_EQ(names(controls().panel().columns[0]),
+            (std::vector<std::string>{"English", "* Français"}));
   EXPECT_TRUE(controls().isPanelOpen());
   // Right to the subtitles (the cursor keeps its row where it can), down to German.
   press(UIPressType::RightArrow);
@@ -209,10 +225,9 @@ TEST_F(AVPlaybackControlsTest, ThePanelListsTheOptionsByNameAndChoosesWithSelect
   press(UIPressType::UpArrow);
   press(UIPressType::Select);
   EXPECT_EQ(selected(AVMediaCharacteristicLegible), nullptr);
-  EXPECT_EQ(delegate->heard,
-            (std::vector<std::string>{AVMediaCharacteristicAudible + " fr",
-                                      AVMediaCharacteristicLegible + " de",
-                                      AVMediaCharacteristicLegible + " off"}));
+  EXPECT_EQ(delegate->heard, (std::vector<std::string>{AVMediaCharacteristicAudible + " fr",
+                                                       AVMediaCharacteristicLegible + " de",
+                                                       AVMediaCharacteristicLegible + " off"}));
   // The panel's arrows do not seek.
   EXPECT_NEAR(seconds(player->currentTime()), 0, 0.5);
 }
@@ -265,6 +280,14 @@ TEST_F(AVPlaybackControlsTest, TheBarShowsTheTitleTimesAndLoadedRange) {
   EXPECT_TRUE(bar.playing);
 }
 
+TEST_F(AVPlaybackControlsTest, ATitleThatOnlyNamesTheFileIsNotShown) {
+  for (const char* tag : {"film.m3u8", "film", "https://media.example/film.m3u8"}) {
+    engine->add(kFilm, SimMedia().duration(60).video(1280, 720).commonMetadata({titled(tag)}));
+    load(kFilm, /*play=*/false);
+    EXPECT_EQ(controls().bar().title, "") << tag;
+  }
+}
+
 TEST_F(AVPlaybackControlsTest, ALiveItemShowsTheLiveMarkAndNoRemainingTime) {
   load(kLive);
   const auto bar = controls().bar();
@@ -284,9 +307,37 @@ TEST_F(AVPlaybackControlsTest, WithoutControlsNothingShowsAndEveryPressGoesOn) {
   EXPECT_TRUE(delegate->heard.empty());
 }
 
+// What the layer draws: the bar's veil along the bottom and the panel above it at the right,
+// scaled to the view; nothing while hidden.
+TEST_F(AVPlaybackControlsTest, TheBarAndThePanelAreDrawnOverThePictureAtTheirPlaces) {
+  auto shade = [&](int width, int height, int x, int y) {
+    controller->view()->setFrame(CGRectMake(0, 0, width, height));
+    controller->view()->setBackgroundColor(UIColor::whiteColor());
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+    CGBitmapContext context{reinterpret_cast<std::uint8_t*>(pixels.data()), width, height,
+                            static_cast<std::size_t>(width) * 4};
+    CARenderer::render(*controller->view()->layer(), context);
+    return (pixels[static_cast<std::size_t>(y) * width + x] & 0xFF) / 255.0;
+  };
+  load(kFilm);
+  // 1920x1080: the veil covers the bottom 230 points, clear of its text at the very bottom.
+  EXPECT_LT(shade(1920, 1080, 960, 1070), 0.4);
+  EXPECT_GT(shade(1920, 1080, 960, 1080 - 240), 0.99);
+  // Scaled with the screen: 1280x720 keeps two thirds of it.
+  EXPECT_LT(shade(1280, 720, 640, 715), 0.4);
+  EXPECT_GT(shade(1280, 720, 640, 720 - 160), 0.99);
+  // The panel, above the bar at the right.
+  EXPECT_GT(shade(1920, 1080, 1805, 530), 0.99);
+  press(UIPressType::DownArrow);
+  EXPECT_LT(shade(1920, 1080, 1805, 530), 0.3);
+  loop.advance(6s);
+  EXPECT_GT(shade(1920, 1080, 960, 1070), 0.99);
+  EXPECT_GT(shade(1920, 1080, 1805, 530), 0.99);
+}
+
 TEST_F(AVPlaybackControlsTest, TimesAreWrittenAsMinutesAndSeconds) {
-  const std::pair<double, const char*> cases[] = {
-      {0, "0:00"}, {9.9, "0:09"}, {65, "1:05"}, {3723, "1:02:03"}, {-4, "0:00"}, {NAN, "0:00"}};
+  const std::pair<double, const char*> cases[] = {{0, "0:00"},       {9.9, "0:09"}, {65, "1:05"},
+                                                  {3723, "1:02:03"}, {-4, "0:00"},  {NAN, "0:00"}};
   for (const auto& [seconds, text] : cases) {
     EXPECT_EQ(AVPlaybackControls::formatTime(seconds), text) << seconds;
   }

@@ -108,10 +108,9 @@ std::unique_ptr<MpvHandle> MpvHandle::create(const RealEngineSettings& settings)
       {"ao", sound.c_str()},
       {"force-window", "no"},
       {"hwdec", "no"},
-      // Nothing of mpv's own on-screen display but the transport controls (when an element
-      // shows them, MpvPicture loads them): always shown while loaded.
+      // Nothing of mpv's own on-screen display: the playback controls are the application's
+      // (its on-screen controller, osc, is off above and never loaded).
       {"osd-level", "0"},
-      {"script-opts", "osc-visibility=always"},
       // Sized for one element of a screen that may show a dozen (a channel mosaic): one
       // decoder thread (FFmpeg's own choice is one per processor and one more, each holding
       // frames of its own: some 4 MiB an element at 640x360), and a demuxer cache of 32 MiB

@@ -107,9 +107,13 @@ void MpvPicture::apply(const MediaPlayback::PictureOptions& options) {
     core_.setFlag("keepaspect", !stretch);
     core_.setDouble("panscan", fill ? 1.0 : 0.0);
   }
-  if (controls_ != options.showsPlaybackControls) {
-    controls_ = options.showsPlaybackControls;
-    core_.setFlag("osc", controls_);
+  // mpv's subtitle position is a share of the picture's height, 100 at its usual place:
+  // what the application draws over the bottom (the transport bar) pushes the lines above it.
+  const int subtitlePosition =
+      static_cast<int>(std::lround(100.0 - std::clamp(options.subtitleInset, 0.0, 0.9) * 100.0));
+  if (subtitlePosition_ != subtitlePosition) {
+    subtitlePosition_ = subtitlePosition;
+    core_.setString("sub-pos", std::to_string(subtitlePosition));
   }
 }
 

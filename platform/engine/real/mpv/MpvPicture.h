@@ -52,6 +52,6 @@ class MpvPicture {
   bool frameWaiting_ = false;
   bool shownFrame_ = false;
   std::optional<AVLayerVideoGravity> gravity_;
-  bool controls_ = false;
+  int subtitlePosition_ = 100;
   std::vector<std::uint8_t> buffer_;
 };

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/AVFoundation/AVAsset.h"
+#include "platform/AVFoundation/AVMediaSelectionGroup.h"
 #include "platform/engine/real/mpv/MpvPicture.h"
 #include "platform/engine/real/mpv/MpvPlayback.h"
 #include "tests/platform/engine/real/HandProbedEngine.h"
@@ -101,6 +104,57 @@ TEST_F(MpvPictureTest, ACoreWhoseVideoOutputCannotStartFailsItsItemsLoad) {
   EXPECT_FALSE(playbackOf(item).drawPicture(screen.context, CGRectMake(0, 0, 10, 10),
                                             MediaPlayback::PictureOptions{}));
   engine->occupied.reset();  // before its core goes with the item
+}
+
+TEST_F(MpvPictureTest, TheSubtitlesMoveAboveWhatCoversTheBottom) {
+  auto engine = std::make_shared<ScreenEngine>(false);
+  MediaEngine::setCurrent(engine);
+  auto item = itemForPath(media.clip);
+  auto player = settledPlayer(item);
+  ASSERT_EQ(item->status.get(), AVPlayerItemStatusReadyToPlay);
+  const auto legible =
+      item->asset()->mediaSelectionGroupForMediaCharacteristic(AVMediaCharacteristicLegible);
+  ASSERT_TRUE(legible && !legible->options().empty());
+  item->selectMediaOption(legible->options().front(), legible);
+  bool landed = false;
+  player->seekToTime(CMTimeMakeWithSeconds(1.0, 1000), kCMTimeZero, kCMTimeZero,
+                     [&](bool) { landed = true; });
+  ASSERT_TRUE(waitFor([&] { return landed; }));
+  const int w = 320;
+  const int h = 240;
+  // The same paused frame drawn until two drawings agree (the subtitle has come).
+  auto drawn = [&](double inset) {
+    Bitmap previous(w, h);
+    for (int round = 0; round < 50; ++round) {
+      Bitmap picture(w, h);
+      MediaPlayback::PictureOptions options;
+      options.subtitleInset = inset;
+      playbackOf(item).drawPicture(picture.context, CGRectMake(0, 0, w, h), options);
+      if (round > 2 && picture.pixels == previous.pixels) return picture;
+      previous = picture;
+      // A moment for mpv to take the option and the frame.
+      bool waited = false;
+      DispatchQueue::main().asyncAfter(std::chrono::milliseconds(40), [&waited] { waited = true; });
+      waitFor([&waited] { return waited; });
+    }
+    return previous;
+  };
+  const Bitmap low = drawn(0);
+  const Bitmap raised = drawn(0.5);
+  // Where the two differ is where the line was and where it went: the lowest rows, and rows
+  // above the middle.
+  int top = h;
+  int bottom = -1;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if (low.at(x, y) == raised.at(x, y)) continue;
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  ASSERT_GE(bottom, 0) << "the subtitle did not move";
+  EXPECT_GT(bottom, h * 3 / 4);
+  EXPECT_LT(top, h / 2);
 }
 
 }  // namespace
