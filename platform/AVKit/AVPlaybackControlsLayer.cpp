@@ -6,7 +6,6 @@
 
 #include "platform/AVKit/AVPlaybackControlsDrawing.h"
 #include "platform/AVKit/AVPlayerViewController.h"
-#include "platform/UIKit/CARenderServer.h"
 
 namespace {
 
@@ -105,10 +104,10 @@ void drawBar(const CGBitmapContext& context, const CGRect& rect, double s,
     AVPlaybackControlsDrawing::text(context, "LIVE", mark, kTimeSize * 0.85 * s, true, kText,
                                     AVPlaybackControlsDrawing::Align::Center);
   } else if (bar.remaining) {
-    AVPlaybackControlsDrawing::text(context, "-" + AVPlaybackControls::formatTime(*bar.remaining),
-                                    box(left + width / 2, timeTop, width / 2, timeHeight),
-                                    kTimeSize * s, false, kText,
-                                    AVPlaybackControlsDrawing::Align::Right);
+    AVPlaybackControlsDrawing::text(
+        context, "-" + AVPlaybackControls::formatTime(std::ceil(*bar.remaining)),
+        box(left + width / 2, timeTop, width / 2, timeHeight), kTimeSize * s, false, kText,
+        AVPlaybackControlsDrawing::Align::Right);
   }
 }
 
@@ -155,7 +154,7 @@ void drawPanel(const CGBitmapContext& context, const CGRect& rect, double s,
 }  // namespace
 
 void AVPlaybackControlsLayer::controlsChanged() {
-  CARenderServer::setNeedsRender();
+  contentsChanged();
 }
 
 double AVPlaybackControlsLayer::barShare(const CGRect& bounds) {

@@ -52,11 +52,28 @@ NSErrorPtr forTransfer(CURLcode result) {
     case CURLE_SEND_ERROR:
     case CURLE_PARTIAL_FILE:
     case CURLE_GOT_NOTHING:
-      return error(NSURLErrorNetworkConnectionLost, "The network connection was lost.",
-                   "The server closed the connection before the answer was complete.");
+      return connectionLost();
     default:
       return error(NSURLErrorUnknown, "An unknown error occurred.", curl_easy_strerror(result));
   }
+}
+
+NSErrorPtr connectionLost() {
+  return error(NSURLErrorNetworkConnectionLost, "The network connection was lost.",
+               "The server closed the connection before the answer was complete.");
+}
+
+NSErrorPtr rangesUnavailable(std::uint64_t limit) {
+  return error(NSURLErrorDataLengthExceedsMaximum,
+               "The requested resource exceeds the maximum size allowed.",
+               "The server does not send byte ranges, and the file is larger than the " +
+                   std::to_string(limit / (1024 * 1024)) +
+                   " MiB the player holds: a part it needs again cannot be read.");
+}
+
+NSErrorPtr changedWhileRead() {
+  return error(NSURLErrorNetworkConnectionLost, "The network connection was lost.",
+               "The file changed on the server while it was read.");
 }
 
 NSErrorPtr stalled() {

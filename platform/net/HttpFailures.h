@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/Foundation/NSError.h"
@@ -15,6 +16,13 @@ namespace HttpFailures {
 
 NSErrorPtr forStatus(long status);
 NSErrorPtr forTransfer(CURLcode result);
+// The connection closed before the whole answer came.
+NSErrorPtr connectionLost();
+// A server without byte ranges, and a file larger than the layer holds: a part the reader
+// needs again cannot be had.
+NSErrorPtr rangesUnavailable(std::uint64_t limit);
+// The file changed between two parts of one answer (its validator differs).
+NSErrorPtr changedWhileRead();
 // The server stopped sending for longer than the stall timeout.
 NSErrorPtr stalled();
 // A redirect to a scheme other than http or https (a local file, say).

@@ -4,17 +4,29 @@
 #include <cctype>
 #include <optional>
 
+#include <atomic>
+#include <thread>
+
 #include "platform/net/HttpFailures.h"
+#include "platform/net/HttpHeldBody.h"
+#include "platform/net/HttpLayerAnswers.h"
+#include "platform/net/HttpLayerExchange.h"
 #include "platform/net/HttpUpstream.h"
 
 namespace {
 
-// How often a request is tried before its failure counts: a server may drop a connection
-// or answer 5xx once.
-constexpr int kAttempts = 3;
-constexpr std::size_t kMaxPlaylist = 16U * 1024 * 1024;
+using namespace HttpLayerAnswers;
+
+// How often a request is tried, in a row without a byte coming, before its failure counts:
+// a server may drop a connection or answer 5xx now and then. An attempt that brought bytes
+// starts the count again; kMaxAttempts bounds a connection that drops over and over.
+constexpr int kAttempts = 4;
+constexpr int kMaxAttempts = 64;
+// The wait before the n-th attempt in a row: 50 ms, doubled each time.
+constexpr std::chrono::milliseconds kFirstBackoff{50};
 constexpr std::size_t kMaxURLs = 1U << 20;
 constexpr std::size_t kKeptLimit = 32U * 1024 * 1024;
+std::atomic<std::uint64_t> gWholeBodyLimit{HttpLayerLoad::kWholeBodyLimit};
 
 // The last path segment of `url`, kept to the characters a file name needs: readers judge a
 // URL by its extension.
@@ -31,216 +43,7 @@ std::string nameFor(const std::string& url) {
   return name.empty() || name == "." || name == ".." ? std::string("media") : name;
 }
 
-const char* reasonPhrase(long status) {
-  switch (status) {
-    case 200:
-      return "OK";
-    case 206:
-      return "Partial Content";
-    case 404:
-      return "Not Found";
-    case 502:
-      return "Bad Gateway";
-    default:
-      return status >= 500 ? "Server Error" : status >= 400 ? "Client Error" : "OK";
-  }
-}
-
-std::string emptyAnswer(long status) {
-  return "HTTP/1.1 " + std::to_string(status) + " " + reasonPhrase(status) +
-         "\r\nContent-Length: 0\r\n\r\n";
-}
-
-// "bytes=S-" or "bytes=S-E": the first byte asked for (0 otherwise).
-std::uint64_t firstByteOf(const std::string& range) {
-  if (!range.starts_with("bytes=")) return 0;
-  char* rest = nullptr;
-  const unsigned long long first = std::strtoull(range.c_str() + 6, &rest, 10);
-  return rest && *rest == '-' ? first : 0;
-}
-
-// "bytes=S-E": E, when given.
-std::optional<std::uint64_t> lastByteOf(const std::string& range) {
-  const auto dash = range.find('-');
-  if (!range.starts_with("bytes=") || dash == std::string::npos || dash + 1 >= range.size()) {
-    return std::nullopt;
-  }
-  char* rest = nullptr;
-  const unsigned long long last = std::strtoull(range.c_str() + dash + 1, &rest, 10);
-  if (!rest || *rest != '\0') return std::nullopt;
-  return last;
-}
-
-// The total length in a Content-Range value ("bytes 0-99/1000").
-std::optional<std::uint64_t> totalOf(const std::string& contentRange) {
-  const auto slash = contentRange.rfind('/');
-  if (slash == std::string::npos) return std::nullopt;
-  char* rest = nullptr;
-  const unsigned long long total = std::strtoull(contentRange.c_str() + slash + 1, &rest, 10);
-  if (rest == contentRange.c_str() + slash + 1 || *rest != '\0') return std::nullopt;
-  return total;
-}
-
-bool isFieldText(const std::string& text) {
-  return text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
-}
-
 }  // namespace
-
-// One reader's request as it passes through: the upstream answer's head and body, turned
-// into the answer the reader gets.
-class HttpLayerExchange : public HttpUpstream::Receiver {
- public:
-  HttpLayerExchange(HttpLayerLoad& load, std::size_t index, std::uint64_t firstByte,
-                    const HttpLayerLoad::Send& send)
-      : load_(load), index_(index), firstByte_(firstByte), position_(firstByte), send_(send) {}
-  ~HttpLayerExchange() override {
-    if (transfer_) load_.endTransfer(transfer_);
-  }
-
-  bool head(const HttpUpstream::Head& head) override {
-    head_ = head;
-    headSeen_ = true;
-    // Counted before the reader can have the answer.
-    load_.countRequests(head.requests);
-    transfer_ = load_.startTransfer();
-    // A server that ignores the range sends the whole: the bytes before the range are
-    // skipped.
-    skip_ = head.status == 200 ? firstByte_ : 0;
-    return true;
-  }
-
-  bool stopped() const override { return load_.cancelled(); }
-
-  bool body(const char* bytes, std::size_t length) override {
-    if (load_.cancelled()) return false;
-    load_.countTransfer(transfer_, length);
-    std::string_view chunk(bytes, length);
-    const std::size_t skipped = static_cast<std::size_t>(std::min<std::uint64_t>(skip_, length));
-    skip_ -= skipped;
-    chunk.remove_prefix(skipped);
-    if (chunk.empty()) return true;
-    if (!decided_) {
-      held_.append(chunk);
-      if (held_.size() < load_.playlists_->sniffLength()) return true;
-      decide();
-      if (playlist_) return true;
-      chunk = {};
-    }
-    if (playlist_) {
-      held_.append(chunk);
-      if (held_.size() <= kMaxPlaylist) return true;
-      limitBroken_ = HttpFailures::tooLarge("playlist", kMaxPlaylist);
-      held_.clear();
-      held_.shrink_to_fit();
-      return false;
-    }
-    if (!headSent_ && !sendHead()) return false;
-    if (!held_.empty()) {
-      const std::string held = std::move(held_);
-      held_.clear();
-      if (!passOn(held)) return false;
-    }
-    return chunk.empty() || passOn(chunk);
-  }
-
-  // After the whole body arrived: the rest of the answer. False when the connection must
-  // close.
-  bool finish() {
-    if (!decided_) decide();
-    if (playlist_) {
-      load_.playlistRead(head_.url, held_);
-      const HttpPlaylistFormat& playlists = *load_.playlists_;
-      const std::string rewritten = playlists.rewrite(
-          held_, head_.url, [this](const std::string& url) { return load_.localURLFor(url); });
-      std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: " + playlists.contentType() +
-                           "\r\nContent-Length: " + std::to_string(rewritten.size()) + "\r\n\r\n" +
-                           rewritten;
-      if (playlists.isFinal(held_)) load_.keepPlaylist(index_, held_, answer);
-      return sendToReader(answer);
-    }
-    if (!headSent_ && !sendHead()) return false;
-    if (!held_.empty() && !passOn(held_)) return false;
-    return knownLength_;
-  }
-
-  bool readerGone() const { return readerGone_; }
-  // The limit the answer broke, when it broke one (the transfer was stopped for it).
-  const NSErrorPtr& limitBroken() const { return limitBroken_; }
-  bool headSeen() const { return headSeen_; }
-  bool sentAnything() const { return headSent_; }
-
- private:
-  void decide() {
-    decided_ = true;
-    playlist_ = firstByte_ == 0 && load_.playlists_->looksLikePlaylist(held_);
-  }
-
-  bool sendHead() {
-    headSent_ = true;
-    long status = head_.status;
-    std::optional<std::uint64_t> length = head_.contentLength;
-    std::optional<std::string> contentRange =
-        status == 206 && head_.contentRange && isFieldText(*head_.contentRange) ? head_.contentRange
-                                                                                : std::nullopt;
-    if (status == 200 && firstByte_ > 0) {
-      // The server sent the whole; the reader asked from firstByte_.
-      status = 206;
-      if (length && *length > firstByte_) {
-        contentRange = "bytes " + std::to_string(firstByte_) + "-" + std::to_string(*length - 1) +
-                       "/" + std::to_string(*length);
-        length = *length - firstByte_;
-      } else {
-        length.reset();
-      }
-    }
-    if (status != 200 && status != 206) status = 200;
-    std::string text = "HTTP/1.1 " + std::to_string(status) + " " + reasonPhrase(status) + "\r\n";
-    if (!head_.contentType.empty() && isFieldText(head_.contentType)) {
-      text += "Content-Type: " + head_.contentType + "\r\n";
-    }
-    if (head_.acceptsRanges || contentRange) text += "Accept-Ranges: bytes\r\n";
-    if (contentRange) text += "Content-Range: " + *contentRange + "\r\n";
-    knownLength_ = length.has_value();
-    std::optional<std::uint64_t> total = contentRange    ? totalOf(*contentRange)
-                                         : status == 200 ? length
-                                                         : std::nullopt;
-    load_.keepHead(index_, total, head_.contentType, head_.acceptsRanges || contentRange);
-    text += knownLength_ ? "Content-Length: " + std::to_string(*length) + "\r\n"
-                         : std::string("Connection: close\r\n");
-    return sendToReader(text + "\r\n");
-  }
-
-  // Body bytes to the reader, kept for the load's other readers.
-  bool passOn(std::string_view bytes) {
-    load_.keep(index_, position_, bytes);
-    position_ += bytes.size();
-    return sendToReader(bytes);
-  }
-
-  bool sendToReader(std::string_view bytes) {
-    if (readerGone_) return false;
-    if (!send_(bytes)) readerGone_ = true;
-    return !readerGone_;
-  }
-
-  HttpLayerLoad& load_;
-  const std::size_t index_;
-  const std::uint64_t firstByte_;
-  std::uint64_t position_;
-  const HttpLayerLoad::Send& send_;
-  HttpUpstream::Head head_;
-  std::uint64_t transfer_ = 0;
-  std::uint64_t skip_ = 0;
-  std::string held_;
-  bool decided_ = false;
-  bool playlist_ = false;
-  bool headSent_ = false;
-  bool knownLength_ = false;
-  bool readerGone_ = false;
-  bool headSeen_ = false;
-  NSErrorPtr limitBroken_;
-};
 
 HttpLayerLoad::HttpLayerLoad(std::string path, std::string address, const std::string& url,
                              HttpRequestRules rules,
@@ -283,39 +86,143 @@ bool HttpLayerLoad::serve(std::size_t index, const std::string& range, const Sen
     return send(emptyAnswer(404));
   }
   if (auto kept = keptAnswer(index, range)) return send(*kept);
-  const std::uint64_t firstByte = firstByteOf(range);
+  if (auto held = heldBody(index)) return serveHeld(*held, range, send);
+  if (passedBefore(index, firstByteOf(range))) {
+    // A server without ranges, a file too large to hold: what went by cannot be had again.
+    recordFailure(HttpFailures::rangesUnavailable(gWholeBodyLimit), index == 0);
+    send(emptyAnswer(416));
+    return false;
+  }
+  // Once the load failed for good nothing more is fetched: its readers end where the data
+  // they could have ended, instead of skipping what is missing.
+  if (const long status = failedStatus()) {
+    send(emptyAnswer(status));
+    return false;
+  }
+  HttpLayerExchange exchange(*this, index, range, send);
+  // What the load kept of the answer goes first; only the rest is fetched.
+  if (auto prefix = keptPrefix(index, range, *url)) {
+    if (!exchange.startFrom(prefix->head, prefix->bytes)) return false;
+  }
   HttpUpstream::Outcome outcome;
-  bool answerStarted = false;
-  NSErrorPtr limitBroken;
-  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-    HttpLayerExchange exchange(*this, index, firstByte, send);
-    outcome = HttpUpstream::fetch(*url, rules_, range, exchange);
-    limitBroken = exchange.limitBroken();
-    if (!exchange.headSeen()) countRequests(outcome.requests);
+  int inARow = 0;
+  for (int attempt = 1;; ++attempt) {
+    const std::uint64_t before = exchange.progress();
+    const int heads = exchange.heads();
+    outcome =
+        HttpUpstream::fetch(*url, rules_, exchange.rangeToAsk(), exchange, exchange.ifRange());
+    if (exchange.heads() == heads) countRequests(outcome.requests);
+    if (exchange.complete() || (!outcome.error && !outcome.stoppedByReceiver)) {
+      return exchange.finish();
+    }
     // A reader that went away (a seek, a closed player), or an owner, is no failure.
-    if (exchange.readerGone() || cancelled()) return false;
-    if (!outcome.error && !outcome.stoppedByReceiver) return exchange.finish();
-    // Once the reader has part of the answer, another attempt cannot be joined to it.
-    answerStarted = exchange.sentAnything();
-    const bool retryable = outcome.status == 0 || outcome.status >= 500;
-    if (answerStarted || !retryable || outcome.stoppedByReceiver) break;
+    if ((exchange.readerGone() && !exchange.holding()) || cancelled()) return false;
+    if (exchange.unjoinable()) {
+      outcome.error = HttpFailures::changedWhileRead();
+      break;
+    }
+    // Stopped without an error: a playlist larger than the layer reads, or a load let go.
+    if (outcome.stoppedByReceiver || !outcome.transient) break;
+    inARow = exchange.progress() > before ? 1 : inARow + 1;
+    if (inARow >= kAttempts || attempt >= kMaxAttempts || abandoned()) break;
+    std::this_thread::sleep_for(kFirstBackoff * (1 << (inARow - 1)));
   }
   // Stopped without an error: an answer over one of the layer's limits.
-  recordFailure(outcome.error ? outcome.error
-                : limitBroken ? limitBroken
-                              : HttpFailures::forStatus(502),
-                index == 0);
-  if (answerStarted) return false;
-  send(emptyAnswer(outcome.status >= 400 ? outcome.status : 502));
+  const NSErrorPtr error = outcome.error            ? outcome.error
+                           : exchange.limitBroken() ? exchange.limitBroken()
+                                                    : HttpFailures::forStatus(502);
+  exchange.fail(error);
+  const long status = outcome.status >= 400 ? outcome.status : 502;
+  recordFailure(error, index == 0, status);
+  if (exchange.sentAnything() || exchange.readerGone()) return false;
+  send(emptyAnswer(status));
   return false;
 }
 
-void HttpLayerLoad::recordFailure(NSErrorPtr error, bool ofSource) {
+long HttpLayerLoad::failedStatus() const {
+  std::lock_guard lock(mutex_);
+  return failure_ ? failedStatus_ : 0;
+}
+
+bool HttpLayerLoad::serveHeld(const HttpHeldBody& held, const std::string& range,
+                              const Send& send) {
+  const std::uint64_t total = held.total();
+  const std::uint64_t first = firstByteOf(range);
+  const auto last = lastByteOf(range);
+  if (first >= total && total > 0) {
+    send("HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" + std::to_string(total) +
+         "\r\nContent-Length: 0\r\n\r\n");
+    return false;
+  }
+  const std::uint64_t end = last ? std::min(*last + 1, total) : total;
+  if (held.failedBefore(first + 1) && first < end) {
+    send(emptyAnswer(502));
+    return false;
+  }
+  const bool partial = !range.empty();
+  std::string head = partial ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n";
+  if (!held.contentType().empty() && isFieldText(held.contentType())) {
+    head += "Content-Type: " + held.contentType() + "\r\n";
+  }
+  head += "Accept-Ranges: bytes\r\n";
+  if (partial && end > first) {
+    head += "Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(end - 1) + "/" +
+            std::to_string(total) + "\r\n";
+  }
+  head += "Content-Length: " + std::to_string(end - first) + "\r\n\r\n";
+  if (!send(head)) return false;
+  return held.sendRange(first, end, send);
+}
+
+void HttpLayerLoad::setWholeBodyLimit(std::uint64_t bytes) {
+  gWholeBodyLimit = bytes;
+}
+
+std::shared_ptr<HttpHeldBody> HttpLayerLoad::heldBody(std::size_t index) const {
+  std::lock_guard lock(mutex_);
+  auto it = held_.find(index);
+  return it == held_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<HttpHeldBody> HttpLayerLoad::reserveHeld(std::size_t index, std::uint64_t total,
+                                                         const std::string& contentType) {
+  std::lock_guard lock(mutex_);
+  if (held_.contains(index) || heldBytes_ + total > gWholeBodyLimit) return nullptr;
+  heldBytes_ += total;
+  auto held = std::make_shared<HttpHeldBody>(total, contentType);
+  held_[index] = held;
+  return held;
+}
+
+void HttpLayerLoad::noteWithoutRanges(std::size_t index) {
+  std::lock_guard lock(mutex_);
+  withoutRanges_.insert(index);
+}
+
+void HttpLayerLoad::notePassed(std::size_t index, std::uint64_t end) {
+  std::lock_guard lock(mutex_);
+  auto& furthest = furthestPassed_[index];
+  furthest = std::max(furthest, end);
+}
+
+bool HttpLayerLoad::passedBefore(std::size_t index, std::uint64_t first) const {
+  std::lock_guard lock(mutex_);
+  if (!withoutRanges_.contains(index)) return false;
+  auto it = furthestPassed_.find(index);
+  return it != furthestPassed_.end() && first < it->second;
+}
+
+bool HttpLayerLoad::abandoned() const {
+  return abandoned_;
+}
+
+void HttpLayerLoad::recordFailure(NSErrorPtr error, bool ofSource, long status) {
   {
     std::lock_guard lock(mutex_);
     if (failure_) return;
     failure_ = error;
     failedOnSource_ = ofSource;
+    failedStatus_ = status;
   }
   std::lock_guard handlers(handlerMutex_);
   if (auto handler = std::exchange(failureHandler_, {})) handler(std::move(error));
@@ -352,6 +259,7 @@ void HttpLayerLoad::setFailureHandler(std::function<void(NSErrorPtr)> handler) {
 }
 
 void HttpLayerLoad::forgetHandlers() {
+  abandoned_ = true;
   std::lock_guard handlers(handlerMutex_);
   failureHandler_ = {};
   playlistHandler_ = {};
@@ -389,12 +297,45 @@ void HttpLayerLoad::endTransfer(std::uint64_t transfer) {
 }
 
 void HttpLayerLoad::keepHead(std::size_t index, std::optional<std::uint64_t> total,
-                             const std::string& contentType, bool acceptsRanges) {
+                             const std::string& contentType, bool acceptsRanges,
+                             const std::string& validator) {
   std::lock_guard lock(mutex_);
   auto& kept = kept_[index];
   if (total) kept.total = total;
   kept.contentType = contentType;
   kept.acceptsRanges = kept.acceptsRanges || acceptsRanges;
+  if (!validator.empty()) kept.validator = validator;
+}
+
+std::optional<HttpLayerLoad::KeptPrefix> HttpLayerLoad::keptPrefix(std::size_t index,
+                                                                   const std::string& range,
+                                                                   const std::string& url) const {
+  std::lock_guard lock(mutex_);
+  auto it = kept_.find(index);
+  if (it == kept_.end()) return std::nullopt;
+  const Kept& kept = it->second;
+  // Joined to the rest only when the server sends ranges of the same version.
+  if (kept.bytes.empty() || !kept.total || !kept.acceptsRanges || kept.validator.empty()) {
+    return std::nullopt;
+  }
+  const std::uint64_t first = firstByteOf(range);
+  const auto last = lastByteOf(range);
+  const std::uint64_t end = last ? std::min(*last + 1, *kept.total) : *kept.total;
+  const std::uint64_t keptEnd = kept.start + kept.bytes.size();
+  if (first < kept.start || first >= keptEnd || end <= keptEnd) return std::nullopt;
+  KeptPrefix prefix;
+  prefix.head.status = range.empty() ? 200 : 206;
+  prefix.head.url = url;
+  prefix.head.contentLength = end - first;
+  if (!range.empty()) {
+    prefix.head.contentRange = "bytes " + std::to_string(first) + "-" + std::to_string(end - 1) +
+                               "/" + std::to_string(*kept.total);
+  }
+  prefix.head.contentType = kept.contentType;
+  prefix.head.acceptsRanges = true;
+  prefix.head.validator = kept.validator;
+  prefix.bytes = kept.bytes.substr(static_cast<std::size_t>(first - kept.start));
+  return prefix;
 }
 
 void HttpLayerLoad::keep(std::size_t index, std::uint64_t offset, std::string_view bytes) {

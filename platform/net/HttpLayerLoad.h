@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,9 @@
 #include "platform/Foundation/NSError.h"
 #include "platform/net/HttpPlaylistFormat.h"
 #include "platform/net/HttpRequestRules.h"
+#include "platform/net/HttpUpstream.h"
+
+class HttpHeldBody;
 
 // One network source's life in the HTTP layer (see HttpLayer.h for the whole flow): the URLs
 // its readers may ask for, the rules every upstream request follows, what the transfers
@@ -41,8 +45,19 @@ class HttpLayerLoad {
   std::optional<std::string> upstreamURL(std::size_t index) const;
 
   // Answers a reader's GET of the load's `index`th URL with the Range field `range` (empty
-  // without one). False when the connection cannot carry another request.
+  // without one). False when the connection cannot carry another request. An answer that
+  // breaks (cut short, a 5xx, a stall) is asked for again from the byte where it broke, up
+  // to kAttempts times in a row without a byte coming, with a short wait between: the reader
+  // sees one answer.
   bool serve(std::size_t index, const std::string& range, const Send& send);
+
+  // The largest file of a server without byte ranges that a load holds whole, to serve its
+  // readers' ranges (64 MiB; all such files of a load together). Over it the layer serves
+  // what lies ahead by reading on, and fails the load (NSURLErrorDataLengthExceedsMaximum)
+  // when a reader asks for a part that went by.
+  static constexpr std::uint64_t kWholeBodyLimit = 64ULL * 1024 * 1024;
+  // Another limit, for tests.
+  static void setWholeBodyLimit(std::uint64_t bytes);
 
   // What the transfers measured: body bytes delivered over the time from each answer's
   // head to its last byte, in bits per second (transfers still running count so far);
@@ -68,24 +83,50 @@ class HttpLayerLoad {
   void setPlaylistHandler(std::function<void(const std::string&, const std::string&)> handler);
   // The owner has let go (HttpLayer::open's handle does this): what the load is fetching
   // stops at once, and its paths answer 404. Any thread.
-  void cancel() { cancelled_ = true; }
+  void cancel() {
+    cancelled_ = true;
+    abandoned_ = true;
+  }
   bool cancelled() const { return cancelled_; }
 
   // No handler is called once this returns (one running meanwhile is waited for): the owner
-  // calls it before it goes, as the layer's threads may still serve the load after that.
+  // calls it before it goes, as the layer's threads may still serve the load after that. A
+  // whole body being fetched for the load's readers is fetched no further.
   void forgetHandlers();
 
  private:
   friend class HttpLayerExchange;
   using Clock = std::chrono::steady_clock;
 
-  void recordFailure(NSErrorPtr error, bool ofSource);
+  // `status`: what the reader of a URL of the load is answered from then on.
+  void recordFailure(NSErrorPtr error, bool ofSource, long status = 502);
+  long failedStatus() const;
+  bool serveHeld(const HttpHeldBody& held, const std::string& range, const Send& send);
+  std::shared_ptr<HttpHeldBody> heldBody(std::size_t index) const;
+  // A held body for the index-th URL, when none is and the limit leaves room for `total`.
+  std::shared_ptr<HttpHeldBody> reserveHeld(std::size_t index, std::uint64_t total,
+                                            const std::string& contentType);
+  void noteWithoutRanges(std::size_t index);
+  void notePassed(std::size_t index, std::uint64_t end);
+  // Whether a reader got bytes at or past `first` of a URL whose server has no ranges (and
+  // whose body is not held).
+  bool passedBefore(std::size_t index, std::uint64_t first) const;
+  bool abandoned() const;
   void playlistRead(const std::string& url, const std::string& text);
   void countRequests(int requests);
   // The answer to a GET of `index` with `range` from the bytes kept, when they hold it whole.
   std::optional<std::string> keptAnswer(std::size_t index, const std::string& range) const;
   void keepHead(std::size_t index, std::optional<std::uint64_t> total,
-                const std::string& contentType, bool acceptsRanges);
+                const std::string& contentType, bool acceptsRanges, const std::string& validator);
+  // The start of an answer to a GET of `index` with `range` from the bytes kept, when they
+  // hold its start but not its end, and the rest can be asked for as a range of the same
+  // version: the head the reader gets, and the bytes kept from the range's first.
+  struct KeptPrefix {
+    HttpUpstream::Head head;
+    std::string bytes;
+  };
+  std::optional<KeptPrefix> keptPrefix(std::size_t index, const std::string& range,
+                                       const std::string& url) const;
   void keep(std::size_t index, std::uint64_t offset, std::string_view bytes);
   void keepPlaylist(std::size_t index, const std::string& text, std::string answer);
   std::uint64_t startTransfer();
@@ -104,6 +145,7 @@ class HttpLayerLoad {
   std::map<std::string, std::size_t> indexOf_;
   NSErrorPtr failure_;
   bool failedOnSource_ = false;
+  long failedStatus_ = 0;
   // Held while a handler is set, cleared or called.
   std::mutex handlerMutex_;
   std::function<void(NSErrorPtr)> failureHandler_;
@@ -121,11 +163,17 @@ class HttpLayerLoad {
     std::optional<std::uint64_t> total;
     std::string contentType;
     bool acceptsRanges = false;
+    std::string validator;
     // A playlist that cannot change: the server's text and the reader's whole answer.
     std::optional<std::string> playlistText;
     std::string playlistAnswer;
   };
   std::map<std::size_t, Kept> kept_;
+  std::map<std::size_t, std::shared_ptr<HttpHeldBody>> held_;
+  std::uint64_t heldBytes_ = 0;
+  std::set<std::size_t> withoutRanges_;
+  std::map<std::size_t, std::uint64_t> furthestPassed_;
+  std::atomic<bool> abandoned_{false};
   std::size_t keptBytes_ = 0;
   std::uint64_t nextTransfer_ = 1;
   std::uint64_t finishedBytes_ = 0;

@@ -66,6 +66,8 @@ std::optional<HttpSetCookie> HttpSetCookie::parse(const std::string& field,
     return std::nullopt;
   }
   const std::string host = lowercase(requestURL->host());
+  // A host that begins with a dot would make a host-only cookie one for a whole domain.
+  if (host.front() == '.' || host.find("..") != std::string::npos) return std::nullopt;
   result.cookie.domain = host;
   result.cookie.path = defaultPath(requestURL->path());
   while (end != std::string::npos) {

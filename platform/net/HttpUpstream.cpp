@@ -119,7 +119,13 @@ struct Hop {
     }
     head.contentRange = field("content-range");
     head.contentType = field("content-type").value_or("");
-    head.acceptsRanges = lowercase(field("accept-ranges").value_or("")) == "bytes";
+    const std::string ranges = lowercase(field("accept-ranges").value_or(""));
+    head.acceptsRanges = ranges == "bytes";
+    head.refusesRanges = ranges == "none";
+    // A weak ETag does not promise the same bytes: If-Range takes a strong one only.
+    const std::string etag = field("etag").value_or("");
+    head.validator =
+        !etag.empty() && !etag.starts_with("W/") ? etag : field("last-modified").value_or("");
     head.requests = number;
     if (!receiver->head(head)) {
       stoppedByReceiver = true;
@@ -199,7 +205,8 @@ void HttpUpstream::setStallTimeout(std::chrono::milliseconds timeout) {
 }
 
 HttpUpstream::Outcome HttpUpstream::fetch(const std::string& url, const HttpRequestRules& rules,
-                                          const std::string& range, Receiver& receiver) {
+                                          const std::string& range, Receiver& receiver,
+                                          const std::string& ifRange) {
   CURLSH* share = SharedConnections::get();
   Outcome outcome;
   std::string current = url;
@@ -243,6 +250,10 @@ HttpUpstream::Outcome HttpUpstream::fetch(const std::string& url, const HttpRequ
     for (const auto& line : rules.headerLinesFor(current)) {
       request.headers = curl_slist_append(request.headers, line.c_str());
     }
+    if (!ifRange.empty() && range.starts_with("bytes=") &&
+        ifRange.find_first_of("\r\n") == std::string::npos) {
+      request.headers = curl_slist_append(request.headers, ("If-Range: " + ifRange).c_str());
+    }
     if (request.headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, request.headers);
 
     const CURLcode result = curl_easy_perform(curl);
@@ -255,6 +266,7 @@ HttpUpstream::Outcome HttpUpstream::fetch(const std::string& url, const HttpRequ
     }
     if (result != CURLE_OK) {
       if (request.headError) {
+        // A head over the layer's limits: the server's answer as it is, not a passing fault.
         outcome.error = request.headError;
       } else if (result == CURLE_OUT_OF_MEMORY && !request.headDelivered) {
         // libcurl's own limit on a header line (100 KiB), beyond the layer's.
@@ -264,6 +276,9 @@ HttpUpstream::Outcome HttpUpstream::fetch(const std::string& url, const HttpRequ
       } else {
         outcome.error =
             request.stalled ? HttpFailures::stalled() : HttpFailures::forTransfer(result);
+        outcome.transient = result != CURLE_UNSUPPORTED_PROTOCOL && result != CURLE_URL_MALFORMAT &&
+                            result != CURLE_PEER_FAILED_VERIFICATION &&
+                            result != CURLE_COULDNT_RESOLVE_HOST;
       }
       return outcome;
     }
@@ -283,6 +298,7 @@ HttpUpstream::Outcome HttpUpstream::fetch(const std::string& url, const HttpRequ
     }
     if (outcome.status >= 400 || outcome.status < 200) {
       outcome.error = HttpFailures::forStatus(outcome.status);
+      outcome.transient = outcome.status >= 500;
     }
     return outcome;
   }

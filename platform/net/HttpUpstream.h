@@ -14,7 +14,8 @@
 //            ^                                                      next URL from Location
 //            └───────────── at most 10 times, http/https only ───────┘
 //       ──> 2xx: store Set-Cookie, head to the receiver, body to the receiver as it comes
-//       ──> 400 or more, refused, cut short, stalled: an error (nothing more to the receiver)
+//       ──> 400 or more, refused, cut short, stalled: an error (nothing more to the receiver),
+//           transient unless a 4xx
 //
 // Each hop asks the rules for its own header lines, so the script's header fields go only to
 // the source's origin, whatever a redirect names; a User-Agent the script gave replaces the
@@ -38,6 +39,9 @@ class HttpUpstream {
     std::optional<std::string> contentRange;
     std::string contentType;
     bool acceptsRanges = false;
+    bool refusesRanges = false;  // "Accept-Ranges: none"
+    // The answer's version, for If-Range: a strong ETag, else Last-Modified (empty without).
+    std::string validator;
     int requests = 0;  // requests sent for this answer, redirects included
   };
   class Receiver {
@@ -56,11 +60,16 @@ class HttpUpstream {
     bool stoppedByReceiver = false;
     int requests = 0;         // requests sent, redirects included
     std::uint64_t bytes = 0;  // body bytes delivered
+    // The error may pass if asked again: the connection failed or was cut, the server
+    // stalled, or answered 5xx (not a 4xx, nor a redirect the rules refuse).
+    bool transient = false;
   };
 
-  // `range`: the Range field's value ("bytes=100-"), or empty for the whole.
+  // `range`: the Range field's value ("bytes=100-"), or empty for the whole. `ifRange`: the
+  // If-Range field's value (the validator of the answer a range continues), or empty.
   static Outcome fetch(const std::string& url, const HttpRequestRules& rules,
-                       const std::string& range, Receiver& receiver);
+                       const std::string& range, Receiver& receiver,
+                       const std::string& ifRange = "");
 
   // How long a server may send nothing before the transfer fails (30 s unless changed).
   static void setStallTimeout(std::chrono::milliseconds timeout);

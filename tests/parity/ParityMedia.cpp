@@ -14,7 +14,7 @@
 namespace {
 
 // Raise whenever a file below changes, so no process reuses an older set.
-constexpr int kVersion = 3;
+constexpr int kVersion = 4;
 
 void write(const std::string& path, const std::string& contents) {
   std::ofstream(path, std::ios::binary) << contents;
@@ -106,6 +106,52 @@ void make(const std::string& dir) {
                  dir + "/hls/segment%d.ts", dir + "/hls/index.m3u8"}),
       0)
       << "ffmpeg could not make the HLS rendition";
+
+  // The HLS rendition, then another encoding (its timestamps start again) after a
+  // discontinuity, as an inserted advertisement is joined.
+  std::filesystem::create_directory(dir + "/joined");
+  ASSERT_EQ(runFfmpeg({"-f",
+                       "lavfi",
+                       "-i",
+                       "smptebars=size=320x240:rate=25:duration=2",
+                       "-f",
+                       "lavfi",
+                       "-i",
+                       "sine=frequency=880:duration=2",
+                       "-c:v",
+                       "libx264",
+                       "-g",
+                       "25",
+                       "-pix_fmt",
+                       "yuv420p",
+                       "-c:a",
+                       "aac",
+                       "-f",
+                       "hls",
+                       "-hls_time",
+                       "1",
+                       "-hls_playlist_type",
+                       "vod",
+                       "-hls_segment_filename",
+                       dir + "/joined/advert%d.ts",
+                       dir + "/joined/advert.m3u8"}),
+            0)
+      << "ffmpeg could not make the joined encoding";
+  {
+    auto segmentsOf = [](const std::string& path, const std::string& prefix) {
+      std::ifstream lines(path);
+      std::string out;
+      for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("#EXTINF")) out += line + "\n";
+        if (!line.empty() && line[0] != '#') out += prefix + line + "\n";
+      }
+      return out;
+    };
+    write(dir + "/joined/index.m3u8",
+          "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-PLAYLIST-TYPE:VOD\n" +
+              segmentsOf(dir + "/hls/index.m3u8", "../hls/") + "#EXT-X-DISCONTINUITY\n" +
+              segmentsOf(dir + "/joined/advert.m3u8", "") + "#EXT-X-ENDLIST\n");
+  }
 
   std::filesystem::create_directory(dir + "/renditions");
   ASSERT_TRUE(writeHlsRenditionMedia(dir + "/renditions"))

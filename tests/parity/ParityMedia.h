@@ -17,6 +17,8 @@
 //                  about half way
 //   corrupt.mp4    64 kB of fixed pseudo-random bytes
 //   hls/index.m3u8 the clip's video and English audio as an HLS rendition of 1 s segments
+//   joined/index.m3u8  the HLS rendition (3 s), an EXT-X-DISCONTINUITY, and 2 s of another
+//                  encoding whose timestamps start again (color bars, a tone)
 //   renditions/master.m3u8  an HLS master playlist with audio and subtitle renditions and two
 //                  variants (see HlsRenditionMedia.h)
 // A failure to make them fails the calling test.

@@ -8,12 +8,14 @@
 // test starts on 127.0.0.1; the bundle finds their URLs in MEDIA:
 //   clip, clipMkv, sideEn, sideFr, truncated, corrupt, missing: file URLs (missing names no
 //   file)
-//   clipHttp, sideEnHttp, sideFrHttp, hls, renditions: the server's; notFound: the server answers
-//   404; refused: a port of 127.0.0.1 that refuses connections;
+//   clipHttp, sideEnHttp, sideFrHttp, hls, renditions: the server's (sideFrHttp as a plain file
+//   server sends it: a whole answer to a range request); notFound: the server answers 404; refused: a port of 127.0.0.1 that refuses connections;
 //   movedHttp: redirects to the clip on a second server (127.0.0.2, another origin);
 //   hlsCookie: the HLS stream from the second server, which sets a cookie on the playlist and
 //   serves segments only to requests that carry it;
 //   hlsBroken: the HLS stream with its third segment missing (404);
+//   joined: the HLS stream, a discontinuity, and another encoding (ParityMedia.h);
+//   cutHttp: the clip, every answer cut at half its bytes;
 //   live: the HLS stream as a live playlist that grows as it is read: its first two segments
 //   (what kavri-describe reads, and the real engine's first read), then all three, then all
 //   three and the end tag. The catalog's entry says where the simulated engine's window
@@ -125,6 +127,13 @@ TEST_P(ParityScenarioTest, BothEnginesLogTheSameEvents) {
     }
   }
   server.setFile("broken/index.m3u8", broken);
+  // The French subtitle file from a plain file server: a whole answer (200) to every range.
+  server.setRule("side-fr.vtt",
+                 OriginHttpServer::Rule::withRanges(OriginHttpServer::Rule::Ranges::Ignored));
+  // The clip, its answers cut at half every time: what arrived plays, then the item fails.
+  const std::string clip = readFile(media.path("clip.mp4"));
+  server.setFile("cut.mp4", clip);
+  server.setRule("cut.mp4", OriginHttpServer::Rule::cut(clip.size() / 2));
   // The live playlist, from the HLS stream's head and segments.
   std::string liveHead;
   std::vector<std::string> liveSegments;
@@ -171,6 +180,8 @@ TEST_P(ParityScenarioTest, BothEnginesLogTheSameEvents) {
       {"hlsCookie", second.urlFor("hls/index.m3u8")},
       {"hlsBroken", server.urlFor("broken/index.m3u8")},
       {"live", server.urlFor("live/index.m3u8")},
+      {"joined", server.urlFor("joined/index.m3u8")},
+      {"cutHttp", server.urlFor("cut.mp4")},
   };
 
   const std::string work = KAVRI_PARITY_WORK "/" + GetParam();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,6 +30,9 @@ std::string fieldOf(const std::string& head, const std::string& name) {
   }
   return {};
 }
+
+// Every file's Last-Modified: the tests' files have no dates of their own that matter.
+const std::string kLastModified = "Mon, 04 Jan 2027 10:00:00 GMT";
 
 std::string contentTypeOf(const std::string& path) {
   if (path.ends_with(".m3u8")) return "application/vnd.apple.mpegurl";
@@ -113,9 +117,11 @@ bool OriginHttpServer::answer(int connection, const std::string& head) {
   {
     std::lock_guard lock(mutex_);
     requests_.push_back(Request{path, head, std::chrono::steady_clock::now()});
-    if (auto it = rules_.find(path);
-        it != rules_.end() && served_[path] >= it->second.afterServed) {
+    if (auto it = rules_.find(path); it != rules_.end() &&
+                                     served_[path] >= it->second.afterServed &&
+                                     (it->second.times == 0 || applied_[path] < it->second.times)) {
       rule = it->second;
+      ++applied_[path];
     }
   }
   if (pacing_.delay.count() > 0) std::this_thread::sleep_for(pacing_.delay);
@@ -140,11 +146,16 @@ bool OriginHttpServer::answer(int connection, const std::string& head) {
     std::lock_guard lock(mutex_);
     ++served_[path];
   }
+  const Rule::Ranges ranges = rule ? rule->ranges : Rule::Ranges::Served;
+  const std::string etag = etagOf(*body);
   std::size_t first = 0;
   std::size_t size = body->size();
   bool partial = false;
   const std::string range = fieldOf(head, "range");
-  if (range.starts_with("bytes=") && !body->empty()) {
+  const std::string ifRange = fieldOf(head, "if-range");
+  const bool sameVersion = ifRange.empty() || ifRange == etag || ifRange == kLastModified;
+  if (ranges == Rule::Ranges::Served && sameVersion && range.starts_with("bytes=") &&
+      !body->empty()) {
     char* end = nullptr;
     const unsigned long long from = std::strtoull(range.c_str() + 6, &end, 10);
     if (end != nullptr && *end == '-' && from < body->size()) {
@@ -158,41 +169,86 @@ bool OriginHttpServer::answer(int connection, const std::string& head) {
     }
   }
   std::string response = partial ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n";
-  response += "Content-Type: " + contentTypeOf(path) + "\r\nAccept-Ranges: bytes\r\n" + extra;
+  response += "Content-Type: " + contentTypeOf(path) + "\r\n";
+  if (ranges == Rule::Ranges::Served) response += "Accept-Ranges: bytes\r\n";
+  if (ranges == Rule::Ranges::Refused) response += "Accept-Ranges: none\r\n";
+  response += "ETag: " + etag + "\r\nLast-Modified: " + kLastModified + "\r\n" + extra;
   if (partial) {
     response += "Content-Range: bytes " + std::to_string(first) + "-" +
                 std::to_string(first + size - 1) + "/" + std::to_string(body->size()) + "\r\n";
   }
   response += "Content-Length: " + std::to_string(size) + "\r\n\r\n";
   if (!LoopbackHttpListener::sendAll(connection, response)) return false;
-  if (pacing_.bytesPerSecond == 0) {
-    if (!LoopbackHttpListener::sendAll(connection, body->data() + first, size)) return false;
+  // A cut within this body: only the bytes before it go, then the connection closes.
+  std::size_t sending = size;
+  if (rule && rule->cutAt && *rule->cutAt >= first && *rule->cutAt < first + size) {
+    sending = static_cast<std::size_t>(*rule->cutAt - first);
+  }
+  std::size_t bodyIndex;
+  {
     std::lock_guard lock(mutex_);
-    ++bodiesSent_[path];
-    return true;
+    bodyIndex = sentBodies_.size();
+    sentBodies_.push_back(Body{path, first, 0, false});
+  }
+  auto account = [&](std::size_t sent) {
+    std::lock_guard lock(mutex_);
+    sentBodies_[bodyIndex].bytes = sent;
+    sentBodies_[bodyIndex].whole = sent == size;
+    if (sent == size) ++bodiesSent_[path];
+  };
+  if (pacing_.bytesPerSecond == 0) {
+    const bool sent = LoopbackHttpListener::sendAll(connection, body->data() + first, sending);
+    account(sent ? sending : 0);
+    return sent && sending == size;
   }
   // Paced: slices of a hundredth of a second each, the first at once. The time measured runs
-  // from the first byte to the last, as a client receiving them would see it.
+  // from the first byte to the last, as a client receiving them would see it; a body the
+  // client left, or that was cut, counts as far as it went.
   const std::size_t slice = std::max<std::size_t>(1, pacing_.bytesPerSecond / 100);
   const auto start = std::chrono::steady_clock::now();
   auto last = start;
-  for (std::size_t sent = 0; sent < size;) {
+  std::size_t sent = 0;
+  bool open = true;
+  while (sent < sending) {
     if (sent > 0) {
       std::this_thread::sleep_until(
           start +
           std::chrono::duration<double>(static_cast<double>(sent) / pacing_.bytesPerSecond));
     }
-    const std::size_t length = std::min(slice, size - sent);
-    if (!LoopbackHttpListener::sendAll(connection, body->data() + first + sent, length))
-      return false;
+    const std::size_t length = std::min(slice, sending - sent);
+    if (!LoopbackHttpListener::sendAll(connection, body->data() + first + sent, length)) {
+      open = false;
+      break;
+    }
     sent += length;
     last = std::chrono::steady_clock::now();
   }
+  account(sent);
   std::lock_guard lock(mutex_);
-  ++bodiesSent_[path];
-  pacedBytes_ += size;
+  pacedBytes_ += sent;
   pacedTime_ += last - start;
-  return true;
+  return open && sending == size;
+}
+
+std::vector<OriginHttpServer::Body> OriginHttpServer::bodies() const {
+  std::lock_guard lock(mutex_);
+  return sentBodies_;
+}
+
+std::uint64_t OriginHttpServer::bytesSent() const {
+  std::lock_guard lock(mutex_);
+  std::uint64_t bytes = 0;
+  for (const auto& body : sentBodies_) bytes += body.bytes;
+  return bytes;
+}
+
+std::string OriginHttpServer::etagOf(const std::string& body) {
+  // FNV-1a over the bytes: a new version of a file gets a new tag.
+  std::uint64_t hash = 1469598103934665603ULL;
+  for (unsigned char c : body) hash = (hash ^ c) * 1099511628211ULL;
+  char text[24];
+  std::snprintf(text, sizeof text, "\"%016llx\"", static_cast<unsigned long long>(hash));
+  return text;
 }
 
 int OriginHttpServer::bodiesSent(const std::string& path) const {

@@ -14,9 +14,13 @@
 // A content server for the HTTP layer's tests and benchmarks: it serves the files of one
 // folder (200, or 206 for "Range: bytes=N-" and "bytes=N-M"; keep-alive connections) on a
 // loopback address of its own choosing, 127.0.0.1 or 127.0.0.2, so that two servers are two
-// origins. Paths can be given rules: answer with a redirect, a status, a Set-Cookie field, or
-// only to requests that carry a cookie. It can wait before each answer and pace its bytes,
-// and it measures the rate at which it sent each body. Every request head is recorded.
+// origins. Every file answer carries validators (an ETag made from the body, a fixed
+// Last-Modified), and an If-Range that names another ETag gets the whole body (200). Paths
+// can be given rules: answer with a redirect, a status, a Set-Cookie field, only to requests
+// that carry a cookie, cut the body at a byte (the connection closes there), or ignore
+// ranges as a server without range support does; a rule may hold for its first few requests
+// only. It can wait before each answer and pace its bytes, and it measures the rate at which
+// it sent each body. Every request head, and every body it sent (or began), is recorded.
 // Stops and joins its threads when destroyed.
 class OriginHttpServer {
  public:
@@ -26,6 +30,16 @@ class OriginHttpServer {
     std::optional<std::string> setCookie;       // a Set-Cookie field on the answer
     std::optional<std::string> requiredCookie;  // "name=value" the Cookie field must hold (403)
     int afterServed = 0;  // the rule applies once the path was served this many times
+    int times = 0;        // the rule applies to this many requests, then no more (0: all)
+    // The body stops at this byte of the file (its head promised more): the connection
+    // closes there, as when a network drops it.
+    std::optional<std::uint64_t> cutAt;
+    enum class Ranges {
+      Served,   // 206 for a range
+      Ignored,  // 200 with the whole body, no Accept-Ranges field (a plain file server)
+      Refused,  // 200 with the whole body and "Accept-Ranges: none"
+    };
+    Ranges ranges = Ranges::Served;
 
     static Rule redirect(std::string to, int status = 302) {
       Rule rule;
@@ -48,6 +62,22 @@ class OriginHttpServer {
       rule.requiredCookie = std::move(pair);
       return rule;
     }
+    // The body cut at byte `at` of the file, for the first `times` answers (0: every one).
+    static Rule cut(std::uint64_t at, int times = 0) {
+      Rule rule;
+      rule.cutAt = at;
+      rule.times = times;
+      return rule;
+    }
+    static Rule withRanges(Ranges ranges) {
+      Rule rule;
+      rule.ranges = ranges;
+      return rule;
+    }
+    Rule& forTimes(int count) {
+      times = count;
+      return *this;
+    }
   };
   struct Pacing {
     std::chrono::milliseconds delay{0};  // before each answer's head
@@ -57,6 +87,14 @@ class OriginHttpServer {
     std::string path;                          // the target without its query
     std::string head;                          // request line and fields, as received
     std::chrono::steady_clock::time_point at;  // when its head was read
+  };
+  // A body the server began to send: its path, the first byte of the file it began at, and
+  // how many bytes went (all of them unless cut or left by the client).
+  struct Body {
+    std::string path;
+    std::uint64_t first = 0;
+    std::uint64_t bytes = 0;
+    bool whole = false;  // every byte its head promised went
   };
 
   explicit OriginHttpServer(std::string folder, std::string host = "127.0.0.1");
@@ -83,6 +121,12 @@ class OriginHttpServer {
   double measuredBitrate() const;
   // The bodies (200 or 206) of "/<path>" sent in whole so far.
   int bodiesSent(const std::string& path) const;
+  // Every body begun so far, in order.
+  std::vector<Body> bodies() const;
+  // Body bytes sent so far, paced or not.
+  std::uint64_t bytesSent() const;
+  // The ETag the server gives `body`.
+  static std::string etagOf(const std::string& body);
 
  private:
   bool answer(int connection, const std::string& head);
@@ -96,6 +140,8 @@ class OriginHttpServer {
   std::vector<Request> requests_;
   std::map<std::string, Rule> rules_;
   std::map<std::string, int> served_;
+  std::map<std::string, int> applied_;
+  std::vector<Body> sentBodies_;
   std::map<std::string, std::string> files_;
   std::map<std::string, int> bodiesSent_;
   // Sequences of bodies, with the index of the next one served.

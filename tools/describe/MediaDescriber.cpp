@@ -105,10 +105,52 @@ struct PacketScan {
   std::map<int, Value> cues;
   // Keyframe times of the first video stream.
   std::vector<double> keyframes;
-  // Where the audio and video data ends; absent without any.
+  // Where the audio and video data ends, on the item's timeline (from the media's first
+  // presentation time, across joins); absent without any.
   std::optional<double> mediaEnd;
+  // Where the data ended when a network request first failed for good; absent while none did.
+  std::optional<double> endAtNetworkFailure;
+  // Where two encodings join (their timestamps start again: an HLS discontinuity), on the
+  // item's timeline.
+  std::vector<double> joins;
   // The read stopped on an error instead of the end of the data.
   bool readFailed = false;
+};
+
+// Timestamps that start again within a stream (two encodings joined, an HLS
+// EXT-X-DISCONTINUITY) carried on, as the player's position runs on across the join.
+class JoinedTimeline {
+ public:
+  explicit JoinedTimeline(double start) : start_(start) {}
+
+  // The time of a packet of `stream` at `seconds` (its own timestamps), on the item's timeline;
+  // notes a join when the stream's time went back.
+  double place(int stream, double seconds, double duration, std::vector<double>& joins) {
+    auto& line = lines_[stream];
+    // Well back (more than a reordered frame): a new encoding began where the data had got to.
+    constexpr double kJump = 0.5;
+    if (line.seen && seconds + line.offset < line.end - kJump) {
+      line.offset = line.end - seconds;
+      const double at = rounded(line.end - start_);
+      if (std::none_of(joins.begin(), joins.end(),
+                       [&](double join) { return std::fabs(join - at) < kJump; })) {
+        joins.push_back(at);
+      }
+    }
+    line.seen = true;
+    const double placed = seconds + line.offset;
+    line.end = std::max(line.end, placed + duration);
+    return placed - start_;
+  }
+
+ private:
+  struct Line {
+    bool seen = false;
+    double offset = 0;
+    double end = 0;
+  };
+  double start_;
+  std::map<int, Line> lines_;
 };
 
 void addCues(AVCodecContext& decoder, const AVStream& stream, AVPacket& packet, Value& cues) {
@@ -153,6 +195,11 @@ PacketScan scanPackets(FfmpegInput& input, const FfmpegMediaDescription& media) 
     }
     if (stream.kind == Stream::Kind::Video && firstVideo < 0) firstVideo = stream.streamIndex;
   }
+  // The item's time zero is the media's first presentation time (as the real engine's).
+  const double start = context.start_time != AV_NOPTS_VALUE && context.start_time > 0
+                           ? static_cast<double>(context.start_time) / AV_TIME_BASE
+                           : 0;
+  JoinedTimeline timeline(start);
   AVPacket* packet = av_packet_alloc();
   int result = 0;
   while ((result = input.readPacket(packet)) >= 0) {
@@ -162,15 +209,26 @@ PacketScan scanPackets(FfmpegInput& input, const FfmpegMediaDescription& media) 
       addCues(*it->second, stream, *packet, scan.cues[packet->stream_index]);
     } else if ((type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO) &&
                packet->pts != AV_NOPTS_VALUE) {
-      const double end =
-          secondsOf(packet->pts + std::max<std::int64_t>(packet->duration, 0), stream.time_base);
-      scan.mediaEnd = std::max(scan.mediaEnd.value_or(0), end);
+      const double duration =
+          secondsOf(std::max<std::int64_t>(packet->duration, 0), stream.time_base);
+      const double at = timeline.place(
+          packet->stream_index, secondsOf(packet->pts, stream.time_base), duration, scan.joins);
+      scan.mediaEnd = std::max(scan.mediaEnd.value_or(0), at + duration);
       if (packet->stream_index == firstVideo && (packet->flags & AV_PKT_FLAG_KEY)) {
-        scan.keyframes.push_back(secondsOf(packet->pts, stream.time_base));
+        scan.keyframes.push_back(at);
       }
+    }
+    // The data that arrived before a request failed for good is what plays before the item
+    // fails.
+    if (!scan.endAtNetworkFailure && input.networkFailure()) {
+      scan.endAtNetworkFailure = scan.mediaEnd.value_or(0);
     }
     av_packet_unref(packet);
   }
+  if (!scan.endAtNetworkFailure && input.networkFailure()) {
+    scan.endAtNetworkFailure = scan.mediaEnd.value_or(0);
+  }
+  std::sort(scan.joins.begin(), scan.joins.end());
   av_packet_free(&packet);
   scan.readFailed = result != AVERROR_EOF;
   return scan;
@@ -293,6 +351,11 @@ Value entryFor(FfmpegInput& input, bool network) {
   if (media.description) metadata["common/description"] = *media.description;
   if (!metadata.empty()) entry["metadata"] = metadata;
   if (auto interval = keyframeInterval(scan.keyframes)) entry["keyframeInterval"] = *interval;
+  if (!scan.joins.empty()) {
+    Value joins = Value::array();
+    for (double join : scan.joins) joins.push_back(join);
+    entry["discontinuities"] = joins;
+  }
   // The real engine plays local files backwards, never what it reads over the network.
   if (network) entry["canPlayReverse"] = false;
   // A seek on the real engine lands once it has decoded from the keyframe before the target:
@@ -306,11 +369,11 @@ Value entryFor(FfmpegInput& input, bool network) {
     entry["failToPlayToEndAt"] = failure;
   }
   // A request the HTTP layer could not complete (a playlist's segment, say) fails the item on
-  // the real engine to play to its end as soon as it has loaded: the first moment of playback
-  // in the catalog.
+  // the real engine to play to its end once it has played what arrived before the failure
+  // (the first moment of playback when nothing had).
   if (auto networkFailure = input.networkFailure()) {
     Value failure = errorEntry(*networkFailure);
-    failure["time"] = kFirstMoment;
+    failure["time"] = std::max(kFirstMoment, rounded(scan.endAtNetworkFailure.value_or(0)));
     entry["failToPlayToEndAt"] = failure;
   }
   return entry;

@@ -199,6 +199,8 @@ SimMedia readMedia(const Value& entry, const std::string& where) {
       media.canPlayReverse(value.get<bool>());
     } else if (key == "keyframeInterval") {
       media.keyframeInterval(number(value, at));
+    } else if (key == "discontinuities") {
+      for (const auto& join : list(value, at)) media.discontinuity(number(join, at));
     } else if (key == "fail") {
       const SimFailure failure =
           readFailure(value, at, "The operation could not be completed", false);

@@ -28,7 +28,8 @@ class SimulatedEngine;
 // seconds}, see SimMedia::liveWindow), "subtitles" (like "text"), "accessLog" ([[time,
 // observedBitrate], ...]), "fail" ({"code", "description", "domain", "reason"}: loading fails with
 // that error; the domain is AVFoundationErrorDomain unless given), "failToPlayToEndAt" ({"time",
-// "code", "description", "domain", "reason"}). An unknown key, or a value of the wrong kind, is an
+// "code", "description", "domain", "reason"}), "discontinuities" ([seconds, ...]: where
+// encodings join, see SimMedia::discontinuity). An unknown key, or a value of the wrong kind, is an
 // error naming the entry and the key: a typo never passes silently.
 class SimCatalog {
  public:

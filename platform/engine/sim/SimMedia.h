@@ -167,6 +167,14 @@ class SimMedia {
     exportable_ = exportable;
     return *this;
   }
+  // A join of two encodings at `time` seconds (an HLS EXT-X-DISCONTINUITY: an inserted
+  // advertisement, say). Playback runs on across it, the position with it, to the media's
+  // end; the keyframes of the encoding after it start at the join, so seeks with tolerance
+  // land on multiples of the keyframe interval counted from the last join before them.
+  SimMedia& discontinuity(double time) {
+    discontinuities_.push_back(time);
+    return *this;
+  }
   // How long probing the URL takes.
   SimMedia& loadDelay(Duration delay) {
     loadDelay_ = delay;
@@ -232,6 +240,7 @@ class SimMedia {
   Duration loadDelay() const { return loadDelay_; }
   Duration seekDelay() const { return seekDelay_; }
   double keyframeInterval() const { return keyframeInterval_; }
+  const std::vector<double>& discontinuities() const { return discontinuities_; }
   const std::optional<SimFailure>& failure() const { return failure_; }
   const std::optional<double>& playFailureTime() const { return playFailureTime_; }
   const std::optional<SimFailure>& playFailure() const { return playFailure_; }
@@ -253,6 +262,7 @@ class SimMedia {
   Duration loadDelay_{0};
   Duration seekDelay_{0};
   double keyframeInterval_ = 0;
+  std::vector<double> discontinuities_;
   std::optional<SimFailure> failure_;
   std::optional<double> playFailureTime_;
   std::optional<SimFailure> playFailure_;

@@ -298,8 +298,20 @@ void SimPlayback::seekToTime(CMTime time, CMTime toleranceBefore, CMTime toleran
   Nanos landed = target;
   if (media_.keyframeInterval() > 0) {
     const Nanos step = toNanos(media_.keyframeInterval());
-    const Nanos before = (target / step) * step;
-    const Nanos after = before == target ? target : before + step;
+    // Keyframes are counted from the start of the encoding the target lies in.
+    Nanos origin = 0;
+    Nanos nextJoin = kNoEnd;
+    for (double join : media_.discontinuities()) {
+      const Nanos at = toNanos(join);
+      if (at <= target) {
+        origin = std::max(origin, at);
+      } else {
+        nextJoin = std::min(nextJoin, at);
+      }
+    }
+    const Nanos before = origin + ((target - origin) / step) * step;
+    // The next keyframe: one step on, or the next encoding's first.
+    const Nanos after = before == target ? target : std::min(before + step, nextJoin);
     const Nanos maxBefore = CMTIME_IS_NUMERIC(toleranceBefore) ? toNanos(toleranceBefore) : kNoEnd;
     const Nanos maxAfter = CMTIME_IS_NUMERIC(toleranceAfter) ? toNanos(toleranceAfter) : kNoEnd;
     if (target - before <= maxBefore) {

@@ -256,6 +256,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, SeekTolerance,
                                          // Outside the media: clamped to its ends.
                                          ToleranceCase{-3, 0, 0, 0}, ToleranceCase{45, 0, 0, 30}));
 
+// Two encodings joined at 3 s (an HLS discontinuity): playback runs on across the join to a
+// normal end, and the second encoding's keyframes count from the join.
+TEST_F(AVPlayerTest, ADiscontinuityPlaysThroughAndKeyframesStartAgainAtIt) {
+  auto player = readyPlayer(SimMedia().duration(6).keyframeInterval(2).discontinuity(3));
+  recorder.watch(item);
+  player->play();
+  std::vector<double> positions;
+  for (int tick = 0; tick < 7; ++tick) {
+    positions.push_back(seconds(player->currentTime()));
+    loop.advance(1s);
+  }
+  EXPECT_EQ(positions, (std::vector<double>{0, 1, 2, 3, 4, 5, 6}));
+  const auto events = recorder.take();
+  EXPECT_NE(std::find(events.begin(), events.end(), AVPlayerItemDidPlayToEndTimeNotification),
+            events.end());
+  EXPECT_EQ(std::find(events.begin(), events.end(), AVPlayerItemFailedToPlayToEndTimeNotification),
+            events.end());
+  // Keyframes at 0, 2, then 3 (the join) and 5.
+  const struct {
+    double target, before, after, landed;
+  } seeks[] = {{2.6, 1, 1, 2}, {2.6, 0, 1, 3}, {4.5, 2, 0, 3}, {4.5, 0, 1, 5}};
+  for (const auto& c : seeks) {
+    player->seekToTime(CMTimeMakeWithSeconds(c.target, 1000), CMTimeMakeWithSeconds(c.before, 1000),
+                       CMTimeMakeWithSeconds(c.after, 1000), [](bool) {});
+    loop.runUntilIdle();
+    EXPECT_DOUBLE_EQ(seconds(player->currentTime()), c.landed) << c.target;
+  }
+}
+
 TEST_F(AVPlayerTest, AnInterruptedSeekCompletesWithFalse) {
   auto player = readyPlayer(SimMedia().duration(30).seekDelay(200ms));
   std::vector<std::string> log;

@@ -61,6 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         SetCookieCase{"TooLarge", "s=" + std::string(4096, 'v'), "http://a.test/", std::nullopt},
         SetCookieCase{"AsLargeAsKept", "s=" + std::string(4095, 'v'), "http://a.test/",
                       NSHTTPCookie{"s", std::string(4095, 'v'), "a.test", "/", false}},
+        // Found by fuzzing: a host-only cookie of this host would have gone to every .com.
+        SetCookieCase{"AHostThatBeginsWithADot", "s=1", "http://.com/x", std::nullopt},
         SetCookieCase{"NoName", "=1", "http://a.test/", std::nullopt},
         SetCookieCase{"NoPair", "justtext", "http://a.test/", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });

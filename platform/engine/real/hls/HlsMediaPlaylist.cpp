@@ -49,6 +49,12 @@ std::optional<HlsMediaPlaylist> HlsMediaPlaylist::parse(const std::string& text)
       playlist.seconds += length;
       playlist.durations.push_back(length);
       ++playlist.segments;
+    } else if (line == "#EXT-X-DISCONTINUITY") {
+      // The segments from here on are another encoding: their timestamps start again.
+      if (playlist.segments > 0 && (playlist.discontinuities.empty() ||
+                                    playlist.discontinuities.back() < playlist.seconds)) {
+        playlist.discontinuities.push_back(playlist.seconds);
+      }
     } else if (line.rfind("#EXT-X-ENDLIST", 0) == 0) {
       playlist.complete = true;
     } else if (!line.empty() && line[0] != '#') {

@@ -24,6 +24,8 @@ struct HlsMediaPlaylist {
   bool complete = false;
   std::int64_t mediaSequence = 0;
   std::vector<double> durations;
+  // Where an EXT-X-DISCONTINUITY joins two encodings: the seconds of the segments before it.
+  std::vector<double> discontinuities;
   // Each segment's URI as the playlist writes it (relative to the playlist's URL or not).
   std::vector<std::string> uris;
 

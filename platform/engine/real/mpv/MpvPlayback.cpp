@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -26,6 +27,7 @@
 #include "platform/engine/real/hls/HlsPlaylistFormat.h"
 #include "platform/engine/real/hls/HlsSubtitleDocument.h"
 #include "platform/engine/real/hls/HlsSubtitleSegments.h"
+#include "platform/engine/real/mpv/AccessLogSchedule.h"
 #include "platform/engine/real/mpv/MpvFailure.h"
 #include "platform/engine/real/mpv/MpvVariantTracks.h"
 #include "platform/net/HttpLayer.h"
@@ -76,6 +78,17 @@ bool isPlainLocalFile(const MpvSource& source) {
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return extension != ".m3u8" && extension != ".m3u";
+}
+
+// The local playlist at `path` when it is a media playlist (a master playlist's variants and
+// renditions are the probe's to read): a look at its text, not a reading of its media.
+std::optional<HlsMediaPlaylist> localMediaPlaylist(const std::string& path) {
+  constexpr std::size_t kLargestPlaylist = 1024 * 1024;
+  std::ifstream file(path, std::ios::binary);
+  std::string text(kLargestPlaylist, '\0');
+  file.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+  return HlsMediaPlaylist::parse(text);
 }
 
 bool isZero(CMTime tolerance) {
@@ -234,6 +247,11 @@ void MpvPlayback::describeIfReady() {
   // Only the probe reads a cover picture's bytes, and a master playlist's renditions (their
   // names and playlists) and variants (their bit rates): mpv describes a media playlist (one
   // the HTTP layer saw; a local playlist may be either).
+  if (fileFormat_ == "hls" && !entryIsMaster_ && source_ && !source_->isNetwork()) {
+    const auto media = localMediaPlaylist(source_->location());
+    entryIsMaster_ = !media;
+    if (media) setJoins(media->discontinuities);
+  }
   if (coreDescription_.hasArtwork || (fileFormat_ == "hls" && entryIsMaster_.value_or(true))) {
     describeWithProbe();
     return;
@@ -364,6 +382,8 @@ void MpvPlayback::startCore(const MpvSource& source) {
     load_ = HttpLayer::shared().open(source.location(), source.requestRules(),
                                      HlsPlaylistFormat::shared());
     location = load_->entryURL();
+    accessLog_ = std::make_unique<AccessLogSchedule>(
+        [load = load_] { return load->bytesReceived(); }, [this] { reportAccessLogEntry(); });
     std::weak_ptr<bool> alive = alive_;
     load_->setFailureHandler([this, alive](NSErrorPtr error) {
       if (!RunLoop::hasCurrent()) return;  // the application is ending
@@ -378,6 +398,9 @@ void MpvPlayback::startCore(const MpvSource& source) {
       });
     });
   }
+  // The layer resumes what breaks, on loopback: FFmpeg's own reconnecting would only wait
+  // (seconds at a time) for what the layer already knows cannot be had.
+  if (load_) handle_->setString("stream-lavf-o", "reconnect=0");
   std::vector<std::string> subtitleFiles = source.subtitleFiles();
   for (std::size_t i = 0; i < subtitleFiles.size(); ++i) {
     if (const auto& rules = source.subtitleRequestRules(i)) {
@@ -551,14 +574,6 @@ void MpvPlayback::becomeReady() {
   // mpv may have shown the first frame before the item was ready.
   if (restarted_) playbackRestarted();
   settled();
-  if (pendingNetworkFailure_) watchForPlaybackBegun();
-}
-
-void MpvPlayback::watchForPlaybackBegun() {
-  if (watchingPlaybackBegun_ || !handle_) return;
-  watchingPlaybackBegun_ = true;
-  // mpv answers at once with the position it has, then with each change.
-  handle_->observe(kPlaybackBegun, "time-pos", MPV_FORMAT_DOUBLE);
 }
 
 void MpvPlayback::fileEnded(const mpv_event_end_file& end) {
@@ -597,20 +612,16 @@ void MpvPlayback::fail(NSErrorPtr error) {
 
 void MpvPlayback::networkFailed(NSErrorPtr error) {
   if (failed_) return;
-  // The source's own URL fails the load.
-  if (!loaded_ && load_->failedOnSource()) {
+  // Nothing of the source could be had: the load fails.
+  if (!loaded_ && load_->failedOnSource() && load_->bytesReceived() == 0) {
     fail(std::move(error));
     return;
   }
-  // A playlist or segment fails the item to play to its end once its playback has begun:
-  // whoever listens for that failure starts listening when it has heard that the item loaded,
-  // which it may hear after mpv has read (and failed) well ahead; readiness alone is too soon.
-  if (!playbackBegun_) {
-    if (!pendingNetworkFailure_) pendingNetworkFailure_ = std::move(error);
-    if (loaded_) watchForPlaybackBegun();
-    return;
-  }
-  fail(std::move(error));
+  // Otherwise the readers have what arrived before the failure, and the layer fetches nothing
+  // more for the load: the item plays that and fails where it ends (reportEndIfReached), never
+  // a skip and a normal end; mpv failing to open the file without the rest fails the load.
+  if (!pendingNetworkFailure_) pendingNetworkFailure_ = std::move(error);
+  if (loaded_ && atEnd_ && !pendingSeek_) reportEndIfReached();
 }
 
 void MpvPlayback::settled() {
@@ -648,11 +659,6 @@ void MpvPlayback::playbackRestarted() {
     auto player = player_.lock();
     if (item && player && player->currentItem.get() == item) player->readyForDisplay = true;
   }
-  if (!loggedStart_ && source_ && source_->isNetwork()) {
-    loggedStart_ = true;
-    const double chosen = chosenVariantRate();
-    reportAccessLogEntry(chosen > 0 ? chosen : variantBitrate_ > 0 ? variantBitrate_ : -1);
-  }
 }
 
 void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& property) {
@@ -678,18 +684,15 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
       }
       break;
     }
-    case kPlaybackBegun:
-      // Begun: the player asked the ready item to play, and the position moved.
-      if (present && *static_cast<const double*>(property.data) > 0 && loaded_ && rate_ != 0) {
-        playbackBegun_ = true;
-        mpv_unobserve_property(handle_->raw(), kPlaybackBegun);
-        if (pendingNetworkFailure_) fail(std::exchange(pendingNetworkFailure_, nullptr));
-      }
-      break;
     case kSubText:
       // A rendition's cues are delivered from its document, as the position passes them.
       if (shownRenditionCues()) break;
       deliverText(present ? *static_cast<char* const*>(property.data) : std::string());
+      break;
+    case kJoinClock:
+      if (present && loaded_ && !pendingSeek_ && !refreshingAt_) {
+        joinedPosition(*static_cast<const double*>(property.data));
+      }
       break;
     case kCueClock:
       if (!present || !loaded_) break;
@@ -728,12 +731,35 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
       if (bitrate <= 0 || bitrate == variantBitrate_) break;
       variantBitrate_ = bitrate;
       // Variants the item chooses itself are logged as it switches.
-      if (loggedStart_ && !chosenVariant()) reportAccessLogEntry(bitrate);
+      if (accessLog_ && !chosenVariant()) accessLog_->variantChanged();
       break;
     }
     default:
       break;
   }
+}
+
+void MpvPlayback::setJoins(std::vector<double> joins) {
+  if (joins.empty() || !joins_.empty() || !handle_) return;
+  joins_ = std::move(joins);
+  // The item's position is asked for now and then; mpv tells each change of its own.
+  handle_->observe(kJoinClock, "time-pos", MPV_FORMAT_DOUBLE);
+}
+
+double MpvPlayback::joinedPosition(double position) const {
+  if (joins_.empty()) return position;
+  // Played forward, mpv's position goes back where the next encoding's timestamps start
+  // again: the item is at that join, and runs on from it (encodings whose timestamps start
+  // where the first's did, as packagers write them).
+  constexpr double kJump = 0.5;
+  if (lastRawPosition_ && position < *lastRawPosition_ - kJump && !backward_) {
+    const double at = *lastRawPosition_ + timelineOffset_;
+    auto next =
+        std::find_if(joins_.begin(), joins_.end(), [&](double join) { return join > at - kJump; });
+    if (next != joins_.end()) timelineOffset_ = *next;
+  }
+  lastRawPosition_ = position;
+  return position + timelineOffset_;
 }
 
 CMTime MpvPlayback::currentTime() const {
@@ -748,7 +774,7 @@ CMTime MpvPlayback::currentTime() const {
   // and mpv, still setting up its decoders, is not asked.
   if (handle_ && loaded_ && restarted_) {
     if (auto position = handle_->getDouble("time-pos")) {
-      double bounded = std::max(*position, 0.0);
+      double bounded = std::max(joinedPosition(*position), 0.0);
       if (endBound() > 0) {
         bounded = std::min(bounded, endBound());
       } else if (auto window = liveWindow_.range()) {
@@ -796,6 +822,8 @@ void MpvPlayback::applyRate() {
   handle_->setDouble("speed", std::clamp(std::fabs(static_cast<double>(rate_)), 0.01, 100.0));
   handle_->setFlag("pause", false);
   unpausedOnce_ = true;
+  // The access log starts as the item first plays: whoever listens to it does by then.
+  if (accessLog_ && !accessLog_->started()) accessLog_->start();
   // A cue shown before the item was ready comes due as it plays, as later ones do.
   if (textBeforeReady_) deliverText(*std::exchange(textBeforeReady_, std::nullopt));
 }
@@ -878,6 +906,9 @@ void MpvPlayback::seekToTime(CMTime time, CMTime toleranceBefore, CMTime toleran
   seek.toleranceAfter = allowed(toleranceAfter);
   pendingSeek_ = std::move(seek);
   lastPosition_ = target;
+  // Where a seek lands is mpv's reckoning: timestamps from there on are taken as they come.
+  lastRawPosition_.reset();
+  timelineOffset_ = 0;
   atEnd_ = false;
   ended_ = false;
   heldAtEnd_ = false;
@@ -958,7 +989,11 @@ void MpvPlayback::reportEndIfReached() {
   // failure to play to the end, not an end: mpv reaches the end of what it could read.
   constexpr double kEarlyEndSlack = 0.5;
   const double end = endBound();
-  const auto position = end > 0 ? handle_->getDouble("time-pos") : std::nullopt;
+  const auto raw = end > 0 ? handle_->getDouble("time-pos") : std::nullopt;
+  std::optional<double> position = raw ? std::optional<double>(joinedPosition(*raw)) : raw;
+  // Encodings joined: the end of the last one is the item's end, whether or not the joins
+  // were all seen go by.
+  if (raw && !joins_.empty() && *raw + joins_.back() >= end - kEarlyEndSlack) position = end;
   if (position && *position < end - kEarlyEndSlack) {
     // Only once the reader has read to the end: while it still fetches (after a switch of
     // rendition, say), the end of what is buffered is not the end of the media.
@@ -1180,7 +1215,7 @@ void MpvPlayback::variantChanged() {
   auto variant = chosenVariant();
   if (!item || !variant) return;
   item->presentationSize = variant->naturalSize();
-  if (loggedStart_) reportAccessLogEntry(variantRate(*variant));
+  if (accessLog_) accessLog_->variantChanged();
 }
 
 void MpvPlayback::refreshRenditions(double position) {
@@ -1325,15 +1360,20 @@ void MpvPlayback::playlistRead(const std::string& url, const std::string& text) 
   if (!entryIsMaster_) entryIsMaster_ = !playlist.has_value();
   if (!playlist) return;
   // The first media playlist read (the source, or a master playlist's first variant) is the
-  // one whose window the item shows.
-  if (!windowPlaylist_) windowPlaylist_ = url;
+  // one whose window the item shows, and whose joins of encodings its timeline runs across.
+  if (!windowPlaylist_) {
+    windowPlaylist_ = url;
+    setJoins(playlist->discontinuities);
+  }
   if (url != *windowPlaylist_ || !liveWindow_.update(*playlist)) return;
   if (loaded_ && !failed_) reportCacheRanges();
 }
 
-void MpvPlayback::reportAccessLogEntry(double indicatedBitrate) {
+void MpvPlayback::reportAccessLogEntry() {
   auto item = item_.lock();
   if (!item || !handle_) return;
+  const double chosen = chosenVariantRate();
+  const double indicatedBitrate = chosen > 0 ? chosen : variantBitrate_ > 0 ? variantBitrate_ : -1;
   AVPlayerItemAccessLogEvent event;
   event.indicatedBitrate = indicatedBitrate;
   if (const double observed = load_ ? load_->observedBitrate() : 0; observed > 0) {

@@ -56,6 +56,7 @@
 // Seeks: exact when both tolerances are zero, otherwise to a keyframe. A seek completes
 // with true once mpv restarts playback after it, with false when another seek, an item
 // change or a failure interrupts it. While it is pending, the position is its target.
+class AccessLogSchedule;
 class HttpLayerLoad;
 
 class MpvPlayback : public MediaPlayback {
@@ -129,10 +130,11 @@ class MpvPlayback : public MediaPlayback {
     kMetadata,
     kCacheState,
     kVariantBitrate,
-    kPlaybackBegun,
     kTrackList,
     // The position, observed while a subtitle rendition's cues are the item's to deliver.
     kCueClock,
+    // The position, observed where encodings join, so that no join goes by unseen.
+    kJoinClock,
   };
 
   // The reply to a command that adds a subtitle rendition; seeks number theirs from 1.
@@ -161,8 +163,6 @@ class MpvPlayback : public MediaPlayback {
   void propertyChanged(std::uint64_t id, const mpv_event_property& property);
   void fail(NSErrorPtr error);
   void networkFailed(NSErrorPtr error);
-  // Observes the position until the item's playback has begun (see networkFailed).
-  void watchForPlaybackBegun();
   void settled();
   void applyFilter();
 
@@ -213,7 +213,8 @@ class MpvPlayback : public MediaPlayback {
   // A playlist the HTTP layer passed to mpv's reader: the source's kind, a live window's
   // growth.
   void playlistRead(const std::string& url, const std::string& text);
-  void reportAccessLogEntry(double indicatedBitrate);
+  // An access log entry: the variant's rate and the load's observed bitrate.
+  void reportAccessLogEntry();
 
   double endBound() const;
   double startBound() const;
@@ -226,11 +227,9 @@ class MpvPlayback : public MediaPlayback {
   std::optional<MpvSource> source_;
   // mpv could not open the media before the probe answered.
   NSErrorPtr openFailure_;
-  // A request of the HTTP layer failed before the item's playback began: reported once it has
-  // (or at the end mpv reaches without it).
+  // A request of the HTTP layer failed for good: reported where the item's playback ends
+  // without the rest (reportEndIfReached).
   NSErrorPtr pendingNetworkFailure_;
-  bool watchingPlaybackBegun_ = false;
-  bool playbackBegun_ = false;
   // Describing the item's asset from the core: the describer the engine holds, the asset
   // and the completion of its description (until answered), what the core told so far.
   std::shared_ptr<Describer> describer_;
@@ -279,7 +278,17 @@ class MpvPlayback : public MediaPlayback {
   bool readerAtEnd_ = true;
   bool shownFirstFrame_ = false;
   bool stalled_ = false;
-  bool loggedStart_ = false;
+  // mpv's position on the item's timeline, across the joins of encodings (HLS
+  // discontinuities: their timestamps start again).
+  double joinedPosition(double position) const;
+  void setJoins(std::vector<double> joins);
+  // Where encodings join (from the first media playlist), and what mpv's positions gain
+  // after the last join passed.
+  std::vector<double> joins_;
+  mutable double timelineOffset_ = 0;
+  mutable std::optional<double> lastRawPosition_;
+  // When the access log gains entries (network sources only).
+  std::unique_ptr<AccessLogSchedule> accessLog_;
   // What was last sent to mpv, so that a value it already has is not sent again (each send
   // waits for mpv's core, busy for milliseconds as a file loads). A core starts paused, at
   // full volume, unmuted, playing to the end of the file.

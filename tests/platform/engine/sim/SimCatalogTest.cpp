@@ -70,7 +70,7 @@ TEST_F(SimCatalogTest, FailuresCarryTheirDomainAndReason) {
       "description": "Could not connect to the server.", "reason": "Refused."}},
     "https://media.example.com/b.mp4": {"duration": 4, "failToPlayToEndAt": {"time": 2,
       "code": -11800, "reason": "Cut short."}},
-    "https://media.example.com/c.mp4": {"fail": {"code": -11829}}
+    "https://media.example.com/c.mp4": {"fail": {"code": -11829}, "discontinuities": [2, 4.5]}
   })");
   ASSERT_EQ(SimCatalog::load(*engine, catalog), std::nullopt);
   const auto& a = engine->media("https://media.example.com/a.mp4")->failure();
@@ -89,6 +89,8 @@ TEST_F(SimCatalogTest, FailuresCarryTheirDomainAndReason) {
   ASSERT_TRUE(c);
   EXPECT_EQ(c->domain, "AVFoundationErrorDomain");
   EXPECT_EQ(c->reason, std::nullopt);
+  EXPECT_EQ(engine->media("https://media.example.com/c.mp4")->discontinuities(),
+            (std::vector<double>{2, 4.5}));
 
   auto item = itemFor("https://media.example.com/a.mp4");
   auto player = AVPlayer::playerWithPlayerItem(item);

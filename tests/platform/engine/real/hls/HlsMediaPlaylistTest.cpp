@@ -41,6 +41,17 @@ TEST(HlsMediaPlaylistTest, ReadsTheFirstSequenceNumberAndEachSegmentsLengthAndUR
   EXPECT_EQ(HlsMediaPlaylist::parse("#EXTM3U\n#EXTINF:1,\na.ts\n")->mediaSequence, 0);
 }
 
+// Where encodings join: the seconds before each EXT-X-DISCONTINUITY (one before the first
+// segment joins nothing; two in a row are one join; DISCONTINUITY-SEQUENCE is another tag).
+TEST(HlsMediaPlaylistTest, ReadsWhereEncodingsJoin) {
+  auto playlist = HlsMediaPlaylist::parse(
+      "#EXTM3U\n#EXT-X-DISCONTINUITY-SEQUENCE:3\n#EXT-X-DISCONTINUITY\n#EXTINF:2,\na.ts\n"
+      "#EXTINF:1.5,\nb.ts\n#EXT-X-DISCONTINUITY\r\n#EXT-X-DISCONTINUITY\n#EXTINF:2,\nc.ts\n"
+      "#EXT-X-DISCONTINUITY\n#EXTINF:2,\nd.ts\n");
+  ASSERT_TRUE(playlist.has_value());
+  EXPECT_EQ(playlist->discontinuities, (std::vector<double>{3.5, 5.5}));
+}
+
 TEST(HlsMediaPlaylistTest, AMasterPlaylistOrOtherTextIsNotOne) {
   for (const char* text :
        {"", "WEBVTT\n", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nv.m3u8\n", "#EXTM3U\n"}) {

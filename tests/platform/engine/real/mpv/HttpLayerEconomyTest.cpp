@@ -3,10 +3,11 @@
 // makes on the same URL before it reports the file loaded, URL by URL. The media are small
 // enough that both read all of them while loading (an HLS master playlist with two variants of
 // two segments each, a progressive MP4 with its index first), so the counts do not depend on
-// how far either reads ahead.
+// how far either reads ahead. No byte of a URL is sent twice.
 #include <gtest/gtest.h>
 #include <mpv/client.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <string>
@@ -100,6 +101,19 @@ class HttpLayerEconomyTest : public RealPlaybackFixture,
     runtime->setProperty(tag, "src", Value{{"uri", server.urlFor(path)}, {"isNetwork", true}});
     EXPECT_TRUE(waitFor([&] { return heard("onVideoLoad") || heard("onVideoError"); }));
     const Counts counts = countsOf(server.requests());
+    // No byte of a URL was sent twice: the bodies of each path lie apart.
+    std::map<std::string, std::vector<std::pair<std::uint64_t, std::uint64_t>>> sent;
+    for (const auto& body : server.bodies()) {
+      sent[body.path].emplace_back(body.first, body.first + body.bytes);
+    }
+    for (auto& [url, parts] : sent) {
+      std::sort(parts.begin(), parts.end());
+      for (std::size_t i = 1; i < parts.size(); ++i) {
+        EXPECT_LE(parts[i - 1].second, parts[i].first)
+            << url << ": bytes " << parts[i].first << " to " << parts[i - 1].second
+            << " sent twice";
+      }
+    }
     EXPECT_TRUE(heard("onVideoLoad")) << "the component did not load " << path;
     runtime->removeView(tag);
     drainQueuedJobs();

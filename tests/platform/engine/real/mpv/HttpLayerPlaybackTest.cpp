@@ -179,29 +179,40 @@ TEST_F(HttpLayerPlaybackTest, TheAccessLogCarriesTheObservedBitrate) {
   EXPECT_GT(log->events().front().observedBitrate, 0);
 }
 
-// The access log's observed bitrate (what onVideoBandwidthUpdate reports) is within a quarter
-// of what a server that paces its answers (800 kbit/s) measured of its own sending, for a
-// progressive file and for HLS. The item reads ahead while it waits to play: the entry that
-// its start logs covers the same whole transfers that the server measured.
+// The access log's observed bitrate (what onVideoBandwidthUpdate reports) is what the layer
+// measured of the bytes it received, and within 15 % of what a server pacing its answers
+// measured of its own sending, at 400 kbit/s, 2 and 8 Mbit/s, for a progressive file and for
+// HLS. The item reads ahead while it waits to play: once the server has sent everything, the
+// entry that the start of playback logs covers the same bytes the server counted.
 TEST_F(HttpLayerPlaybackTest, TheObservedBitrateIsWhatThePacingServerMeasured) {
-  for (const char* path : {"clip.mp4", "index.m3u8"}) {
-    SCOPED_TRACE(path);
-    OriginHttpServer paced(home.path(), "127.0.0.1", {std::chrono::milliseconds(0), 100'000});
-    paced.setFile("clip.mp4", readFile(media.streamable));
-    auto item = itemWithToken(paced.urlFor(path));
-    auto player = settledPlayer(item);
-    ASSERT_EQ(item->status.get(), AVPlayerItemStatusReadyToPlay) << item->error()->description();
-    // Read ahead whole: the file, or the last segment, sent.
-    const std::string last = std::string(path) == "clip.mp4" ? "clip.mp4" : "seg3.ts";
-    ASSERT_TRUE(waitFor([&] { return paced.bodiesSent(last) > 0; }));
-    drainQueuedJobs();
-    player->play();
-    ASSERT_TRUE(waitFor([&] { return item->accessLog() != nullptr; }));
-    const double observed = item->accessLog()->events().front().observedBitrate;
-    const double measured = paced.measuredBitrate();
-    ASSERT_GT(measured, 0);
-    EXPECT_NEAR(observed, measured, measured / 4) << "the server sent at 800000 bit/s";
-    player->pause();
+  for (const std::uint64_t bitsPerSecond : {400'000ULL, 2'000'000ULL, 8'000'000ULL}) {
+    for (const char* path : {"clip.mp4", "index.m3u8"}) {
+      SCOPED_TRACE(std::string(path) + " at " + std::to_string(bitsPerSecond) + " bit/s");
+      OriginHttpServer paced(home.path(), "127.0.0.1",
+                             {std::chrono::milliseconds(0), bitsPerSecond / 8});
+      paced.setFile("clip.mp4", readFile(media.streamable));
+      auto item = itemWithToken(paced.urlFor(path));
+      recordNotification(AVPlayerItemNewAccessLogEntryNotification, item);
+      auto player = settledPlayer(item);
+      ASSERT_EQ(item->status.get(), AVPlayerItemStatusReadyToPlay) << item->error()->description();
+      // Read ahead whole: the file, or the last segment, sent.
+      const std::string last = std::string(path) == "clip.mp4" ? "clip.mp4" : "seg3.ts";
+      ASSERT_TRUE(waitFor([&] { return paced.bodiesSent(last) > 0; }));
+      const auto load = playbackOf(item).networkLoad();
+      ASSERT_TRUE(waitFor([&] { return load->bytesReceived() == paced.bytesSent(); }))
+          << load->bytesReceived() << " bytes received of " << paced.bytesSent() << " sent";
+      drainQueuedJobs();
+      EXPECT_TRUE(posted.empty()) << "an entry before the item played";
+      player->play();
+      ASSERT_TRUE(waitFor([&] { return item->accessLog() != nullptr; }));
+      const double observed = item->accessLog()->events().front().observedBitrate;
+      const double measured = paced.measuredBitrate();
+      ASSERT_GT(measured, 0);
+      EXPECT_NEAR(observed, measured, measured * 0.15);
+      player->pause();
+      posted.clear();
+      NotificationCenter::defaultCenter().removeObserver(this);
+    }
   }
 }
 
