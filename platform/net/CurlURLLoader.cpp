@@ -2,7 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "platform/Foundation/NSHTTPCookieStorage.h"
 #include "platform/Foundation/NSURLSession.h"
@@ -82,13 +84,29 @@ std::string CurlURLLoader::cookieHeaderForURL(const NSURL& url) {
 
 namespace {
 
-// Collects an answer's body, up to kMaxBody.
+// Collects an answer's body, up to kMaxBody, across the attempts that resume it: an answer
+// to a resume that starts at the byte asked for continues the body; a whole one (a server
+// without ranges) of the same version starts it again; another version cannot be joined.
 class BodyReceiver : public HttpUpstream::Receiver {
  public:
-  // A body announced larger than the limit is not read at all.
   bool head(const HttpUpstream::Head& head) override {
-    tooLarge = head.contentLength && *head.contentLength > kMaxBody;
-    return !tooLarge;
+    const bool resumed = heads++ > 0;
+    if (!resumed) {
+      // A body announced larger than the limit is not read at all.
+      tooLarge = head.contentLength && *head.contentLength > kMaxBody;
+      validator = head.validator;
+      return !tooLarge;
+    }
+    if (!head.validator.empty() && head.validator != validator) {
+      changed = true;
+      return false;
+    }
+    const std::string expected = "bytes " + std::to_string(data.size()) + "-";
+    if (head.status == 206 && head.contentRange && head.contentRange->starts_with(expected)) {
+      return true;
+    }
+    data.clear();  // the whole again
+    return true;
   }
   bool body(const char* bytes, std::size_t length) override {
     if (data.size() + length > kMaxBody) {
@@ -100,6 +118,9 @@ class BodyReceiver : public HttpUpstream::Receiver {
   }
   NSData data;
   bool tooLarge = false;
+  bool changed = false;
+  int heads = 0;
+  std::string validator;
 };
 
 NSErrorPtr tooLargeError() {
@@ -135,10 +156,26 @@ void CurlURLLoader::load(const NSURL& url, Completion done) {
   }
   // The HTTP layer's upstream requests, with no header fields of a source: the shared
   // cookies per hop, Set-Cookie stored, at most ten http(s) redirects.
+  // An answer that breaks (cut, a 5xx, refused) is asked for again as the layer asks, from
+  // the byte where it broke, up to four times in a row without a byte coming.
+  constexpr int kAttempts = 4;
   BodyReceiver receiver;
   const std::string text = url.absoluteString();
-  auto outcome = HttpUpstream::fetch(text, HttpRequestRules(text, {}), "", receiver);
+  const HttpRequestRules rules(text, {});
+  HttpUpstream::Outcome outcome;
+  for (int inARow = 1;; ++inARow) {
+    const std::size_t before = receiver.data.size();
+    const std::string range =
+        receiver.heads > 0 ? "bytes=" + std::to_string(before) + "-" : std::string();
+    outcome = HttpUpstream::fetch(text, rules, range, receiver,
+                                  receiver.heads > 0 ? receiver.validator : std::string());
+    if (receiver.tooLarge || receiver.changed || !outcome.error || !outcome.transient) break;
+    if (receiver.data.size() > before) inARow = 1;
+    if (inARow >= kAttempts) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50) * (1 << (inARow - 1)));
+  }
   if (receiver.tooLarge) return done({}, tooLargeError());
+  if (receiver.changed) return done({}, HttpFailures::changedWhileRead());
   if (outcome.error) return done({}, outcome.error);
   done(std::move(receiver.data), nullptr);
 }

@@ -13,6 +13,8 @@
 #include "tests/platform/engine/real/RealTestMedia.h"
 #include "tests/platform/engine/real/RealTestMediaExtras.h"
 #include "tests/platform/net/LocalHttpServer.h"
+#include "tests/support/OriginHttpServer.h"
+#include "tests/support/TemporaryHome.h"
 
 namespace {
 
@@ -81,6 +83,32 @@ TEST(CurlURLLoaderTest, FailuresBecomeURLErrors) {
     EXPECT_TRUE(error->localizedFailureReason.has_value());
     EXPECT_TRUE(data.empty());
   }
+}
+
+// An answer cut once, or a 503 once, is asked for again (from the byte where it broke): the
+// whole body comes; a file cut at the same byte every time fails with the connection lost.
+TEST(CurlURLLoaderTest, ABrokenAnswerIsAskedForAgain) {
+  TemporaryHome home;
+  OriginHttpServer server(home.path());
+  std::string body(100'000, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 13 % 251);
+  for (const char* path : {"cut.bin", "busy.bin", "broken.bin"}) server.setFile(path, body);
+  server.setRule("cut.bin", OriginHttpServer::Rule::cut(40'000, 1));
+  server.setRule("busy.bin", OriginHttpServer::Rule::answer(503).forTimes(1));
+  server.setRule("broken.bin", OriginHttpServer::Rule::cut(40'000));
+  for (const char* path : {"cut.bin", "busy.bin"}) {
+    SCOPED_TRACE(path);
+    auto [data, error] = load(*NSURL::URLWithString(server.urlFor(path)));
+    ASSERT_FALSE(error) << error->description();
+    EXPECT_TRUE(data == NSData(body.begin(), body.end()));
+  }
+  const auto requests = server.requests();
+  EXPECT_EQ(requests.size(), 4U);
+  EXPECT_NE(requests.at(1).head.find("\r\nRange: bytes=40000-"), std::string::npos)
+      << requests.at(1).head;
+  auto [data, error] = load(*NSURL::URLWithString(server.urlFor("broken.bin")));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code, NSURLErrorNetworkConnectionLost);
 }
 
 TEST(CurlURLLoaderTest, InstalledLoaderServesTheSharedSession) {

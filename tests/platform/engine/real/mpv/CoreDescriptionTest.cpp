@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -10,6 +11,8 @@
 #include "platform/engine/real/ffmpeg/FfmpegProbe.h"
 #include "tests/platform/engine/real/RealPlaybackFixture.h"
 #include "tests/platform/engine/real/RealTestMediaExtras.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TemporaryHome.h"
 
 namespace {
 
@@ -97,6 +100,27 @@ TEST_F(CoreDescriptionTest, ThePlayingCoreDescribesTheAssetAsTheProbeWould) {
     ASSERT_EQ(item->status.get(), AVPlayerItemStatusReadyToPlay);
     EXPECT_EQ(playbackOf(item).describedByCore(), c.byCore);
     EXPECT_EQ(summary(contentsOf(*item->asset())), probed(c.path));
+  }
+}
+
+// A local HLS media playlist is described by the core too (its text says it is no master
+// playlist); a local master playlist by the probe, which reads its variants and renditions.
+TEST_F(CoreDescriptionTest, ALocalMediaPlaylistIsDescribedByTheCore) {
+  TemporaryHome home;
+  ASSERT_EQ(
+      runFfmpeg({"-i", media.clip, "-map", "0:v", "-map", "0:a:0", "-c", "copy", "-f", "hls",
+                 "-hls_time", "1", "-hls_playlist_type", "vod", "-hls_segment_filename",
+                 home.path() + "/seg%d.ts", home.path() + "/index.m3u8"}),
+      0);
+  std::ofstream(home.path() + "/master.m3u8")
+      << "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=500000,RESOLUTION=320x240\nindex.m3u8\n";
+  for (const auto& [name, byCore] : {std::pair{"index.m3u8", true}, {"master.m3u8", false}}) {
+    SCOPED_TRACE(name);
+    auto item = itemForPath(home.path() + "/" + name);
+    auto player = settledPlayer(item);
+    ASSERT_EQ(item->status.get(), AVPlayerItemStatusReadyToPlay);
+    EXPECT_EQ(playbackOf(item).describedByCore(), byCore);
+    EXPECT_NEAR(CMTimeGetSeconds(item->asset()->duration()), RealTestMedia::kClipSeconds, 0.1);
   }
 }
 

@@ -18,6 +18,7 @@
 #include "tests/support/OriginHttpServer.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TemporaryHome.h"
+#include "tests/support/TestRuntime.h"
 
 namespace {
 
@@ -213,6 +214,31 @@ TEST_F(HttpLayerPlaybackTest, TheObservedBitrateIsWhatThePacingServerMeasured) {
       posted.clear();
       NotificationCenter::defaultCenter().removeObserver(this);
     }
+  }
+}
+
+// The script hears onVideoBandwidthUpdate for HLS as for a progressive file, as the item
+// starts to play (the entry comes once the component listens to the access log).
+TEST_F(HttpLayerPlaybackTest, TheScriptHearsTheBandwidthForHlsAndMp4) {
+  for (const char* path : {"index.m3u8", "clip.mp4"}) {
+    SCOPED_TRACE(path);
+    auto runtime = TestRuntime::make();
+    const ViewTag tag = runtime->createView();
+    runtime->listen(tag, "onVideoBandwidthUpdate");
+    runtime->listen(tag, "onVideoError");
+    runtime->setProperty(tag, "src", Value{{"uri", a.urlFor(path)}, {"isNetwork", true}});
+    auto heard = [&](const std::string& name) -> const TestRuntime::Event* {
+      for (const auto& event : runtime->events()) {
+        if (event.name == name) return &event;
+      }
+      return nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] { return heard("onVideoBandwidthUpdate") || heard("onVideoError"); }));
+    const auto* update = heard("onVideoBandwidthUpdate");
+    ASSERT_NE(update, nullptr) << "no bandwidth update";
+    EXPECT_GT(update->body.at("bitrate").get<double>(), 0);
+    runtime->removeView(tag);
+    drainQueuedJobs();
   }
 }
 
