@@ -106,6 +106,10 @@ bool HttpLayerExchange::body(const char* bytes, std::size_t length) {
   std::string_view chunk(bytes, length);
   const std::uint64_t chunkStart = fileAt_;
   fileAt_ += length;
+  if (const std::uint64_t limit = load_.bodyLimit(); limit > 0 && fileAt_ > limit) {
+    limitBroken_ = HttpFailures::tooLarge("file", static_cast<std::size_t>(limit));
+    return false;
+  }
   if (holdCandidate_) {
     // The whole body is held unless it is a playlist: its first bytes tell.
     fileStart_.append(chunk);

@@ -81,6 +81,12 @@ class HttpLayerLoad {
   // Called with the upstream URL and the text (as the server wrote it) of each playlist a
   // reader gets, before the reader has it, on a layer thread. Must not block.
   void setPlaylistHandler(std::function<void(const std::string&, const std::string&)> handler);
+  // The most of a body the load reads (0: no limit of its own): a sideloaded text file is
+  // read whole by its reader, so its load is given one. Over it the answer ends there and
+  // the load fails, with an error that names the limit. Any thread.
+  void setBodyLimit(std::uint64_t bytes) { bodyLimit_ = bytes; }
+  std::uint64_t bodyLimit() const { return bodyLimit_; }
+
   // The owner has let go (HttpLayer::open's handle does this): what the load is fetching
   // stops at once, and its paths answer 404. Any thread.
   void cancel() {
@@ -134,6 +140,7 @@ class HttpLayerLoad {
   void endTransfer(std::uint64_t transfer);
 
   std::atomic<bool> cancelled_{false};
+  std::atomic<std::uint64_t> bodyLimit_{0};
   const std::string path_;
   const std::string address_;
   const HttpRequestRules rules_;

@@ -128,6 +128,21 @@ INSTANTIATE_TEST_SUITE_P(
                   "The server's answer has more than 256 header lines."}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A load given a body limit (a sideloaded text file's) reads no further than it.
+TEST(HttpLayerBodyLimitTest, ALoadWithABodyLimitStopsThereNamingIt) {
+  HostileServer endless(
+      {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", std::string(64 * 1024, 't')});
+  auto load = HttpLayer::shared().open(endless.url(), HttpRequestRules(endless.url(), {}),
+                                       HlsPlaylistFormat::shared());
+  load->setBodyLimit(1 << 20);
+  readerGet(load->entryURL());
+  ASSERT_TRUE(load->failure());
+  EXPECT_EQ(load->failure()->code, -1103);
+  EXPECT_EQ(load->failure()->localizedFailureReason.value_or(""),
+            "The file is larger than the 1 MiB the player reads.");
+  EXPECT_LT(endless.bodyBytes(), std::size_t{8} << 20);
+}
+
 struct Loaded {
   NSData data;
   NSErrorPtr error;

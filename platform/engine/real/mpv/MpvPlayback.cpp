@@ -20,6 +20,7 @@
 #include "platform/engine/VariantChoice.h"
 #include "platform/engine/real/ffmpeg/EngineLibraryLog.h"
 #include "platform/engine/real/ffmpeg/FfmpegErrors.h"
+#include "platform/engine/real/ffmpeg/FfmpegFormats.h"
 #include "platform/engine/real/ffmpeg/FfmpegProbe.h"
 #include "platform/engine/real/ffmpeg/FfmpegStreamInfo.h"
 #include "platform/engine/real/ffmpeg/VideoFilterNames.h"
@@ -34,6 +35,10 @@
 #include "platform/net/HttpLayerLoad.h"
 
 namespace {
+
+// The most of a sideloaded text file the layer reads for mpv (a film's subtitles are some
+// 100 KB).
+constexpr std::uint64_t kMaxSubtitleFile = 16ULL * 1024 * 1024;
 
 constexpr CMTimeScale kNanosPerSecond = 1000000000;
 // mpv's stop at a file it has opened, before it chooses the tracks to play.
@@ -406,13 +411,19 @@ void MpvPlayback::startCore(const MpvSource& source) {
     if (const auto& rules = source.subtitleRequestRules(i)) {
       subtitleLoads_.push_back(
           HttpLayer::shared().open(subtitleFiles[i], *rules, HlsPlaylistFormat::shared()));
+      // mpv reads a text file whole: one larger than any subtitle file is cut there (the
+      // track shows what came, or none).
+      subtitleLoads_.back()->setBodyLimit(kMaxSubtitleFile);
       subtitleFiles[i] = subtitleLoads_.back()->entryURL();
     }
   }
   if (!subtitleFiles.empty()) handle_->setStringList("sub-files", subtitleFiles);
   // FFmpeg's HLS reader leaves out WebVTT subtitle renditions unless experimental features
-  // are allowed.
-  if (!isPlainLocalFile(source)) handle_->setString("demuxer-lavf-o", "strict=experimental");
+  // are allowed; the formats FFmpeg may read stay those of the core's start (FfmpegFormats).
+  if (!isPlainLocalFile(source)) {
+    handle_->setString("demuxer-lavf-o", std::string("strict=experimental,format_whitelist=[") +
+                                             FfmpegFormats::kReadable + "]");
+  }
   // Backward playback with mpv's separate demuxer thread stalls a second on a file that its
   // cache holds whole; a local file reads fast enough on the core's own thread.
   if (isPlainLocalFile(source)) handle_->commandAsync(kNoReply, {"set", "demuxer-thread", "no"});
