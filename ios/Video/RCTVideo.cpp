@@ -108,7 +108,11 @@ void RCTVideo::handlePlaybackLikelyToKeepUp(const std::shared_ptr<AVPlayerItem>&
   if (_isBuffering) setIsBuffering(false);
 }
 
-void RCTVideo::handleReadyForDisplay(const ReadyForDisplaySource&, const ObservedChange<bool>&) {
+void RCTVideo::handleReadyForDisplay(const ReadyForDisplaySource&,
+                                     const ObservedChange<bool>& change) {
+  // A picture taken away (a new source in the controls) is not readiness: only a picture
+  // that can be shown is reported.
+  if (change.newValue && !*change.newValue) return;
   if (_isBuffering) setIsBuffering(false);
   if (_onReadyForDisplay) _onReadyForDisplay(Value{{"target", viewTagValue()}});
 }

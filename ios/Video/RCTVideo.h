@@ -9,6 +9,7 @@
 #include "host/ElementLiveness.h"
 #include "host/ScriptRuntime.h"
 #include "ios/Video/Chapter.h"
+#include "ios/Video/Features/NowPlayingCommandHandler.h"
 #include "ios/Video/Features/RCTPlayerObserverHandler.h"
 #include "ios/Video/RCTVideoEvents.h"
 #include "ios/Video/RCTVideoPlayerViewControllerDelegate.h"
@@ -46,7 +47,8 @@ class RCTVideo : public UIView,
                  public ElementView,
                  public ElementLiveness,
                  public RCTPlayerObserverHandler,
-                 public RCTVideoPlayerViewControllerDelegate {
+                 public RCTVideoPlayerViewControllerDelegate,
+                 public NowPlayingCommandHandler {
  public:
   // Creation, in order: defaults, a 100 x 100 frame at (0, 0), listed with KavriManager,
   // subscribed to the application-state and audio-route notifications.
@@ -138,13 +140,22 @@ class RCTVideo : public UIView,
   // onVideoSeek's "seekTime". Before the item is ready the seek waits (the last one asked
   // for wins). A time or tolerance that is not finite, or a negative tolerance, is refused.
   void setSeek(double time, double tolerance);
-  // Resolves with the current time of the item in seconds, or rejects (PLAYER_NOT_AVAILABLE)
-  // until there is an item ready to play.
+  // Resolves with the current time of the item in seconds, whether it loads, is ready or
+  // failed. Without an item: while the element's load is under way the query waits for the
+  // item to be installed (then answers its time) or for the load to fail (then rejects);
+  // with no load under way it rejects (PLAYER_NOT_AVAILABLE) at once.
   void getCurrentPlaybackTime(PromiseResolve resolve, PromiseReject reject);
+  // Answers the queries that waited for an item: its time when there is one; otherwise a
+  // rejection, once `loadFailed` or no load is under way any more.
+  void answerPositionQueries(bool loadFailed);
   // Exports the current item (RCTVideoSave).
   void save(const OptionalValue& options, PromiseResolve resolve, PromiseReject reject);
   // Writes every stored setting to the player and the presentation.
   void applyModifiers();
+  // Sends the player's rate and playing state where they differ from what the script last
+  // heard: a change made while the observer did not watch the player (the pause with which
+  // a new source is installed) is reported once the observer watches it again.
+  void reportPlayerStateChanges();
 
   // --- Playback: controls and reports ---
   // The track selections as records, also re-applied by applyModifiers; the property
@@ -167,6 +178,13 @@ class RCTVideo : public UIView,
   void reportError(const Value& error, bool withTarget = true);
   // A load or a seek under way, or an item playing that has not reached its end.
   bool canStillSendEvents() const override;
+
+  // --- Remote commands (now-playing): the desktop's play, pause and seeks ---
+  // A remote play or pause is the view's paused state, as if the script had set `paused`:
+  // the next applyModifiers keeps it, and the script hears the rate and playing state.
+  void handleRemotePaused(bool paused) override;
+  // A remote seek is a seek of the view: onVideoSeek, and after the end every report again.
+  void handleRemoteSeek(double seconds) override;
 
   // --- Presentation ---
   // Bare layer mode: a new layer for the player, sized to the view, in the view's layer.
@@ -260,6 +278,12 @@ class RCTVideo : public UIView,
   bool _playedToEnd = false;
   // Seeks sent to the player whose completion has not yet run or been dropped.
   int _seeksUnderWay = 0;
+  // The rate the script heard last (onPlaybackRateChange, or the rate of a new player).
+  float _reportedRate = 0.0F;
+  // The last subtitle text sent was a line on screen: the next empty delivery takes it away.
+  bool _subtitleTextShown = false;
+  // getCurrentPosition queries that wait for the item of the load under way.
+  std::vector<std::pair<PromiseResolve, PromiseReject>> _positionQueries;
   bool _controls = false;
   std::string _audioOutput = "speaker";
   float _volume = 1.0f;
@@ -322,7 +346,12 @@ class RCTVideo : public UIView,
     return dynamic_cast<const void*>(this);
   }
   void subscribeToNotifications();
+  // setSrc without forgetting the pending seek: a waiting source applied later starts here.
+  void startSource(const OptionalValue& source);
   void sendBufferingEvent();
+  // Sends onVideoPlaybackStateChanged when `status` is a settled state other than the one
+  // last reported.
+  void reportPlayingState(AVPlayerTimeControlStatus status);
   // configureAudio with the view's policies and output; a policy the script cleared
   // leaves the session as it is.
   void configureAudioSession();

@@ -168,7 +168,9 @@ void RCTVideo::setSeek(double time, double tolerance) {
   if (!RCTPlayerOperations::acceptsSeek(seekTime, seekTolerance)) return;
   const auto item = _player ? _player->currentItem.get() : nullptr;
   _pendingSeek = true;
-  if (!item || item->status.get() != AVPlayerItemStatusReadyToPlay) {
+  // The player may still hold the item of the previous source while a new one loads: the
+  // seek is for the new source and waits for it.
+  if (!item || item->status.get() != AVPlayerItemStatusReadyToPlay || !isCurrentItem(item)) {
     // Replayed when the item becomes ready, with its own tolerance.
     _pendingSeekTime = seekTime;
     return;
@@ -186,9 +188,11 @@ void RCTVideo::setSeek(double time, double tolerance) {
   });
   RCTPlayerOperations::seek(
       _player, item, _paused, seekTime, seekTolerance,
-      [weakSelf = weakVideo(), item, time, underWay](bool /*finished*/) {
+      [weakSelf = weakVideo(), item, time, underWay](bool finished) {
         auto self = weakSelf.lock();
-        if (!self) return;
+        // A seek overtaken by another seek (or by a new item) did not happen: it reports
+        // nothing and resumes nothing. The seek that overtook it reports, and resumes.
+        if (!self || !finished) return;
         if (self->_playerObserver) self->_playerObserver->addTimeObserverIfNotSet();
         // The seek paused a playing player; this resumes it unless the script paused.
         self->setPaused(self->_paused);
@@ -200,6 +204,17 @@ void RCTVideo::setSeek(double time, double tolerance) {
         }
       });
   _pendingSeek = false;
+}
+
+void RCTVideo::handleRemotePaused(bool paused) {
+  assertMainQueue();
+  setPaused(paused);
+}
+
+void RCTVideo::handleRemoteSeek(double seconds) {
+  assertMainQueue();
+  // The platform's seek of a remote command is exact.
+  setSeek(seconds, 0);
 }
 
 void RCTVideo::applyModifiers() {

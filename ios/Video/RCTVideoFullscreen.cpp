@@ -53,6 +53,13 @@ void RCTVideo::presentFullscreenPlayer() {
   }
   auto presenter = findPresentingViewController();
   if (!presenter) return;
+  // The presenter shows another element's fullscreen player: it cannot present this one, so
+  // nothing is announced (a WillPresent would never be followed by DidPresent, and the
+  // element could not leave a fullscreen it never reached).
+  if (presenter->presentedViewController() ||
+      (_playerViewController && _playerViewController->presentingViewController())) {
+    return;
+  }
   _presentingViewController = presenter;
   if (_onVideoFullscreenPlayerWillPresent) {
     _onVideoFullscreenPlayerWillPresent(Value{{"target", viewTagValue()}});

@@ -159,6 +159,8 @@ Task<PreparedItem> preparePlayerItem(std::weak_ptr<RCTVideo> weakView, SourceLoa
     releaseSourceGuard(*view, load);
     co_return PreparedItem{nullptr, loadFailure()};
   }
+  // The start position is this source's own: one without it starts at its beginning (setSrc
+  // dropped what an earlier source left).
   if (source.startPosition) view->_startPosition = *source.startPosition / 1000;
   view.reset();
   co_return co_await playerItemPrepareText(weakView, std::move(load), prepared->asset,
@@ -184,6 +186,8 @@ void setupPlayer(RCTVideo& view, const SourceLoad& load,
   view.setFilter(view._filterName);
   if (view._maxBitRate) item->setPreferredPeakBitRate(*view._maxBitRate);
 
+  // A line of the previous item still on the script's screen goes with its item.
+  if (view._subtitleTextShown) view.handleLegibleOutput({});
   const auto& nowPlaying = NowPlayingInfoCenterManager::shared();
   if (view._player) {
     view._player->replaceCurrentItemWithPlayerItem(item);
@@ -194,12 +198,19 @@ void setupPlayer(RCTVideo& view, const SourceLoad& load,
     view._player->replaceCurrentItemWithPlayerItem(item);
   }
   // Registering is idempotent: a player that a failed load took out is published again.
-  if (view._showNotificationControls) nowPlaying->registerPlayer(view._player);
+  if (view._showNotificationControls) {
+    nowPlaying->registerPlayer(view._player,
+                               std::static_pointer_cast<RCTVideo>(view.shared_from_this()));
+  }
   if (view._playerObserver) view._playerObserver->setPlayer(view._player);
+  // The pause above happened while the observer watched no player: the script hears it now
+  // (rate 0, not playing), and the new start when the item is ready.
+  view.reportPlayerStateChanges();
   view.applyModifiers();
   view._player->setActionAtItemEnd(AVPlayerActionAtItemEndNone);
   view._player->setAutomaticallyWaitsToMinimizeStalling(view._automaticallyWaitsToMinimizeStalling);
   releaseSourceGuard(view, load);
+  view.answerPositionQueries(false);
 }
 
 Task<void> runPreparation(std::weak_ptr<RCTVideo> weakView, SourceLoad load) {
@@ -216,6 +227,7 @@ Task<void> runPreparation(std::weak_ptr<RCTVideo> weakView, SourceLoad load) {
   view->_videoLoadStarted = false;  // no onVideoLoad will come for this source
   view->reportError(Value(prepared.error->localizedDescription), /*withTarget=*/false);
   releaseSourceGuard(*view, load);
+  view->answerPositionQueries(true);
   if (view->_player) NowPlayingInfoCenterManager::shared()->removePlayer(view->_player);
 }
 
@@ -226,6 +238,7 @@ void initialisationStep(RCTVideo& view, const SourceLoad& started) {
     view.isSetSourceOngoing = false;
     view.applyNextSource();
     if (view._player) NowPlayingInfoCenterManager::shared()->removePlayer(view._player);
+    view.answerPositionQueries(false);
     return;
   }
   view.removePlayerLayer();
@@ -243,6 +256,14 @@ void initialisationStep(RCTVideo& view, const SourceLoad& started) {
 
 void RCTVideo::setSrc(const OptionalValue& source) {
   assertMainQueue();
+  // Where the previous source would have started (its start position, its crop start) is not
+  // this source's business. A seek the script asks for from now on waits for this source.
+  _startPosition = -1;
+  _pendingSeek = false;
+  startSource(source);
+}
+
+void RCTVideo::startSource(const OptionalValue& source) {
   if (isSetSourceOngoing || nextSource) {
     if (_player) _player->replaceCurrentItemWithPlayerItem(nullptr);
     nextSource = source.value_or(Value(nullptr));
@@ -262,13 +283,15 @@ void RCTVideo::applyNextSource() {
   if (!nextSource) return;
   isSetSourceOngoing = false;
   OptionalValue next = std::exchange(nextSource, std::nullopt);
-  setSrc(next);
+  // The waiting source keeps the seek the script asked for after setting it.
+  startSource(next);
 }
 
 void RCTVideo::endSourceLoad() {
   ++_sourceLoadGeneration;
   isSetSourceOngoing = false;
   nextSource.reset();
+  answerPositionQueries(true);
 }
 
 void RCTVideo::setTextTracks(const OptionalValue& textTracks) {

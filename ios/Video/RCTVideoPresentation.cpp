@@ -164,7 +164,7 @@ void RCTVideo::setShowNotificationControls(bool showNotificationControls) {
   _showNotificationControls = showNotificationControls;
   if (!_player) return;
   if (showNotificationControls) {
-    NowPlayingInfoCenterManager::shared()->registerPlayer(_player);
+    NowPlayingInfoCenterManager::shared()->registerPlayer(_player, weakVideo());
   } else {
     NowPlayingInfoCenterManager::shared()->removePlayer(_player);
   }

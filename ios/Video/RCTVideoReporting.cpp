@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "ios/Video/Features/NowPlayingInfoCenterManager.h"
 #include "ios/Video/Features/RCTPlayerObserver.h"
@@ -92,6 +93,19 @@ const char* orientationOf(float width, float height) {
   return "portrait";
 }
 
+Task<void> reportTextTracks(std::weak_ptr<RCTVideo> weakView);
+Task<void> reportAudioTracks(std::weak_ptr<RCTVideo> weakView);
+
+// The option that `item` has selected for `characteristic` (null: none, or no such group).
+std::shared_ptr<AVMediaSelectionOption> selectedOption(const std::shared_ptr<AVPlayerItem>& item,
+                                                       const AVMediaCharacteristic& characteristic) {
+  const auto asset = item ? item->asset() : nullptr;
+  const auto group = asset ? asset->mediaSelectionGroupForMediaCharacteristic(characteristic)
+                           : nullptr;
+  if (!group) return nullptr;
+  return item->currentMediaSelection()->selectedMediaOptionInMediaSelectionGroup(group);
+}
+
 // The ready-to-play work. The view is held weakly and read again after every wait: other
 // main-queue work (properties, a new source) may run in between. Once its item is no longer
 // the current one (a new source has begun), the work ends without a report and leaves the
@@ -110,6 +124,32 @@ Task<void> readyToPlay(std::weak_ptr<RCTVideo> weakView, std::shared_ptr<AVPlaye
   if (view->_startPosition >= 0) {
     view->setSeek(view->_startPosition, kReadySeekToleranceMs);
     view->_startPosition = -1;  // once per source
+  }
+  // What the item plays before the script's selections reach it: the track lists sent so far
+  // (as its tracks became known) said that.
+  const auto audioBefore = selectedOption(item, AVMediaCharacteristicAudible);
+  const auto textBefore = selectedOption(item, AVMediaCharacteristicLegible);
+  const bool firstReadiness = view->_videoLoadStarted;
+  if (firstReadiness) {
+    // The script's selections reach the item before its lists are reported, so that the
+    // load report's "selected" flags say what plays, not what the media would choose.
+    auto player = view->_player;
+    auto audio = view->_selectedAudioTrackCriteria;
+    view.reset();
+    co_await RCTPlayerOperations::setMediaSelectionTrackForCharacteristic(
+        player, AVMediaCharacteristicAudible, std::move(audio));
+    if (!(view = current())) co_return;
+    if (view->_textTracks) {
+      RCTPlayerOperations::setSideloadedText(view->_player, *view->_textTracks,
+                                             view->_selectedTextTrackCriteria);
+    } else {
+      player = view->_player;
+      auto text = view->_selectedTextTrackCriteria;
+      view.reset();
+      co_await RCTPlayerOperations::setMediaSelectionTrackForCharacteristic(
+          player, AVMediaCharacteristicLegible, std::move(text));
+      if (!(view = current())) co_return;
+    }
   }
   if (view->onVideoLoad() && view->_videoLoadStarted) {
     const float duration = loadDuration(*item, view->_player);
@@ -153,6 +193,16 @@ Task<void> readyToPlay(std::weak_ptr<RCTVideo> weakView, std::shared_ptr<AVPlaye
     }
   }
   view->_videoLoadStarted = false;
+  // Lists sent before the selections were applied are sent again where they changed.
+  if (firstReadiness) {
+    if (view->onAudioTracks() && selectedOption(item, AVMediaCharacteristicAudible) != audioBefore) {
+      reportAudioTracks(weakView);
+    }
+    if (view->onTextTracks() && !view->_textTracks &&
+        selectedOption(item, AVMediaCharacteristicLegible) != textBefore) {
+      reportTextTracks(weakView);
+    }
+  }
   // The end, stall, failure and access-log registrations follow the item current now.
   if (view->_playerObserver) view->_playerObserver->attachPlayerEventListeners();
   view->applyModifiers();
@@ -166,9 +216,24 @@ Task<void> selectMediaOption(std::weak_ptr<RCTVideo> weakView,
   auto player = view->_player;
   auto criteria = characteristic == AVMediaCharacteristicAudible ? view->_selectedAudioTrackCriteria
                                                                  : view->_selectedTextTrackCriteria;
+  const auto item = player ? player->currentItem.get() : nullptr;
+  const auto before = selectedOption(item, characteristic);
   view.reset();
   co_await RCTPlayerOperations::setMediaSelectionTrackForCharacteristic(
-      std::move(player), std::move(characteristic), std::move(criteria));
+      player, characteristic, std::move(criteria));
+  // A selection that changed what the reported item plays sends its list again, with the
+  // new "selected" flags. Until the load report has gone out, that report carries them.
+  view = weakView.lock();
+  if (!view || !item || !view->isCurrentItem(item) || view->_videoLoadStarted ||
+      item->status.get() != AVPlayerItemStatusReadyToPlay ||
+      selectedOption(item, characteristic) == before) {
+    co_return;
+  }
+  if (characteristic == AVMediaCharacteristicAudible) {
+    if (view->onAudioTracks()) reportAudioTracks(weakView);
+  } else if (view->onTextTracks()) {
+    reportTextTracks(weakView);
+  }
 }
 
 Task<void> reportTextTracks(std::weak_ptr<RCTVideo> weakView) {
@@ -307,10 +372,15 @@ void RCTVideo::sendProgressUpdate(bool didEnd) {
     }
   }
   const auto currentDate = item->currentDate();
-  const double durationSeconds = CMTimeGetSeconds(duration);
   const double positionSeconds = CMTimeGetSeconds(position.value_or(kCMTimeZero));
-  const double reported =
-      positionSeconds > durationSeconds || didEnd ? durationSeconds : positionSeconds;
+  // The end of what plays, on the reported timeline: the crop window's end (the crop end or
+  // the media's end, whichever comes first) less the crop start.
+  double endSeconds = CMTimeGetSeconds(duration);
+  if (_source && _source->cropEnd && std::isfinite(endSeconds)) {
+    endSeconds = std::min(endSeconds, static_cast<double>(*_source->cropEnd) / 1000);
+  }
+  if (_source && _source->cropStart) endSeconds -= static_cast<double>(*_source->cropStart) / 1000;
+  const double reported = positionSeconds > endSeconds || didEnd ? endSeconds : positionSeconds;
   // Before the crop start, or at the end of media without a known length: no report.
   if (!(reported >= 0)) return;
 
@@ -377,13 +447,32 @@ void RCTVideo::handleAVPlayerAccess(const Notification* notification) {
 
 void RCTVideo::getCurrentPlaybackTime(PromiseResolve resolve, PromiseReject reject) {
   assertMainQueue();
-  // Until its item is ready to play (onVideoLoad) the element has no position to give, on
-  // every engine alike, however soon the load completes after the command was sent.
-  if (!_playerItem || _playerItem->status.get() != AVPlayerItemStatusReadyToPlay) {
-    reject("PLAYER_NOT_AVAILABLE", "Player is not initialized.", nullptr);
+  // An item answers its time whether it loads, is ready or failed.
+  if (_playerItem) {
+    resolve(floatValue(static_cast<float>(CMTimeGetSeconds(_playerItem->currentTime()))));
     return;
   }
-  resolve(floatValue(static_cast<float>(CMTimeGetSeconds(_playerItem->currentTime()))));
+  // The first load is under way: how soon its item is installed differs between engines,
+  // so the answer waits for the installation (or the failure) instead of racing it.
+  if (isSetSourceOngoing || nextSource) {
+    _positionQueries.emplace_back(std::move(resolve), std::move(reject));
+    return;
+  }
+  reject("PLAYER_NOT_AVAILABLE", "Player is not initialized.", nullptr);
+}
+
+void RCTVideo::answerPositionQueries(bool loadFailed) {
+  assertMainQueue();
+  if (_positionQueries.empty()) return;
+  if (!_playerItem && !loadFailed && (isSetSourceOngoing || nextSource)) return;
+  auto queries = std::exchange(_positionQueries, {});
+  for (auto& [resolve, reject] : queries) {
+    if (_playerItem) {
+      resolve(floatValue(static_cast<float>(CMTimeGetSeconds(_playerItem->currentTime()))));
+    } else {
+      reject("PLAYER_NOT_AVAILABLE", "Player is not initialized.", nullptr);
+    }
+  }
 }
 
 void RCTVideo::save(const OptionalValue& options, PromiseResolve resolve, PromiseReject reject) {
@@ -456,8 +545,17 @@ void RCTVideo::handleTracksChange(
 void RCTVideo::handleLegibleOutput(
     const std::vector<std::shared_ptr<NSAttributedString>>& strings) {
   assertMainQueue();
-  if (!_onTextTrackDataChanged || strings.empty()) return;
+  if (!_onTextTrackDataChanged) return;
+  // An empty delivery is a cue that ended or subtitles turned off: a script that draws the
+  // text takes its line away on "".
+  if (strings.empty()) {
+    if (!_subtitleTextShown) return;
+    _subtitleTextShown = false;
+    _onTextTrackDataChanged(Value{{"subtitleTracks", ""}});
+    return;
+  }
   const auto& first = strings.front();
+  _subtitleTextShown = true;
   _onTextTrackDataChanged(Value{{"subtitleTracks", first ? first->string() : std::string()}});
 }
 
@@ -485,6 +583,10 @@ void RCTVideo::handleTimeControlStatusChange(
   if (!player) return;
   const auto status = player->timeControlStatus.get();
   if (change.oldValue && *change.oldValue == status) return;
+  reportPlayingState(status);
+}
+
+void RCTVideo::reportPlayingState(AVPlayerTimeControlStatus status) {
   // Waiting for data between the two settled states is not a change of playing state.
   if (status == AVPlayerTimeControlStatusWaitingToPlayAtSpecifiedRate) return;
   const bool isPlaying = status == AVPlayerTimeControlStatusPlaying;
@@ -502,6 +604,7 @@ void RCTVideo::handlePlaybackRateChange(const std::shared_ptr<AVPlayer>& player,
   if (!_player) return;
   if (change.oldValue && player && *change.oldValue == player->rate.get()) return;
   const float rate = _player->rate.get();
+  _reportedRate = rate;
   if (_onPlaybackRateChange) {
     _onPlaybackRateChange(Value{{"playbackRate", floatValue(rate)}, {"target", viewTagValue()}});
   }
@@ -511,6 +614,19 @@ void RCTVideo::handlePlaybackRateChange(const std::shared_ptr<AVPlayer>& player,
     }
     _playbackStalled = false;
   }
+}
+
+void RCTVideo::reportPlayerStateChanges() {
+  assertMainQueue();
+  if (!_player) return;
+  const float rate = _player->rate.get();
+  if (rate != _reportedRate) {
+    _reportedRate = rate;
+    if (_onPlaybackRateChange) {
+      _onPlaybackRateChange(Value{{"playbackRate", floatValue(rate)}, {"target", viewTagValue()}});
+    }
+  }
+  reportPlayingState(_player->timeControlStatus.get());
 }
 
 void RCTVideo::handleVolumeChange(const std::shared_ptr<AVPlayer>& player,

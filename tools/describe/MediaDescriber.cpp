@@ -108,8 +108,6 @@ struct PacketScan {
   // Where the audio and video data ends, on the item's timeline (from the media's first
   // presentation time, across joins); absent without any.
   std::optional<double> mediaEnd;
-  // Where the data ended when a network request first failed for good; absent while none did.
-  std::optional<double> endAtNetworkFailure;
   // Where two encodings join (their timestamps start again: an HLS discontinuity), on the
   // item's timeline.
   std::vector<double> joins;
@@ -218,15 +216,7 @@ PacketScan scanPackets(FfmpegInput& input, const FfmpegMediaDescription& media) 
         scan.keyframes.push_back(at);
       }
     }
-    // The data that arrived before a request failed for good is what plays before the item
-    // fails.
-    if (!scan.endAtNetworkFailure && input.networkFailure()) {
-      scan.endAtNetworkFailure = scan.mediaEnd.value_or(0);
-    }
     av_packet_unref(packet);
-  }
-  if (!scan.endAtNetworkFailure && input.networkFailure()) {
-    scan.endAtNetworkFailure = scan.mediaEnd.value_or(0);
   }
   std::sort(scan.joins.begin(), scan.joins.end());
   av_packet_free(&packet);
@@ -369,11 +359,12 @@ Value entryFor(FfmpegInput& input, bool network) {
     entry["failToPlayToEndAt"] = failure;
   }
   // A request the HTTP layer could not complete (a playlist's segment, say) fails the item on
-  // the real engine to play to its end once it has played what arrived before the failure
-  // (the first moment of playback when nothing had).
+  // the real engine to play to its end once it has played what arrived (the first moment of
+  // playback when nothing had): once a load failed, the layer fetches nothing more for it, so
+  // the packets read end where that data ends.
   if (auto networkFailure = input.networkFailure()) {
     Value failure = errorEntry(*networkFailure);
-    failure["time"] = std::max(kFirstMoment, rounded(scan.endAtNetworkFailure.value_or(0)));
+    failure["time"] = std::max(kFirstMoment, rounded(scan.mediaEnd.value_or(0)));
     entry["failToPlayToEndAt"] = failure;
   }
   return entry;

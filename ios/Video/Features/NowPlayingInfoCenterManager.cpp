@@ -133,11 +133,16 @@ NowPlayingInfoCenterManager::Registration* NowPlayingInfoCenterManager::registra
   return it == players_.end() ? nullptr : &*it;
 }
 
-void NowPlayingInfoCenterManager::registerPlayer(const std::shared_ptr<AVPlayer>& player) {
+void NowPlayingInfoCenterManager::registerPlayer(const std::shared_ptr<AVPlayer>& player,
+                                                 std::weak_ptr<NowPlayingCommandHandler> handler) {
   assertMainQueue();
-  if (!player || registrationOf(player.get()) != nullptr) return;
+  if (!player) return;
+  if (Registration* registration = registrationOf(player.get())) {
+    registration->handler = std::move(handler);
+    return;
+  }
   if (!receivingRemoveControlEvents_) setReceivingRemoveControlEvents(true);
-  players_.push_back(Registration{player, observePlayers(player)});
+  players_.push_back(Registration{player, observePlayers(player), std::move(handler)});
   if (!currentPlayer_.lock()) setCurrentPlayer(player);
 }
 
@@ -233,49 +238,67 @@ std::shared_ptr<MPMediaItemArtwork> NowPlayingInfoCenterManager::artworkFor(
 void NowPlayingInfoCenterManager::registerCommandTargets() {
   invalidateCommandTargets();
   std::weak_ptr<NowPlayingInfoCenterManager> weakSelf = weak_from_this();
-  // Each handler finds the player to act on when the command arrives, or fails.
+  // Each handler finds the player to act on when the command arrives, or fails. The
+  // player's owner, when it registered a handler, acts for it.
   auto onCurrentPlayer = [weakSelf](auto action) {
     return [weakSelf, action](const MPRemoteCommandEvent& event) {
       auto self = weakSelf.lock();
       auto player = self ? self->currentPlayer_.lock() : nullptr;
       if (!player) return MPRemoteCommandHandlerStatusCommandFailed;
-      return action(*player, event);
+      const Registration* registration = self->registrationOf(player.get());
+      auto owner = registration ? registration->handler.lock() : nullptr;
+      return action(*player, owner.get(), event);
     };
+  };
+  // `seconds` as the command gave it, for the owner; `time` for the player.
+  auto seek = [](AVPlayer& player, NowPlayingCommandHandler* owner, CMTime time, double seconds) {
+    if (owner) {
+      owner->handleRemoteSeek(seconds);
+    } else {
+      player.seekToTime(time);
+    }
   };
   const CMTime skip = CMTimeMakeWithSeconds(SEEK_INTERVAL_SECONDS, kPreciseTimescale);
 
-  playTarget_ = remoteCommandCenter_.playCommand().addTargetWithHandler(
-      onCurrentPlayer([](AVPlayer& player, const MPRemoteCommandEvent&) {
-        if (player.rate.get() == 0.0F) player.play();
+  playTarget_ = remoteCommandCenter_.playCommand().addTargetWithHandler(onCurrentPlayer(
+      [](AVPlayer& player, NowPlayingCommandHandler* owner, const MPRemoteCommandEvent&) {
+        if (player.rate.get() == 0.0F) owner ? owner->handleRemotePaused(false) : player.play();
         return MPRemoteCommandHandlerStatusSuccess;
       }));
-  pauseTarget_ = remoteCommandCenter_.pauseCommand().addTargetWithHandler(
-      onCurrentPlayer([](AVPlayer& player, const MPRemoteCommandEvent&) {
-        if (player.rate.get() != 0.0F) player.pause();
+  pauseTarget_ = remoteCommandCenter_.pauseCommand().addTargetWithHandler(onCurrentPlayer(
+      [](AVPlayer& player, NowPlayingCommandHandler* owner, const MPRemoteCommandEvent&) {
+        if (player.rate.get() != 0.0F) owner ? owner->handleRemotePaused(true) : player.pause();
         return MPRemoteCommandHandlerStatusSuccess;
       }));
   skipBackwardTarget_ = remoteCommandCenter_.skipBackwardCommand().addTargetWithHandler(
-      onCurrentPlayer([skip](AVPlayer& player, const MPRemoteCommandEvent&) {
-        player.seekToTime(CMTimeSubtract(player.currentTime(), skip));
+      onCurrentPlayer([skip, seek](AVPlayer& player, NowPlayingCommandHandler* owner,
+                                   const MPRemoteCommandEvent&) {
+        const CMTime time = CMTimeSubtract(player.currentTime(), skip);
+        seek(player, owner, time, CMTimeGetSeconds(player.currentTime()) - SEEK_INTERVAL_SECONDS);
         return MPRemoteCommandHandlerStatusSuccess;
       }));
   skipForwardTarget_ = remoteCommandCenter_.skipForwardCommand().addTargetWithHandler(
-      onCurrentPlayer([skip](AVPlayer& player, const MPRemoteCommandEvent&) {
-        player.seekToTime(CMTimeAdd(player.currentTime(), skip));
+      onCurrentPlayer([skip, seek](AVPlayer& player, NowPlayingCommandHandler* owner,
+                                   const MPRemoteCommandEvent&) {
+        const CMTime time = CMTimeAdd(player.currentTime(), skip);
+        seek(player, owner, time, CMTimeGetSeconds(player.currentTime()) + SEEK_INTERVAL_SECONDS);
         return MPRemoteCommandHandlerStatusSuccess;
       }));
   playbackPositionTarget_ =
-      remoteCommandCenter_.changePlaybackPositionCommand().addTargetWithHandler(
-          onCurrentPlayer([](AVPlayer& player, const MPRemoteCommandEvent& event) {
+      remoteCommandCenter_.changePlaybackPositionCommand().addTargetWithHandler(onCurrentPlayer(
+          [seek](AVPlayer& player, NowPlayingCommandHandler* owner,
+                 const MPRemoteCommandEvent& event) {
             auto* change = dynamic_cast<const MPChangePlaybackPositionCommandEvent*>(&event);
             if (change == nullptr) return MPRemoteCommandHandlerStatusCommandFailed;
-            player.seekToTime(CMTimeMakeWithSeconds(change->positionTime(), kPreciseTimescale));
+            seek(player, owner, CMTimeMakeWithSeconds(change->positionTime(), kPreciseTimescale),
+                 change->positionTime());
             return MPRemoteCommandHandlerStatusSuccess;
           }));
   // The desktop's volume is the player's (a linear gain); the view hears it as any change
   // of the player's volume and keeps it.
   playbackVolumeTarget_ = remoteCommandCenter_.changePlaybackVolumeCommand().addTargetWithHandler(
-      onCurrentPlayer([](AVPlayer& player, const MPRemoteCommandEvent& event) {
+      onCurrentPlayer([](AVPlayer& player, NowPlayingCommandHandler*,
+                         const MPRemoteCommandEvent& event) {
         auto* change = dynamic_cast<const MPChangePlaybackVolumeCommandEvent*>(&event);
         if (change == nullptr || !std::isfinite(change->volume())) {
           return MPRemoteCommandHandlerStatusCommandFailed;

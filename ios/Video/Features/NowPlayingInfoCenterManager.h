@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "ios/Video/Features/NowPlayingCommandHandler.h"
 #include "platform/AVFoundation/AVPlayer.h"
 #include "platform/MediaPlayer/MPMediaItemArtwork.h"
 #include "platform/MediaPlayer/MPRemoteCommandCenter.h"
@@ -39,8 +40,10 @@ class NowPlayingInfoCenterManager
   NowPlayingInfoCenterManager(const NowPlayingInfoCenterManager&) = delete;
   NowPlayingInfoCenterManager& operator=(const NowPlayingInfoCenterManager&) = delete;
 
-  // Adds `player`; registering one twice does nothing. Main queue.
-  void registerPlayer(const std::shared_ptr<AVPlayer>& player);
+  // Adds `player`; registering one twice only replaces its handler. The remote commands on
+  // the player go to `handler` while it lives, to the player itself otherwise. Main queue.
+  void registerPlayer(const std::shared_ptr<AVPlayer>& player,
+                      std::weak_ptr<NowPlayingCommandHandler> handler = {});
   // Removes `player`; one not registered is ignored. The last removal runs cleanup().
   void removePlayer(const std::shared_ptr<AVPlayer>& player);
   // Republishes the current player's item, merged into what is published already; without
@@ -64,6 +67,7 @@ class NowPlayingInfoCenterManager
     std::weak_ptr<AVPlayer> player;
     // The observation of the player's rate that moves the current player.
     ObservationHandle rateObservation;
+    std::weak_ptr<NowPlayingCommandHandler> handler;
   };
 
   NowPlayingInfoCenterManager() = default;

@@ -1,4 +1,6 @@
 // Descriptions of the player's tracks and time ranges, and the key window.
+#include <algorithm>
+
 #include "ios/Video/Features/RCTVideoUtils.h"
 #include "platform/AVFoundation/AVAsyncLoading.h"
 #include "platform/AVFoundation/AVPlayer.h"
@@ -58,14 +60,23 @@ Value RCTVideoUtils::calculatePlayableDuration(const std::shared_ptr<AVPlayer>& 
     return (static_cast<double>(*source->cropEnd) - static_cast<double>(*source->cropStart)) / 1000;
   }
   const CMTime now = item->currentTime();
-  for (const auto& range : item->loadedTimeRanges.get()) {
-    if (!CMTimeRangeContainsTime(range, now)) continue;
-    const double end = CMTimeGetSeconds(CMTimeRangeGetEnd(range));
-    if (!(end > 0)) return 0;
-    if (source && source->cropStart) return end - static_cast<double>(*source->cropStart) / 1000;
-    return end;
+  const auto& ranges = item->loadedTimeRanges.get();
+  // The range that holds the position; at the very end of a range (the end of the media,
+  // where playback stops) that range itself, though a range does not contain its end.
+  auto holding = std::find_if(ranges.begin(), ranges.end(), [&now](const CMTimeRange& range) {
+    return CMTimeRangeContainsTime(range, now);
+  });
+  if (holding == ranges.end()) {
+    holding = std::find_if(ranges.begin(), ranges.end(), [&now](const CMTimeRange& range) {
+      return CMTimeCompare(range.duration, kCMTimeZero) > 0 &&
+             CMTimeCompare(CMTimeRangeGetEnd(range), now) == 0;
+    });
   }
-  return 0;
+  if (holding == ranges.end()) return 0;
+  const double end = CMTimeGetSeconds(CMTimeRangeGetEnd(*holding));
+  if (!(end > 0)) return 0;
+  if (source && source->cropStart) return end - static_cast<double>(*source->cropStart) / 1000;
+  return end;
 }
 
 CMTimeRange RCTVideoUtils::playerItemSeekableTimeRange(const std::shared_ptr<AVPlayer>& player) {

@@ -2,7 +2,6 @@
 // report names the code, the command and the place in the script that sent it.
 Kavri.registerApp("KavriApp", (props, rootViewTag) => {
   const video = Kavri.createElement("RCTVideo", rootViewTag);
-  Kavri.setProperty(video, "src", { uri: "https://example.com/a.mp4" });
   Kavri.VideoManager.getCurrentPosition(video);
-  console.log("asked for the position before the item was ready");
+  console.log("asked for the position before the element had a source");
 });

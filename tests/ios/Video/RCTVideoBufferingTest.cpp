@@ -51,7 +51,7 @@ std::string describe(const TestRuntime::Event& e, ViewTag tag) {
 
 }  // namespace
 
-TEST(RCTVideoBuffering, HandlersAssignOnlyOnChangeAndReadinessAlwaysReports) {
+TEST(RCTVideoBuffering, HandlersAssignOnlyOnChangeAndReadinessReportsWhenReady) {
   using R = Report;
   const Case cases[] = {
       {"empty starts buffering", {R::BufferEmpty}, {"buffer:true"}, true},
@@ -69,7 +69,8 @@ TEST(RCTVideoBuffering, HandlersAssignOnlyOnChangeAndReadinessAlwaysReports) {
        {"buffer:true", "buffer:false", "ready"},
        false},
       {"ready while not buffering", {R::ReadyForDisplay}, {"ready"}, false},
-      {"not ready also reports", {R::NotReadyForDisplay}, {"ready"}, false},
+      // A picture taken away is no readiness.
+      {"not ready is not reported", {R::NotReadyForDisplay}, {}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

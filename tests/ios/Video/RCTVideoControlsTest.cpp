@@ -316,11 +316,25 @@ TEST_F(RCTVideoControlsTest, PendingSeekAndStartPositionAtReadinessWith100Ms) {
   EXPECT_EQ(engine->seeks()[1].toleranceAfter, CMTimeMake(100, 1000));
   EXPECT_FALSE(view->_pendingSeek);
   EXPECT_EQ(view->_startPosition, -1);
+  // The start position's seek overtook the pending one, which reports nothing.
   const auto events = runtime->takeEvents();
-  ASSERT_EQ(events.size(), 2u);
-  // The pending seek reports the 32-bit time it stored.
-  EXPECT_EQ(events[0].body["seekTime"], 42.0);
-  EXPECT_EQ(events[1].body, (Value{{"currentTime", 20.0}, {"seekTime", 20.0}, {"target", tag}}));
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].body, (Value{{"currentTime", 20.0}, {"seekTime", 20.0}, {"target", tag}}));
+}
+
+TEST_F(RCTVideoControlsTest, APendingSeekReportsTheTimeItStored) {
+  runtime->listen(tag, "onVideoSeek");
+  engine->add(kMovie, SimMedia().duration(60).video(640, 360).loadDelay(1s));
+  installItem(kMovie);
+  view->setSeek(42.3, 0);
+  view->setPaused(true);
+  loop.advance(2s);
+  view->handlePlayerItemStatusChange(view->_playerItem, {});
+  loop.runUntilIdle();
+  const auto events = runtime->takeEvents();
+  ASSERT_EQ(events.size(), 1u);
+  // The 32-bit time, widened.
+  EXPECT_EQ(events[0].body["seekTime"], static_cast<double>(42.3F));
 }
 
 }  // namespace

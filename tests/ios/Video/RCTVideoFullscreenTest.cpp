@@ -287,8 +287,8 @@ TEST_F(RCTVideoFullscreenTest, PictureInPictureEventsAndTheBackgroundDetachment)
             (Lines{line("onPictureInPictureStatusChanged", {{"isActive", true}}),
                    line("onRestoreUserInterfaceForPictureInPictureStop", Value::object()),
                    line("onPictureInPictureStatusChanged", {{"isActive", false}}),
-                   line("onPictureInPictureStatusChanged", {{"isActive", false}}),
-                   targetEvent("onReadyForDisplay")}));  // the picture detached
+                   line("onPictureInPictureStatusChanged", {{"isActive", false}})}));
+  // The picture detached: it is no longer ready, which is not reported.
 }
 
 // An element removed while its player is fullscreen takes the fullscreen player with it, in

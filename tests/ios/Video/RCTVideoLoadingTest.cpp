@@ -235,15 +235,19 @@ TEST_F(RCTVideoLoadingTest, StartPositionAndCrop) {
   EXPECT_EQ(seconds(view()->_playerItem->reversePlaybackEndTime()), 2);
   EXPECT_EQ(seconds(view()->_playerItem->forwardPlaybackEndTime()), 10);
 
+  // Each source starts where it says: one without a start position at its beginning.
+  runtime->setProperty(tag, "src", src(kMovie, {{"startPosition", 5000}}));
   runtime->setProperty(tag, "src", src(kOther));
   loop.runUntilIdle();
-  EXPECT_EQ(view()->_startPosition, 5.0);  // kept without a start position
+  EXPECT_EQ(view()->_startPosition, -1);
+  EXPECT_FALSE(view()->_pendingSeek);
 
   PHPhotoLibrary::sharedPhotoLibrary().addVideo("clip", *NSURL::URLWithString(kOther));
+  runtime->setProperty(tag, "src", src(kMovie, {{"startPosition", 5000}}));
   runtime->setProperty(tag, "src", Value{{"uri", "ph://clip"}, {"startPosition", 9000}});
   loop.runUntilIdle();
   EXPECT_EQ(installedURL(), kOther);
-  EXPECT_EQ(view()->_startPosition, 5.0);  // a photo-library source leaves it
+  EXPECT_EQ(view()->_startPosition, -1);  // a photo-library source has none
 }
 
 TEST_F(RCTVideoLoadingTest, SideloadedTextIsComposedExceptForPlaylists) {

@@ -68,13 +68,13 @@ TEST_F(RCTVideoPlaybackScenarioTest, RepeatLoopsBackToTheCropStart) {
   runtime->setProperty(tag, "repeat", true);
   loadObserved(Value{{"uri", kMovie}, {"isNetwork", true}, {"cropStart", 1000}});
   loop.advance(2600ms);
-  // Progress is on the cropped timeline; the end report is the item's whole duration.
+  // Progress is on the cropped timeline, and so is the end report: the window's end.
   EXPECT_EQ(takeCompactEvents(),
             (std::vector<std::string>{
                 "onVideoProgress 0.25", "onVideoProgress 0.5", "onVideoProgress 0.75",
-                "onVideoProgress 2.0", R"(onVideoEnd {"target":1})", "onVideoProgress 0.0",
+                "onVideoProgress 1.0", R"(onVideoEnd {"target":1})", "onVideoProgress 0.0",
                 "onVideoProgress 0.25", "onVideoProgress 0.5", "onVideoProgress 0.75",
-                "onVideoProgress 2.0", R"(onVideoEnd {"target":1})", "onVideoProgress 0.0",
+                "onVideoProgress 1.0", R"(onVideoEnd {"target":1})", "onVideoProgress 0.0",
                 "onVideoProgress 0.25", "onVideoProgress 0.5"}));
 }
 

@@ -147,10 +147,14 @@ TEST_F(RCTVideoStateReportsTest, TimedMetadataKeepsTextValues) {
 }
 
 TEST_F(RCTVideoStateReportsTest, SubtitleTextReportsTheFirstStringOnly) {
+  view->handleLegibleOutput({});  // nothing shown: nothing to take away
   view->handleLegibleOutput({NSAttributedString::make("Hello"), NSAttributedString::make("World")});
   view->handleLegibleOutput({});
-  EXPECT_EQ(takeEvents(), std::vector<std::string>{
-                              line("onTextTrackDataChanged", Value{{"subtitleTracks", "Hello"}})});
+  view->handleLegibleOutput({});
+  EXPECT_EQ(takeEvents(),
+            (std::vector<std::string>{
+                line("onTextTrackDataChanged", Value{{"subtitleTracks", "Hello"}}),
+                line("onTextTrackDataChanged", Value{{"subtitleTracks", ""}})}));
 }
 
 TEST_F(RCTVideoStateReportsTest, FailureReportsCarryTheErrorTexts) {

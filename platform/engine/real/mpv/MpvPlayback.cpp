@@ -730,9 +730,10 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
       const mpv_node* eof = mapValue(state, "eof");
       const bool readerAtEnd = eof && eof->format == MPV_FORMAT_FLAG && eof->u.flag != 0;
       readCacheRanges(state);
-      if (loaded_) reportCacheRanges();
-      if (readerAtEnd == readerAtEnd_) break;
+      const bool readerMoved = readerAtEnd != readerAtEnd_;
       readerAtEnd_ = readerAtEnd;
+      if (loaded_) reportCacheRanges();
+      if (!readerMoved) break;
       // An end that came while the reader was still fetching is judged now.
       if (readerAtEnd_ && atEnd_ && !pendingSeek_) reportEndIfReached();
       break;
@@ -1012,7 +1013,19 @@ void MpvPlayback::reportEndIfReached() {
     return;
   }
   ended_ = true;
-  if (auto item = item_.lock()) item->reportPlayedToEndTime();
+  auto item = item_.lock();
+  if (!item) return;
+  // Played to its end, the item has read its media up to there, whatever mpv's cache told
+  // last (it tells a few times a second, and a fast item ends between two reports).
+  auto ranges = item->loadedTimeRanges.get();
+  const CMTime endTime = timeOf(end);
+  if (end > 0 && (ranges.empty() || CMTimeCompare(CMTimeRangeGetEnd(ranges.back()), endTime) < 0)) {
+    const CMTime start = ranges.empty() ? kCMTimeZero : ranges.back().start;
+    if (ranges.empty()) ranges.emplace_back();
+    ranges.back() = CMTimeRangeFromTimeToTime(start, endTime);
+    item->loadedTimeRanges = ranges;
+  }
+  item->reportPlayedToEndTime();
 }
 
 void MpvPlayback::cancelPendingSeeks() {
@@ -1353,6 +1366,11 @@ void MpvPlayback::reportCacheRanges() {
     // item's end.
     const double last = duration_ > 0 ? std::min(end, duration_) : end;
     if (last > start) cached.push_back(rangeOf(std::max(start, 0.0), last));
+  }
+  // Once the reader has read to the end of the media, the range it read last holds the rest
+  // of the media: its last packet is a frame short of the end, where playback stops.
+  if (readerAtEnd_ && duration_ > 0 && !cached.empty()) {
+    cached.back() = CMTimeRangeFromTimeToTime(cached.back().start, timeOf(duration_));
   }
   if (!sameRanges(cached, item->loadedTimeRanges.get())) item->loadedTimeRanges = cached;
   if (duration_ > 0) return;

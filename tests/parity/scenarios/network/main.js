@@ -1,6 +1,7 @@
 // What the network does, one source after another on one element: a redirect to another
 // server, an HLS stream whose segments need the cookie its playlist set, and an HLS stream
-// with a segment the server cannot give (the item fails to play to its end).
+// with a segment the server cannot give (the item plays the segments before it, then fails
+// to play to its end).
 "use strict";
 Kavri.registerApp("KavriApp", function (props, rootViewTag) {
   var sources = [
@@ -19,7 +20,10 @@ Kavri.registerApp("KavriApp", function (props, rootViewTag) {
   }
   var video = Parity.video(rootViewTag, {
     on: {
-      onVideoError: function (e, tag) { play(tag); },
+      // Where the item stands when it fails: what arrived has played.
+      onVideoError: function (e, tag) {
+        Parity.position(tag, "failed", 0.5).then(function () { play(tag); });
+      },
       onVideoEnd: function (e, tag) { play(tag); }
     }
   });

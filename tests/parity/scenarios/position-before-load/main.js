@@ -1,8 +1,10 @@
-// getCurrentPosition before the element has a source and right after it was set rejects
-// (PLAYER_NOT_AVAILABLE) on both engines, however soon the load completes; once the item
-// has loaded it answers the position. The answers are logged once both have come and the
-// item has loaded, in the order they were asked: when an answer arrives beside
-// onVideoLoadStart depends on how soon each engine starts the load, not on the rule.
+// getCurrentPosition before the element has a source rejects (PLAYER_NOT_AVAILABLE) at once;
+// asked right after src was set, before the item is installed, the question waits for the
+// item and answers its time (0: it is loading), on both engines, however soon each one
+// installs it; once the item has loaded it answers the position. The answers are logged once
+// both have come and the item has loaded, in the order they were asked: when an answer
+// arrives beside onVideoLoadStart depends on how soon each engine starts the load, not on
+// the rule.
 "use strict";
 Kavri.registerApp("KavriApp", function (props, rootViewTag) {
   var answers = {};

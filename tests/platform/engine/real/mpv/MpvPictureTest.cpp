@@ -116,45 +116,47 @@ TEST_F(MpvPictureTest, TheSubtitlesMoveAboveWhatCoversTheBottom) {
       item->asset()->mediaSelectionGroupForMediaCharacteristic(AVMediaCharacteristicLegible);
   ASSERT_TRUE(legible && !legible->options().empty());
   item->selectMediaOption(legible->options().front(), legible);
-  bool landed = false;
-  player->seekToTime(CMTimeMakeWithSeconds(1.0, 1000), kCMTimeZero, kCMTimeZero,
-                     [&](bool) { landed = true; });
-  ASSERT_TRUE(waitFor([&] { return landed; }));
+  // Paused where the embedded subtitle shows (0.5 s to 1.5 s). mpv takes the selection on its
+  // own threads, and a paused core shows a line chosen after its seek only at the next one:
+  // the seek is made again each second until the line is there.
+  auto seekToTheLine = [&] {
+    bool landed = false;
+    player->seekToTime(CMTimeMakeWithSeconds(1.0, 1000), kCMTimeZero, kCMTimeZero,
+                       [&](bool) { landed = true; });
+    ASSERT_TRUE(waitFor([&] { return landed; }));
+  };
+  seekToTheLine();
   const int w = 320;
   const int h = 240;
-  // The same paused frame drawn until two drawings agree (the subtitle has come).
-  auto drawn = [&](double inset) {
-    Bitmap previous(w, h);
-    for (int round = 0; round < 50; ++round) {
-      Bitmap picture(w, h);
-      MediaPlayback::PictureOptions options;
-      options.subtitleInset = inset;
-      playbackOf(item).drawPicture(picture.context, CGRectMake(0, 0, w, h), options);
-      if (round > 2 && picture.pixels == previous.pixels) return picture;
-      previous = picture;
-      // A moment for mpv to take the option and the frame.
-      bool waited = false;
-      DispatchQueue::main().asyncAfter(std::chrono::milliseconds(40), [&waited] { waited = true; });
-      waitFor([&waited] { return waited; });
-    }
-    return previous;
+  auto draw = [&](double inset) {
+    Bitmap picture(w, h);
+    MediaPlayback::PictureOptions options;
+    options.subtitleInset = inset;
+    playbackOf(item).drawPicture(picture.context, CGRectMake(0, 0, w, h), options);
+    return picture;
   };
-  const Bitmap low = drawn(0);
-  const Bitmap raised = drawn(0.5);
-  // Where the two differ is where the line was and where it went: the lowest rows, and rows
-  // above the middle.
+  // The same paused frame drawn with nothing over it and with half of it covered, until the
+  // two differ (mpv decodes the line on its own threads): they differ where the line was and
+  // where it went.
   int top = h;
   int bottom = -1;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      if (low.at(x, y) == raised.at(x, y)) continue;
-      top = std::min(top, y);
-      bottom = std::max(bottom, y);
+  for (int round = 0; round < 250 && bottom < 0; ++round) {
+    if (round > 0 && round % 25 == 0) seekToTheLine();
+    const Bitmap low = draw(0);
+    const Bitmap raised = draw(0.5);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        if (low.at(x, y) == raised.at(x, y)) continue;
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
     }
+    bool waited = false;
+    DispatchQueue::main().asyncAfter(std::chrono::milliseconds(40), [&waited] { waited = true; });
+    waitFor([&waited] { return waited; });
   }
   ASSERT_GE(bottom, 0) << "the subtitle did not move";
   EXPECT_GT(bottom, h * 3 / 4);
   EXPECT_LT(top, h / 2);
 }
-
 }  // namespace
