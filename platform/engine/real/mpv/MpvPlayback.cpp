@@ -1205,24 +1205,33 @@ void MpvPlayback::addSubtitleRenditions() {
     for (const auto& playlist : playlists) {
       renditions.push_back(HlsSubtitleSegments::read(playlist, &HlsSubtitleSegments::readLocal));
     }
-    DispatchQueue::main().async([this, alive, renditions = std::move(renditions)] {
-      if (alive.lock()) subtitleRenditionsRead(renditions);
+    // The item's time zero is the media's first presentation time, which the cues' timestamp
+    // maps are measured against: asked of the core on the main queue, then the documents are
+    // assembled on a worker (100,000 cues take some 0.4 s there), never on the main queue.
+    DispatchQueue::main().async([this, alive, renditions = std::move(renditions)]() mutable {
+      if (!alive.lock() || !handle_) return;
+      const double mediaStart = handle_->getDouble("demuxer-start-time").value_or(0);
+      DispatchQueue::global().async([this, alive, mediaStart, renditions = std::move(renditions)] {
+        std::vector<HlsSubtitleDocument::Read> documents;
+        for (const auto& segments : renditions) {
+          documents.push_back(HlsSubtitleDocument::read(segments, mediaStart));
+        }
+        DispatchQueue::main().async([this, alive, documents = std::move(documents)]() mutable {
+          if (alive.lock()) subtitleRenditionsRead(std::move(documents));
+        });
+      });
     });
   });
 }
 
-void MpvPlayback::subtitleRenditionsRead(const std::vector<std::vector<std::string>>& renditions) {
+void MpvPlayback::subtitleRenditionsRead(std::vector<HlsSubtitleDocument::Read> renditions) {
   if (!handle_) return;
-  // The item's time zero is the media's first presentation time, which the cues' timestamp
-  // maps are measured against.
-  const double mediaStart = handle_->getDouble("demuxer-start-time").value_or(0);
-  for (const auto& segments : renditions) {
+  for (auto& rendition : renditions) {
     // A rendition that could not be read is an empty track, so that the next keep their ids.
-    const std::string document = HlsSubtitleDocument::assemble(segments, mediaStart);
-    renditionCues_.push_back(HlsSubtitleDocument::cues(segments, mediaStart));
+    renditionCues_.push_back(std::move(rendition.cues));
     // Added without waiting on the core.
     if (handle_->commandAsync(kSubtitleRenditionAdded,
-                              {"sub-add", "memory://" + document, "auto"}) < 0) {
+                              {"sub-add", "memory://" + rendition.document, "auto"}) < 0) {
       --subtitleRenditionsLoading_;
     }
   }

@@ -201,7 +201,7 @@ class MpvPlayback : public MediaPlayback {
   // thread, then added as one WebVTT document; the replies come as kSubtitleRenditionAdded,
   // and the item becomes ready after the last.
   void addSubtitleRenditions();
-  void subtitleRenditionsRead(const std::vector<std::vector<std::string>>& renditions);
+  void subtitleRenditionsRead(std::vector<HlsSubtitleDocument::Read> renditions);
   void subtitleRenditionAdded();
 
   void deliverText(const std::string& text);
