@@ -1318,21 +1318,28 @@ void MpvPlayback::deliverRenditionCues(double position) {
   // Only a seek takes the item back (and starts the clock again): a position reported late
   // changes nothing.
   if (cueClock_ && position < *cueClock_) return;
-  if (cueClock_) {
+  // The text of a moment: the cues under way, in order, one line after another.
+  const auto textAt = [cues](double time) {
+    std::string text;
     for (const auto& cue : *cues) {
-      if (cue.start <= *cueClock_ || cue.start > position) continue;
-      deliverText(cue.text);
-      if (cue.end <= position) deliverText("");
+      if (cue.start > time || cue.end <= time) continue;
+      text += (text.empty() ? "" : "\n") + cue.text;
     }
+    return text;
+  };
+  if (cueClock_) {
+    // Every change of text since the last report, in order: an item played faster than real
+    // time can pass cues, and the gaps between them, between two of its reports.
+    std::vector<double> changes;
+    for (const auto& cue : *cues) {
+      if (cue.start > *cueClock_ && cue.start <= position) changes.push_back(cue.start);
+      if (cue.end > *cueClock_ && cue.end <= position) changes.push_back(cue.end);
+    }
+    std::sort(changes.begin(), changes.end());
+    for (double time : changes) deliverText(textAt(time));
   }
   cueClock_ = position;
-  // The text of the moment: the cues under way, in order, one line after another.
-  std::string text;
-  for (const auto& cue : *cues) {
-    if (cue.start > position || cue.end <= position) continue;
-    text += (text.empty() ? "" : "\n") + cue.text;
-  }
-  deliverText(text);
+  deliverText(textAt(position));
 }
 
 void MpvPlayback::deliverMetadata(const mpv_node& map) {
