@@ -31,12 +31,13 @@ std::variant<KavriAppOptions, std::string> KavriAppOptions::parse(
       return arguments[++i];
     };
     if (argument == "--bundle" || argument == "--catalog" || argument == "--home" ||
-        argument == "--engine" || argument == "--props") {
+        argument == "--engine" || argument == "--props" || argument == "--module") {
       auto given = value();
       if (!given || given->empty()) return argument + " needs a value";
       if (argument == "--bundle") options.bundlePath = *given;
       if (argument == "--catalog") options.catalogPath = *given;
       if (argument == "--home") options.homeDirectory = *given;
+      if (argument == "--module") options.moduleName = *given;
       if (argument == "--props") {
         Value props = Value::parse(*given, nullptr, /*allow_exceptions=*/false);
         if (!props.is_object()) return "--props takes a JSON map, such as {\"title\":\"Intro\"}";
@@ -68,6 +69,8 @@ std::variant<KavriAppOptions, std::string> KavriAppOptions::parse(
       options.audio = true;
     } else if (argument == "--untimed") {
       options.untimed = true;
+    } else if (argument == "--watch") {
+      options.watch = true;
     } else if (argument == "--help" || argument == "-h") {
       options.help = true;
       return options;
@@ -89,6 +92,7 @@ std::variant<KavriAppOptions, std::string> KavriAppOptions::parse(
 const char* KavriAppOptions::usage() {
   return "usage: kavri-app [--bundle PATH] [--engine real|sim] [--catalog FILE] "
          "[--window [WxH]] [--fullscreen] [--audio] [--untimed] [--home DIR] [--props JSON]\n"
+         "                 [--module NAME] [--watch]\n"
          "  --bundle PATH   the script bundle (default: resources/main.jsbundle beside kavri-app)\n"
          "  --engine sim    the simulated engine on a virtual clock, with --catalog FILE (JSON)\n"
          "  --engine real   the real engine (default)\n"
@@ -99,6 +103,8 @@ const char* KavriAppOptions::usage() {
          "  --home DIR      the application home directory (default: "
          "$HOME/.local/share/kavri-app)\n"
          "  --props JSON    the initial properties of the application, a JSON map (default: {})\n"
+         "  --module NAME   the application the bundle registers to run (default: KavriApp)\n"
+         "  --watch         run the bundle again whenever it changes, in the same window\n"
          "  --help          print these options and exit\n"
          "Exit status: 0 at a clean end, the status given to Kavri.exit, 1 for an uncaught script\n"
          "error or an unreadable bundle or catalog, 2 for a bad command line.\n";

@@ -18,6 +18,8 @@
 //   --untimed            play as fast as the media decodes (real engine only; tests)
 //   --home DIR           the application home directory (caches, documents)
 //   --props JSON         the initial properties the start function gets (a JSON map; default {})
+//   --module NAME        the application (Kavri.registerApp's name) to run (default KavriApp)
+//   --watch              run the bundle again, in the same window, whenever its file changes
 //   --help               prints the options and exits
 struct KavriAppOptions {
   enum class Engine { Real, Simulated };
@@ -33,6 +35,8 @@ struct KavriAppOptions {
   bool untimed = false;
   std::optional<std::string> homeDirectory;
   Value initialProps = Value::object();
+  std::optional<std::string> moduleName;
+  bool watch = false;
   bool help = false;
 
   // The options of `arguments` (without the program name), or what is wrong with them.

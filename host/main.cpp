@@ -87,8 +87,10 @@ int main(int argc, char* argv[]) {
   }
   NSFileManager::setHomeDirectory(*home);
   // The simulated engine runs on a virtual clock (the application delegate installs it with
-  // its catalog); real media plays on the real clock.
-  UIApplicationSetVirtualClock(options.engine == KavriAppOptions::Engine::Simulated);
+  // its catalog); real media plays on the real clock. A watched bundle waits for its changes
+  // in real time, so it runs on the real clock with either engine.
+  UIApplicationSetVirtualClock(options.engine == KavriAppOptions::Engine::Simulated &&
+                               !options.watch);
   if (options.engine == KavriAppOptions::Engine::Real && !installRealEngine(options)) return 1;
 
   if (options.window) {

@@ -43,6 +43,13 @@ std::shared_ptr<BundleRuntime> BundleRuntime::make(
 
 BundleRuntime::~BundleRuntime() = default;
 
+void BundleRuntime::replaceEngine(std::unique_ptr<ScriptEngine> engine) {
+  assertMainQueue();
+  engine_.reset();
+  engine_ = std::move(engine);
+  if (engine_) engine_->setRuntime(weak_from_this());
+}
+
 bool BundleRuntime::loadBundle() {
   assertMainQueue();
   if (!bundleURL_) return false;
@@ -101,9 +108,8 @@ std::optional<std::string> BundleRuntime::setProperty(ViewTag tag, const std::st
   // delivered (the records read what is wrong as absent), with a warning naming the place.
   if (prop->shape && (value.is_object() || value.is_array())) {
     if (auto problem = prop->shape->mismatch(value)) {
-      runtimeLog(LogLevel::Warning, module.registration.elementName() + " " +
-                                        std::to_string(tag) + ": " + placed(name, *problem) +
-                                        " (read as absent)");
+      runtimeLog(LogLevel::Warning, module.registration.elementName() + " " + std::to_string(tag) +
+                                        ": " + placed(name, *problem) + " (read as absent)");
     }
   }
   prop->setter(*it->second.view, *converted);

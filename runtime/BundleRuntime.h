@@ -31,6 +31,9 @@ class BundleRuntime : public ScriptRuntime, public std::enable_shared_from_this<
   // or an engine it logs why and answers false.
   bool loadBundle();
   bool hasEngine() const { return engine_ != nullptr; }
+  // Destroys the engine in use (everything of the script it held goes with it) and takes
+  // `engine` in its place; null leaves the runtime without one.
+  void replaceEngine(std::unique_ptr<ScriptEngine> engine);
   ScriptEngine* engine() const { return engine_.get(); }
 
   // Registers a root view and its view controller: views created under it answer that

@@ -16,6 +16,8 @@
 #include "platform/core/NotificationCenter.h"
 #include "runtime/BundleRuntime.h"
 #include "runtime/JsString.h"
+#include "runtime/JscNatives.h"
+#include "runtime/JscValues.h"
 #include "runtime/LogLine.h"
 #include "runtime/PayloadText.h"
 #include "runtime/ScriptPrelude.h"
@@ -33,12 +35,6 @@ extern "C" JS_EXPORT void JSGlobalContextSetUnhandledRejectionCallback(JSGlobalC
 KAVRI_USES_LEAK_SUPPRESSIONS;
 
 namespace {
-
-constexpr auto kDumpReplacing = Value::error_handler_t::replace;
-
-std::string dumpValue(const Value& value) {
-  return value.dump(-1, ' ', false, kDumpReplacing);
-}
 
 void defaultConsole(ConsoleLevel level, const std::string& text) {
   static std::mutex mutex;
@@ -60,392 +56,16 @@ std::unordered_map<JSGlobalContextRef, JscEngine*>& engines() {
   return map;
 }
 
-JSValueRef argument(JSContextRef context, std::size_t count, const JSValueRef arguments[],
-                    std::size_t index) {
-  return index < count ? arguments[index] : JSValueMakeUndefined(context);
-}
-
-std::string stringOf(JSContextRef context, JSValueRef value) {
-  JSValueRef ignored = nullptr;
-  JSStringRef text = JSValueToStringCopy(context, value, &ignored);
-  return text ? JsString::adopt(text).utf8() : std::string();
-}
-
-JSValueRef makeString(JSContextRef context, const std::string& text) {
-  const JsString string(text);
-  return JSValueMakeString(context, string.get());
-}
-
-// The value of a JSON text the native side made (event payloads, command answers).
-JSValueRef fromJSON(JSContextRef context, const std::string& json) {
-  const JsString text(json);
-  JSValueRef value = JSValueMakeFromJSONString(context, text.get());
-  return value ? value : JSValueMakeNull(context);
-}
-
-// The view tag a script value names; a number no tag can be (not finite, or beyond the
-// range of tags) names no view rather than being cut down to one that might.
-ViewTag tagOf(JSContextRef context, JSValueRef value) {
-  JSValueRef ignored = nullptr;
-  const double tag = JSValueToNumber(context, value, &ignored);
-  constexpr double kBeyondTags = 9.2e18;
-  if (!std::isfinite(tag) || std::fabs(tag) >= kBeyondTags) {
-    return std::numeric_limits<ViewTag>::min();
-  }
-  return static_cast<ViewTag>(tag);
-}
-
-JSObjectRef property(JSContextRef context, JSObjectRef object, const char* name) {
-  const JsString key(name);
-  JSValueRef value = JSObjectGetProperty(context, object, key.get(), nullptr);
-  return value && JSValueIsObject(context, value) ? JSValueToObject(context, value, nullptr)
-                                                  : nullptr;
-}
-
-void setProperty(JSContextRef context, JSObjectRef object, const char* name, JSValueRef value) {
-  const JsString key(name);
-  JSObjectSetProperty(context, object, key.get(), value, kJSPropertyAttributeNone, nullptr);
-}
-
 }  // namespace
 
-// The functions of the object the prelude is called with, and the function every entry
-// runs inside. Each answers a value, or leaves an error in `exception`.
-struct JscNatives {
-  using Callback = JSObjectCallAsFunctionCallback;
+std::size_t JscEngine::liveCount() {
+  return engines().size();
+}
 
-  static JscEngine* engineOf(JSContextRef context) {
-    auto it = engines().find(JSContextGetGlobalContext(context));
-    if (it == engines().end()) return nullptr;
-    // After an uncaught error the promise jobs already queued still run; what they ask
-    // of the native side is ignored.
-    return it->second->silenced_ ? nullptr : it->second;
-  }
-
-  static JSValueRef throwTypeError(JSContextRef context, JscEngine& engine,
-                                   const std::string& message, JSValueRef* exception) {
-    JSValueRef text = makeString(context, message);
-    JSValueRef error = JSObjectCallAsConstructor(context, engine.typeError_, 1, &text, exception);
-    if (!*exception) *exception = error;
-    return JSValueMakeUndefined(context);
-  }
-
-  static JSValueRef print(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
-                          const JSValueRef arguments[], JSValueRef*) {
-    if (auto* engine = engineOf(context)) {
-      const std::string level = stringOf(context, argument(context, count, arguments, 0));
-      engine->write(level == "warn"    ? ConsoleLevel::Warn
-                    : level == "error" ? ConsoleLevel::Error
-                                       : ConsoleLevel::Log,
-                    stringOf(context, argument(context, count, arguments, 1)));
-    }
-    return JSValueMakeUndefined(context);
-  }
-
-  static JSValueRef setTimer(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
-                             const JSValueRef arguments[], JSValueRef* exception) {
-    if (auto* engine = engineOf(context)) {
-      const double id = JSValueToNumber(context, argument(context, count, arguments, 0), exception);
-      const double delay =
-          JSValueToNumber(context, argument(context, count, arguments, 1), exception);
-      if (!*exception) engine->armTimer(id, delay);
-    }
-    return JSValueMakeUndefined(context);
-  }
-
-  static JSValueRef createElement(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
-                                  const JSValueRef arguments[], JSValueRef* exception) {
-    auto* engine = engineOf(context);
-    auto runtime = engine ? engine->runtime() : nullptr;
-    if (!runtime) return JSValueMakeUndefined(context);
-    const std::string element = stringOf(context, argument(context, count, arguments, 0));
-    JSValueRef root = argument(context, count, arguments, 1);
-    if (auto made = runtime->createView(element, tagOf(context, root))) {
-      return JSValueMakeNumber(context, double(*made));
-    }
-    JSValueRef ignored = nullptr;
-    const double rootNumber = JSValueToNumber(context, root, &ignored);
-    return throwTypeError(context, *engine,
-                          "cannot create a view of " + element + " under the view " +
-                              dumpValue(Value(rootNumber)) +
-                              " (no element of that kind, or no view has that tag)",
-                          exception);
-  }
-
-  static JSValueRef setProperty(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
-                                const JSValueRef arguments[], JSValueRef* exception) {
-    auto* engine = engineOf(context);
-    if (!engine) return JSValueMakeUndefined(context);
-    const ViewTag tag = tagOf(context, argument(context, count, arguments, 0));
-    const std::string name = stringOf(context, argument(context, count, arguments, 1));
-    const auto value =
-        engine->valueReader_->read(context, argument(context, count, arguments, 2),
-                                   "the value of property \"" + name + "\"", exception);
-    if (*exception) return JSValueMakeUndefined(context);
-    std::optional<std::string> error;
-    if (!value) {
-      error = "the value of property \"" + name + "\" cannot be read";
-    } else if (auto runtime = engine->runtime()) {
-      error = runtime->setProperty(tag, name, *value);
-    }
-    if (error) return throwTypeError(context, *engine, *error, exception);
-    return JSValueMakeUndefined(context);
-  }
-
-  // listen(tag, event, listener or null)
-  static JSValueRef listen(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
-                           const JSValueRef arguments[], JSValueRef* exception) {
-    auto* engine = engineOf(context);
-    auto runtime = engine ? engine->runtime() : nullptr;
-    if (!runtime) return JSValueMakeUndefined(context);
-    const ViewTag tag = tagOf(context, argument(context, count, arguments, 0));
-    const std::string name = stringOf(context, argument(context, count, arguments, 1));
-    JSValueRef listenerValue = argument(context, count, arguments, 2);
-    JSObjectRef listener = JSValueIsObject(context, listenerValue)
-                               ? JSValueToObject(context, listenerValue, nullptr)
-                               : nullptr;
-    // The callback is installed once and stays while the element lives; a listener added
-    // or removed later only changes what its slot holds.
-    auto slot = engine->listenerSlot(tag, name);
-    EventCallback callback;
-    if (listener) {
-      std::weak_ptr<JscEngine*> token = engine->token_;
-      callback = [token, slot](const Value& body) {
-        assertMainQueue();
-        if (auto self = token.lock()) (*self)->queueEvent(slot, body);
-      };
-    }
-    if (auto error = runtime->setEventCallback(tag, name, callback)) {
-      if (!slot->listener) engine->listeners_.erase({tag, name});
-      return throwTypeError(context, *engine, *error, exception);
-    }
-    engine->listen(*slot, listener);
-    return JSValueMakeUndefined(context);
-  }
-
-  // setFrame(tag, x, y, width, height), the numbers checked by the prelude.
-  static JSValueRef setFrame(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
-                             const JSValueRef arguments[], JSValueRef* exception) {
-    auto* engine = engineOf(context);
-    auto runtime = engine ? engine->runtime() : nullptr;
-    if (!runtime) return JSValueMakeUndefined(context);
-    const ViewTag tag = tagOf(context, argument(context, count, arguments, 0));
-    double numbers[4] = {};
-    for (std::size_t i = 0; i < 4; ++i) {
-      numbers[i] = JSValueToNumber(context, argument(context, count, arguments, i + 1), exception);
-      if (*exception) return JSValueMakeUndefined(context);
-    }
-    if (auto error = runtime->setViewFrame(
-            tag, CGRectMake(numbers[0], numbers[1], numbers[2], numbers[3]))) {
-      return throwTypeError(context, *engine, *error, exception);
-    }
-    return JSValueMakeUndefined(context);
-  }
-
-  static JSValueRef removeElement(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
-                                  const JSValueRef arguments[], JSValueRef*) {
-    if (auto* engine = engineOf(context)) {
-      const ViewTag tag = tagOf(context, argument(context, count, arguments, 0));
-      engine->forgetListeners(tag);
-      // The elements made under it go with it.
-      if (auto runtime = engine->runtime()) {
-        for (ViewTag removed : runtime->removeView(tag)) engine->forgetListeners(removed);
-      }
-    }
-    return JSValueMakeUndefined(context);
-  }
-
-  // The command modules: {"VideoManager": [{"name": "seekCmd", "promise": false}, ...]}.
-  static JSValueRef modules(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t,
-                            const JSValueRef[], JSValueRef*) {
-    Value modules = Value::object();
-    auto* engine = engineOf(context);
-    if (auto runtime = engine ? engine->runtime() : nullptr) {
-      for (const auto& module : runtime->commandModules()) {
-        Value methods = Value::array();
-        for (const auto& method : runtime->methods(module)) {
-          methods.push_back({{"name", method.name}, {"promise", method.isPromise}});
-        }
-        modules[module] = methods;
-      }
-    }
-    return fromJSON(context, dumpValue(modules));
-  }
-
-  // call(module, method, arguments, site): undefined, or the command's promise. `site` is
-  // where the script sent the command ("app.js:12:5"), for its rejection.
-  static JSValueRef call(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
-                         const JSValueRef arguments[], JSValueRef* exception) {
-    auto* engine = engineOf(context);
-    auto runtime = engine ? engine->runtime() : nullptr;
-    if (!runtime) return JSValueMakeUndefined(context);
-    const std::string module = stringOf(context, argument(context, count, arguments, 0));
-    const std::string name = stringOf(context, argument(context, count, arguments, 1));
-    const std::string fullName = module + "." + name;
-    const MethodDeclaration* method = nullptr;
-    for (const auto& m : runtime->methods(module)) {
-      if (m.name == name) method = &m;
-    }
-    if (!method) return throwTypeError(context, *engine, fullName + " is not a command", exception);
-    const auto values = engine->valueReader_->read(context, argument(context, count, arguments, 2),
-                                                   "the arguments of " + fullName, exception);
-    if (*exception) return JSValueMakeUndefined(context);
-    if (!values || !values->is_array()) {
-      return throwTypeError(context, *engine, "the arguments of " + fullName + " cannot be read",
-                            exception);
-    }
-    if (values->size() != method->arguments.size()) {
-      return throwTypeError(context, *engine,
-                            fullName + " takes " + std::to_string(method->arguments.size()) +
-                                " arguments (the view tag first), not " +
-                                std::to_string(values->size()),
-                            exception);
-    }
-    std::vector<ConvertedValue> converted;
-    for (std::size_t i = 0; i < method->arguments.size(); ++i) {
-      auto value = convertValue(method->arguments[i], (*values)[i]);
-      if (!value) {
-        return throwTypeError(context, *engine,
-                              "argument " + std::to_string(i + 1) + " of " + fullName +
-                                  " must be a " + propTypeName(method->arguments[i]) + ", not " +
-                                  dumpValue((*values)[i]),
-                              exception);
-      }
-      converted.push_back(std::move(*value));
-    }
-
-    JSValueRef answer = JSValueMakeUndefined(context);
-    PromiseResolve resolve;
-    PromiseReject reject;
-    if (method->isPromise) {
-      JSObjectRef resolveFunction = nullptr;
-      JSObjectRef rejectFunction = nullptr;
-      JSObjectRef promise =
-          JSObjectMakeDeferredPromise(context, &resolveFunction, &rejectFunction, exception);
-      if (!promise) return JSValueMakeUndefined(context);
-      answer = promise;
-      const std::int64_t id =
-          engine->keepCommand(resolveFunction, rejectFunction, fullName,
-                              stringOf(context, argument(context, count, arguments, 3)));
-      std::weak_ptr<JscEngine*> token = engine->token_;
-      // The component may answer on any thread: the answer moves to the main queue.
-      auto settle = [token, id](bool ok, std::string payload) {
-        DispatchQueue::main().async([token, id, ok, payload = std::move(payload)] {
-          if (auto self = token.lock()) (*self)->settleCommand(id, ok, payload);
-        });
-      };
-      std::tie(resolve, reject) = makePromiseCallbacks(
-          [settle](const Value& result) { settle(true, dumpValue(result)); },
-          [settle](const std::string& code, const std::string& message, NSErrorPtr error) {
-            Value reason{{"code", code}, {"message", message}};
-            if (error) {
-              // The same keys as the "error" of onVideoError.
-              reason["error"] = Value{
-                  {"domain", error->domain},
-                  {"code", error->code},
-                  {"localizedDescription", error->localizedDescription},
-                  {"localizedFailureReason", error->localizedFailureReason.value_or("")},
-                  {"localizedRecoverySuggestion", error->localizedRecoverySuggestion.value_or("")}};
-            }
-            settle(false, dumpValue(reason));
-          });
-    }
-    // The runtime's own queue, as the contract has it: serial, so that commands reach the
-    // component in the order the script sent them. The component moves to the main queue
-    // itself. On the way there the command keeps the application running (nothing on the
-    // main queue is pending for it yet), and it keeps it until the jobs the component
-    // posted for it have run: the main queue runs them before the one that lets it go.
-    engine->commandQueue_.async([invoke = method->invoke, converted = std::move(converted), resolve,
-                                 reject, token = std::weak_ptr<JscEngine*>(engine->token_),
-                                 inFlight = std::make_shared<UIApplicationActivity>()]() mutable {
-      invoke(converted, resolve, reject);
-      DispatchQueue::main().async([token, arrived = std::move(inFlight)]() mutable {
-        arrived.reset();
-        if (auto self = token.lock()) (*self)->checkFinished();
-      });
-    });
-    return answer;
-  }
-
-  // screen(): {width, height, scale}, the main screen's size in points and its pixels a point.
-  static JSValueRef screen(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t,
-                           const JSValueRef[], JSValueRef*) {
-    const UIScreen& main = UIScreen::mainScreen();
-    const CGRect bounds = main.bounds();
-    return fromJSON(context, dumpValue(Value{{"width", bounds.size.width},
-                                             {"height", bounds.size.height},
-                                             {"scale", main.scale()}}));
-  }
-
-  static JSValueRef exit(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
-                         const JSValueRef arguments[], JSValueRef* exception) {
-    if (auto* engine = engineOf(context)) {
-      const double status =
-          JSValueToNumber(context, argument(context, count, arguments, 0), exception);
-      // The prelude hands an int32 (status | 0).
-      if (!*exception)
-        engine->finish(std::isfinite(status) ? int(std::clamp(status, -1e9, 1e9)) : 1);
-    }
-    return JSValueMakeUndefined(context);
-  }
-
-  // The engine's report of a promise rejected with no handler: (promise, reason).
-  static JSValueRef unhandledRejection(JSContextRef context, JSObjectRef, JSObjectRef,
-                                       std::size_t count, const JSValueRef arguments[],
-                                       JSValueRef*) {
-    auto it = engines().find(JSContextGetGlobalContext(context));
-    if (it != engines().end()) {
-      it->second->uncaught("Uncaught (in promise) ", argument(context, count, arguments, 1),
-                           /*rejection=*/true);
-    }
-    return JSValueMakeUndefined(context);
-  }
-
-  // uncaught(error): an error the prelude caught where the script threw it (a listener's).
-  static JSValueRef reportUncaught(JSContextRef context, JSObjectRef, JSObjectRef,
-                                   std::size_t count, const JSValueRef arguments[], JSValueRef*) {
-    if (auto* engine = engineOf(context)) {
-      engine->uncaught("Uncaught ", argument(context, count, arguments, 0));
-    }
-    return JSValueMakeUndefined(context);
-  }
-
-  // The function every entry runs inside (see JscEngine::enter).
-  static JSValueRef runWork(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t,
-                            const JSValueRef[], JSValueRef*) {
-    auto it = engines().find(JSContextGetGlobalContext(context));
-    if (it == engines().end() || !it->second->work_) return JSValueMakeUndefined(context);
-    JscEngine& engine = *it->second;
-    JSValueRef exception = nullptr;
-    (*engine.work_)(context, &exception);
-    if (exception) engine.uncaught("Uncaught ", exception);
-    return JSValueMakeUndefined(context);
-  }
-
-  static JSObjectRef makeNatives(JSContextRef context) {
-    const std::pair<const char*, Callback> functions[] = {
-        {"print", print},
-        {"setTimer", setTimer},
-        {"createElement", createElement},
-        {"setProperty", setProperty},
-        {"listen", listen},
-        {"removeElement", removeElement},
-        {"setFrame", setFrame},
-        {"modules", modules},
-        {"call", call},
-        {"exit", exit},
-        {"uncaught", reportUncaught},
-        {"screen", screen},
-    };
-    JSObjectRef natives = JSObjectMake(context, nullptr, nullptr);
-    for (const auto& [name, callback] : functions) {
-      const JsString key(name);
-      ::setProperty(context, natives, name,
-                    JSObjectMakeFunctionWithCallback(context, key.get(), callback));
-    }
-    return natives;
-  }
-};
+JscEngine* JscEngine::forContext(JSContextRef context) {
+  auto it = engines().find(JSContextGetGlobalContext(context));
+  return it == engines().end() ? nullptr : it->second;
+}
 
 JscEngine::JscEngine(ConsoleWriter console, std::function<void(int)> finish)
     : console_(console ? std::move(console) : ConsoleWriter(defaultConsole)),
@@ -455,7 +75,7 @@ JscEngine::JscEngine(ConsoleWriter console, std::function<void(int)> finish)
   if (!context_) fatal("cannot create a context");
   engines()[context_] = this;
   JSObjectRef global = JSContextGetGlobalObject(context_);
-  typeError_ = property(context_, global, "TypeError");
+  typeError_ = JscValues::objectProperty(context_, global, "TypeError");
   JSValueProtect(context_, typeError_);
   valueReader_ = std::make_unique<ScriptValueReader>(context_, typeError_);
   enterFunction_ = JSObjectMakeFunctionWithCallback(context_, nullptr, JscNatives::runWork);
@@ -478,7 +98,7 @@ JscEngine::JscEngine(ConsoleWriter console, std::function<void(int)> finish)
         context_, kJSTypedArrayTypeFloat64Array, sharedNumbers_.data(), sizeof sharedNumbers_,
         nullptr, nullptr, &exception);
     if (!shared) fatal("cannot share the event numbers with the script");
-    setProperty(context_, natives, "numbers", shared);
+    JscValues::setProperty(context_, natives, "numbers", shared);
   }
   JSValueRef answered =
       start ? JSObjectCallAsFunction(context_, start, nullptr, 1,
@@ -486,7 +106,7 @@ JscEngine::JscEngine(ConsoleWriter console, std::function<void(int)> finish)
             : nullptr;
   if (exception || !answered || !JSValueIsObject(context_, answered)) {
     fatal("the prelude did not run: " +
-          (exception ? stringOf(context_, exception) : std::string("no entry points")));
+          (exception ? JscValues::stringOf(context_, exception) : std::string("no entry points")));
   }
   entries_ = JSValueToObject(context_, answered, nullptr);
   JSValueProtect(context_, entries_);
@@ -495,32 +115,42 @@ JscEngine::JscEngine(ConsoleWriter console, std::function<void(int)> finish)
   deliverNumbersFunction_ = entry("deliverNumbers");
   JSValueProtect(context_, deliverNumbersFunction_);
 
-  // The remote's presses reach the script's key listeners, each in an entry of its own.
+  // The remote's presses and releases reach the script's key listeners, each in an entry
+  // of its own.
   std::weak_ptr<JscEngine*> token = token_;
-  NotificationCenter::defaultCenter().addObserver(
-      token_.get(), UIApplicationDidReceivePressNotification, nullptr,
-      [token](const Notification& notification) {
-        auto self = token.lock();
-        const auto* type = notification.userInfoValue<std::string>("type");
-        if (!self || !type) return;
-        JscEngine& engine = **self;
-        if (!engine.started_) return;
-        engine.enterPrelude("press", {makeString(engine.context_, *type)});
-        engine.checkFinished();
-      });
+  for (const auto& observed : {std::pair{UIApplicationDidReceivePressNotification, "press"},
+                               std::pair{UIApplicationDidReceivePressEndNotification, "release"}}) {
+    const char* entryName = observed.second;
+    NotificationCenter::defaultCenter().addObserver(
+        token_.get(), observed.first, nullptr,
+        [token, entryName](const Notification& notification) {
+          auto self = token.lock();
+          const auto* type = notification.userInfoValue<std::string>("type");
+          const auto* repeatCount = notification.userInfoValue<int>("repeatCount");
+          if (!self || !type) return;
+          JscEngine& engine = **self;
+          if (!engine.started_) return;
+          engine.enterPrelude(entryName,
+                              {JscValues::makeString(engine.context_, *type),
+                               JSValueMakeNumber(engine.context_, repeatCount ? *repeatCount : 0)});
+          engine.checkFinished();
+        });
+  }
+
   // A change of the screen's size reaches the script's screen listeners in an entry of its
   // own, once the window has taken the new size.
-  NotificationCenter::defaultCenter().addObserver(
-      token_.get(), UIScreenModeDidChangeNotification, nullptr, [token](const Notification&) {
-        auto self = token.lock();
-        if (!self || !(*self)->started_) return;  // the start function reads it anyway
-        DispatchQueue::main().async([token] {
-          auto self = token.lock();
-          if (!self || !(*self)->started_) return;
-          (*self)->enterPrelude("screenChanged", {});
-          (*self)->checkFinished();
-        });
-      });
+  NotificationCenter::defaultCenter().addObserver(token_.get(), UIScreenModeDidChangeNotification,
+                                                  nullptr, [token](const Notification&) {
+                                                    auto self = token.lock();
+                                                    if (!self || !(*self)->started_)
+                                                      return;  // the start function reads it anyway
+                                                    DispatchQueue::main().async([token] {
+                                                      auto self = token.lock();
+                                                      if (!self || !(*self)->started_) return;
+                                                      (*self)->enterPrelude("screenChanged", {});
+                                                      (*self)->checkFinished();
+                                                    });
+                                                  });
 
   if (logFunction()) return;  // someone (a test) already captures the log
   installedLog_ = true;
@@ -560,6 +190,9 @@ void JscEngine::write(ConsoleLevel level, const std::string& text) const {
 
 bool JscEngine::evaluate(const std::string& source, const std::string& sourceURL) {
   assertMainQueue();
+  if (auto problem = stacks_.load(source, sourceURL)) {
+    runtimeLog(LogLevel::Warning, __FILE__, __LINE__, "%@", *problem + " (stacks name the bundle)");
+  }
   if (!modulesInstalled_) {
     modulesInstalled_ = true;
     if (!enterPrelude("installModules", {})) return false;
@@ -576,8 +209,8 @@ void JscEngine::runApplication(const std::string& moduleName, const std::string&
   assertMainQueue();
   started_ = true;
   enter([&](JSContextRef context, JSValueRef* exception) {
-    const JSValueRef arguments[] = {makeString(context, moduleName),
-                                    fromJSON(context, initialPropsJSON),
+    const JSValueRef arguments[] = {JscValues::makeString(context, moduleName),
+                                    JscValues::fromJSON(context, initialPropsJSON),
                                     JSValueMakeNumber(context, double(rootViewTag))};
     JSObjectCallAsFunction(context, entry("runApplication"), nullptr, 3, arguments, exception);
   });
@@ -609,7 +242,7 @@ bool JscEngine::enterPrelude(const char* name, std::initializer_list<JSValueRef>
 }
 
 JSObjectRef JscEngine::entry(const char* name) const {
-  JSObjectRef function = property(context_, entries_, name);
+  JSObjectRef function = JscValues::objectProperty(context_, entries_, name);
   if (!function) fatal(std::string("the prelude has no entry point ") + name);
   return function;
 }
@@ -618,8 +251,9 @@ std::string JscEngine::describe(JSValueRef value, const char* describer) {
   JSValueRef exception = nullptr;
   JSValueRef text =
       JSObjectCallAsFunction(context_, entry(describer), nullptr, 1, &value, &exception);
-  if (!exception && text && JSValueIsString(context_, text)) return stringOf(context_, text);
-  return stringOf(context_, value);
+  if (!exception && text && JSValueIsString(context_, text))
+    return JscValues::stringOf(context_, text);
+  return JscValues::stringOf(context_, value);
 }
 
 void JscEngine::uncaught(const std::string& prefix, JSValueRef value, bool rejection) {
@@ -736,7 +370,7 @@ void JscEngine::deliverEvents() {
 void JscEngine::learnShapes() {
   while (shapesLearnt_ < numberPayloads_.shapeCount()) {
     const Value keys(numberPayloads_.keys(shapesLearnt_++));
-    const JSValueRef argument = fromJSON(context_, dumpValue(keys));
+    const JSValueRef argument = JscValues::fromJSON(context_, JscValues::dump(keys));
     JSValueRef ignored = nullptr;
     JSObjectCallAsFunction(context_, entry("learnShape"), nullptr, 1, &argument, &ignored);
   }
@@ -759,7 +393,7 @@ void JscEngine::settleCommand(std::int64_t id, bool ok, const std::string& paylo
   command.unanswered.reset();  // answered: the check below must not count it
   enter([&](JSContextRef context, JSValueRef* exception) {
     if (ok) {
-      JSValueRef value = fromJSON(context, payload);
+      JSValueRef value = JscValues::fromJSON(context, payload);
       JSObjectCallAsFunction(context, command.resolve, nullptr, 1, &value, exception);
       return;
     }
@@ -770,17 +404,19 @@ void JscEngine::settleCommand(std::int64_t id, bool ok, const std::string& paylo
     const std::string message = answer.is_object() && answer.value("message", Value()).is_string()
                                     ? answer["message"].get<std::string>()
                                     : std::string();
-    JSValueRef text = makeString(context, message);
+    JSValueRef text = JscValues::makeString(context, message);
     JSObjectRef error = JSObjectMakeError(context, 1, &text, exception);
     if (*exception) return;
     if (answer.is_object() && answer.contains("code")) {
-      ::setProperty(context, error, "code", fromJSON(context, dumpValue(answer["code"])));
+      JscValues::setProperty(context, error, "code",
+                             JscValues::fromJSON(context, JscValues::dump(answer["code"])));
     }
     if (answer.is_object() && answer.contains("error")) {
-      ::setProperty(context, error, "error", fromJSON(context, dumpValue(answer["error"])));
+      JscValues::setProperty(context, error, "error",
+                             JscValues::fromJSON(context, JscValues::dump(answer["error"])));
     }
-    const JSValueRef sent[] = {error, makeString(context, command.command),
-                               makeString(context, command.site)};
+    const JSValueRef sent[] = {error, JscValues::makeString(context, command.command),
+                               JscValues::makeString(context, command.site)};
     JSObjectCallAsFunction(context, entry("rememberCommand"), nullptr, 3, sent, exception);
     if (*exception) return;
     JSValueRef reason = error;

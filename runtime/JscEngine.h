@@ -18,6 +18,7 @@
 #include "runtime/ConsoleWriter.h"
 #include "runtime/NumberPayloads.h"
 #include "runtime/ScriptEngine.h"
+#include "runtime/StackMapper.h"
 
 class ScriptValueReader;
 
@@ -65,9 +66,13 @@ class JscEngine final : public ScriptEngine {
   // Script values the native side keeps alive (listeners, callbacks of unanswered
   // commands); each one is protected from the collector until it is dropped.
   std::size_t keptValues() const { return listenerCount_ + 2 * commands_.size(); }
+  // Engines alive in the process (each holds one context of the engine).
+  static std::size_t liveCount();
 
  private:
   friend struct JscNatives;
+  // The engine whose global context `context` belongs to; null once it is gone.
+  static JscEngine* forContext(JSContextRef context);
   // Where the listener of one event of one element is: the event callback and the events
   // it queued hold it, so that delivery finds the listener of the moment without a search.
   // Empty while the script does not listen (a listener removed, or its element gone).
@@ -136,6 +141,8 @@ class JscEngine final : public ScriptEngine {
   JSObjectRef deliverFunction_ = nullptr;
   JSObjectRef deliverNumbersFunction_ = nullptr;
   NumberPayloads numberPayloads_;
+  // The source maps of the bundles evaluated, for the stacks the script reads and prints.
+  StackMapper stacks_;
   std::size_t shapesLearnt_ = 0;
   std::array<double, 1 + NumberPayloads::kMaxValues> sharedNumbers_{};
   const Work* work_ = nullptr;

@@ -7,6 +7,7 @@
 #include "host/ScriptRuntime.h"
 #include "runtime/ElementViewProperties.h"
 #include "runtime/RuntimeElements.h"
+#include "runtime/ScriptApiNotes.h"
 
 namespace {
 
@@ -48,31 +49,6 @@ std::string quotedUnion(const std::vector<std::string>& codes) {
     text += "\"" + code + "\"";
   }
   return text.empty() ? "never" : text;
-}
-
-struct Element {
-  ViewManagerRegistration registration;
-  std::vector<PropDeclaration> props;
-  std::vector<EventDeclaration> events;
-  std::vector<MethodDeclaration> methods;
-};
-
-// Each element's own properties, then those every element has (the view's).
-std::vector<Element> registeredElements() {
-  registerRuntimeElements();
-  std::vector<Element> elements;
-  for (const auto& registration : registeredViewManagers()) {
-    auto manager = registration.make();
-    auto props = manager->propConfig();
-    for (const auto& viewProp : ElementViewProperties::declarations()) {
-      const bool own = std::any_of(props.begin(), props.end(),
-                                   [&](const auto& prop) { return prop.name == viewProp.name; });
-      if (!own) props.push_back(viewProp);
-    }
-    elements.push_back(
-        Element{registration, std::move(props), manager->eventConfig(), manager->methodsToExport()});
-  }
-  return elements;
 }
 
 std::string commandSignature(const MethodDeclaration& method) {
@@ -120,7 +96,7 @@ const char* const kFunctions = R"TS(
     };
   }
 
-  /** Registers the start function of the module `name` ("KavriApp"), called once the bundle has been evaluated. */
+  /** Registers the start function of the module `name`, called once the bundle has been evaluated: kavri-app runs "KavriApp" unless --module NAME names another. */
   function registerApp(
     name: string,
     start: (initialProps: Record<string, unknown>, rootViewTag: ViewTag) => void
@@ -135,13 +111,18 @@ const char* const kFunctions = R"TS(
   ): void;
   /** Sets each property of the map, in its order. */
   function setProperties(tag: ViewTag, props: ElementProperties): void;
-  /** The one function that hears `event` of the element; replaces an earlier one. */
+  /** Adds a function that hears `event` of the element; any number listen, called in the order added (the same function added again listens once). */
   function addListener<K extends keyof ElementEvents>(
     tag: ViewTag,
     event: K,
     listener: (payload: ElementEvents[K]) => void
   ): void;
-  function removeListener(tag: ViewTag, event: keyof ElementEvents): void;
+  /** Removes `listener` from `event`, or every listener of `event` when none is given. */
+  function removeListener<K extends keyof ElementEvents>(
+    tag: ViewTag,
+    event: K,
+    listener?: (payload: ElementEvents[K]) => void
+  ): void;
   /** The element leaves the screen with the elements made under it; their views are torn down. */
   function removeElement(tag: ViewTag): void;
   /** A place on the screen, in points from its top-left corner. */
@@ -162,9 +143,21 @@ const char* const kFunctions = R"TS(
     | "select"
     | "menu"
     | "playPause";
-  /** Hears every press of a remote's button, after an element's controls have acted on it. Listeners do not keep the application running. */
-  function addKeyListener(listener: (button: RemoteButton) => void): void;
-  function removeKeyListener(listener: (button: RemoteButton) => void): void;
+  /** A press: the first of a hold has repeat false and repeatCount 0; a button held down repeats with repeat true and repeatCount 1, 2, ... */
+  interface KeyPress {
+    repeat: boolean;
+    repeatCount: number;
+  }
+  /** A button let go, with the repeatCount its hold reached (0 for a tap). */
+  interface KeyRelease {
+    repeatCount: number;
+  }
+  /** Hears every press of a remote's button, repeats included, after an element's controls have acted on it. Listeners do not keep the application running. */
+  function addKeyListener(listener: (button: RemoteButton, press: KeyPress) => void): void;
+  function removeKeyListener(listener: (button: RemoteButton, press: KeyPress) => void): void;
+  /** Hears each button of the remote let go. */
+  function addKeyUpListener(listener: (button: RemoteButton, release: KeyRelease) => void): void;
+  function removeKeyUpListener(listener: (button: RemoteButton, release: KeyRelease) => void): void;
   /** The screen's size in points, and its scale (pixels a point). */
   interface Screen {
     width: number;
@@ -183,13 +176,14 @@ const char* const kFunctions = R"TS(
 // What the runtime adds to the language besides Kavri: the console and the timers. Declared
 // so that they merge with an editor's own declarations of the same names.
 constexpr const char* kHostGlobals = R"TS(
-/** log, info and debug write a line to standard output, warn and error to standard error. */
+/** log, info and debug write a line to standard output, warn and error to standard error; trace writes "Trace:", the values and the caller's stack to standard error. Maps, Sets, errors and class instances show their contents. */
 interface Console {
   log(...values: any[]): void;
   info(...values: any[]): void;
   debug(...values: any[]): void;
   warn(...values: any[]): void;
   error(...values: any[]): void;
+  trace(...values: any[]): void;
 }
 declare var console: Console;
 
@@ -202,8 +196,26 @@ declare function clearInterval(id: number | undefined): void;
 
 }  // namespace
 
+// Each element's own properties, then those every element has (the view's).
+std::vector<ScriptApiDeclarations::Element> ScriptApiDeclarations::elements() {
+  registerRuntimeElements();
+  std::vector<Element> elements;
+  for (const auto& registration : registeredViewManagers()) {
+    auto manager = registration.make();
+    auto props = manager->propConfig();
+    for (const auto& viewProp : ElementViewProperties::declarations()) {
+      const bool own = std::any_of(props.begin(), props.end(),
+                                   [&](const auto& prop) { return prop.name == viewProp.name; });
+      if (!own) props.push_back(viewProp);
+    }
+    elements.push_back(Element{registration, std::move(props), manager->eventConfig(),
+                               manager->methodsToExport()});
+  }
+  return elements;
+}
+
 std::string ScriptApiDeclarations::print() {
-  const auto elements = registeredElements();
+  const auto elements = ScriptApiDeclarations::elements();
   const std::string indent = kIndent;
   const std::string inner = indent + kIndent;
 
@@ -235,6 +247,12 @@ std::string ScriptApiDeclarations::print() {
     text += docLine(indent, "The properties of the element " + name + ", with their types.");
     text += indent + "interface " + name + "Properties {\n";
     for (const auto& prop : element.props) {
+      if (const auto* note = ScriptApiNotes::property(name, prop.name)) {
+        std::string doc = note->meaning;
+        if (!note->unit.empty()) doc += " Unit: " + note->unit + ".";
+        doc += " Default: " + note->defaultValue + ".";
+        text += docLine(inner, doc);
+      }
       text += inner + prop.name + "?: " + propertyType(prop) + ";\n";
     }
     text += indent + "}\n\n";
@@ -242,6 +260,9 @@ std::string ScriptApiDeclarations::print() {
     text += docLine(indent, "The events of the element " + name + ", each with its payload.");
     text += indent + "interface " + name + "Events {\n";
     for (const auto& event : element.events) {
+      if (const auto* note = ScriptApiNotes::event(name, event.name)) {
+        text += docLine(inner, note->meaning);
+      }
       text += inner + event.name + ": " + event.payload.typeScript(inner) + ";\n";
     }
     text += indent + "}\n\n";
@@ -251,10 +272,20 @@ std::string ScriptApiDeclarations::print() {
     text += docLine(indent, "The commands of Kavri." + module + "; the view tag comes first.");
     text += indent + "interface " + module + "Commands {\n";
     for (const auto& method : element.methods) {
-      if (method.isPromise) {
-        text +=
-            docLine(inner, "Rejects with the codes " + quotedUnion(method.rejectionCodes) + ".");
+      std::string doc;
+      if (const auto* note = ScriptApiNotes::command(module, method.name)) {
+        doc = note->meaning;
+        for (std::size_t i = 0; i < note->argumentUnits.size(); ++i) {
+          const auto& unit = note->argumentUnits[i];
+          if (unit.empty() || i + 1 >= method.argumentNames.size()) continue;
+          doc += " " + method.argumentNames[i + 1] + ": " + unit + ".";
+        }
       }
+      if (method.isPromise) {
+        doc += (doc.empty() ? "" : " ") + std::string("Rejects with the codes ") +
+               quotedUnion(method.rejectionCodes) + ".";
+      }
+      if (!doc.empty()) text += docLine(inner, doc);
       text += inner + commandSignature(method);
       codes.insert(method.rejectionCodes.begin(), method.rejectionCodes.end());
     }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "host/ScriptRuntime.h"
 
 // The TypeScript declarations of the script API (types/kavri.d.ts): the global Kavri with
 // its functions, and for every registered view manager its element's properties with their
@@ -14,4 +17,14 @@
 class ScriptApiDeclarations {
  public:
   static std::string print();
+
+  // A registered element as the script meets it: its own properties, then those every
+  // element has; its events; its command module's commands.
+  struct Element {
+    ViewManagerRegistration registration;
+    std::vector<PropDeclaration> props;
+    std::vector<EventDeclaration> events;
+    std::vector<MethodDeclaration> methods;
+  };
+  static std::vector<Element> elements();
 };

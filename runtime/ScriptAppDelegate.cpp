@@ -30,16 +30,35 @@ bool ScriptAppDelegate::applicationDidFinishLaunchingWithOptions(
   window_ = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
   window_->setRootViewController(rootViewController);
   window_->makeKeyAndVisible();
-  const ViewTag rootViewTag = runtime_->registerRootView(rootView, rootViewController);
+  rootViewTag_ = runtime_->registerRootView(rootView, rootViewController);
+  runBundle();
+  return true;
+}
 
+void ScriptAppDelegate::runBundle() {
+  const Value props = initialProps_.value_or(Value::object());
   runtimeLog(LogLevel::Info, __FILE__, __LINE__, "%@",
              "Running \"" + moduleName_ + "\" with " + props.dump());
   if (runtime_->loadBundle()) {
-    runtime_->engine()->runApplication(moduleName_, props.dump(), rootViewTag);
+    runtime_->engine()->runApplication(moduleName_, props.dump(), rootViewTag_);
   } else if (runtime_->hasEngine()) {
     runtime_->engine()->bundleNotLoaded();
   }
-  return true;
+}
+
+void ScriptAppDelegate::reloadBundle() {
+  assertMainQueue();
+  if (!runtime_) return;
+  // The old run goes first, whole: its elements leave the screen (torn down as at the end
+  // of the application), and its engine with every timer, listener and callback it held.
+  const std::size_t removed = runtime_->viewCount();
+  runtime_->removeAllViews();
+  runtime_->replaceEngine(nullptr);
+  runtime_->replaceEngine(makeScriptEngine());
+  runtimeLog(LogLevel::Info, __FILE__, __LINE__, "%@",
+             "Reloading the script bundle (" + std::to_string(removed) + " element" +
+                 (removed == 1 ? "" : "s") + " of the last run removed)");
+  runBundle();
 }
 
 void ScriptAppDelegate::applicationWillTerminate(UIApplication&) {

@@ -28,6 +28,11 @@ class ScriptAppDelegate : public UIResponder,
   bool applicationDidFinishLaunchingWithOptions(
       UIApplication& application, const UIApplicationLaunchOptions& launchOptions) override;
 
+  // Runs the bundle again in the same window and root view: the last run's elements leave
+  // the screen, its engine goes with its timers and listeners, a new engine reads the
+  // bundle as it is now and starts the module with the same initial properties.
+  void reloadBundle();
+
   // The application is ending: the script's elements leave the screen (torn down).
   void applicationWillTerminate(UIApplication& application) override;
 
@@ -45,8 +50,13 @@ class ScriptAppDelegate : public UIResponder,
   virtual std::unique_ptr<ScriptEngine> makeScriptEngine() { return nullptr; }
 
  private:
+  // Loads the bundle and starts the module in the root view, or tells the engine it could
+  // not be read.
+  void runBundle();
+
   std::shared_ptr<UIWindow> window_;
   std::shared_ptr<BundleRuntime> runtime_;
   std::string moduleName_;
   OptionalValue initialProps_;
+  ViewTag rootViewTag_ = 0;
 };

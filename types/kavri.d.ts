@@ -286,89 +286,161 @@ declare namespace Kavri {
 
   /** The properties of the element RCTVideo, with their types. */
   interface RCTVideoProperties {
+    /** The source to play: a network URL, a file, a bundle resource or a photo-library item (keys below). Setting it starts a load; startPosition, cropStart and cropEnd are milliseconds. Default: absent. */
     src?: VideoSourceMap | null;
+    /** Accepted and not used. Default: absent. */
     adTagUrl?: string | null;
+    /** Cap for the bit rate the item chooses among a stream's variants. Unit: bits per second. Default: absent (no cap). */
     maxBitRate?: number;
+    /** How the picture fits the element: "cover" fills it and crops what overflows, "contain" (or "none", or any other text) shows all of it with bars, "stretch" fills it out of proportion. Default: "cover". */
     resizeMode?: string | null;
+    /** Play again from the start (of the crop window) at the end. Default: false. */
     repeat?: boolean;
+    /** Wait for enough data before playing (true) or play at once (false). Default: true. */
     automaticallyWaitsToMinimizeStalling?: boolean;
+    /** Allow playback on an external screen; false once sideloaded text tracks are added. Default: true. */
     allowsExternalPlayback?: boolean;
+    /** Sideloaded subtitle files, each {uri, type, language, title}; composed into the item at its next load. Default: absent. */
     textTracks?: TextTrackSource[] | null;
+    /** Which text track shows: {type: "disabled" | "system" | "language" | "title" | "index", value}. Default: absent (the system's choice). */
     selectedTextTrack?: SelectedTrack | null;
+    /** Which audio track plays, as for selectedTextTrack. Default: absent (the system's choice). */
     selectedAudioTrack?: SelectedTrack | null;
+    /** Chapter markers, each {title, uri, startTime, endTime} (times in seconds). Default: absent. */
     chapters?: ChapterMap[] | null;
+    /** Paused; playback starts on load unless this is true. Default: false. */
     paused?: boolean;
+    /** No sound, whatever the volume. Default: false. */
     muted?: boolean;
+    /** Show the system's playback controls over the picture (the remote's keys then reach them first). Default: false. */
     controls?: boolean;
+    /** "speaker" or "earpiece". Default: "speaker". */
     audioOutput?: string | null;
+    /** The player's volume while not muted. Unit: 0 to 1. Default: 1. */
     volume?: number;
+    /** Keep playing while the application is in the background. Default: false. */
     playInBackground?: boolean;
+    /** Keep the display awake while playing. Default: true. */
     preventsDisplaySleepDuringVideoPlayback?: boolean;
+    /** How far ahead the item buffers. Unit: seconds. Default: 0 (the player's choice). */
     preferredForwardBufferDuration?: number;
+    /** Keep playing while the application is inactive (the window lost the focus). Default: false. */
     playWhenInactive?: boolean;
+    /** Accepted and not used. Default: false. */
     pictureInPicture?: boolean;
+    /** The audio session's policy: "inherit", "ignore" or "obey". Default: "inherit". */
     ignoreSilentSwitch?: string | null;
+    /** Mixing with other sound: "inherit", "mix" or "duck". Default: "inherit". */
     mixWithOthers?: string | null;
+    /** The playback rate while playing. Unit: times normal speed. Default: 1. */
     rate?: number;
+    /** Present the player fullscreen (with its controls). Default: false. */
     fullscreen?: boolean;
+    /** Kept for the fullscreen player. Default: true. */
     fullscreenAutorotate?: boolean;
+    /** The fullscreen player's orientation: "all", "landscape" or "portrait". Default: "all". */
     fullscreenOrientation?: string | null;
+    /** The name of a picture filter (see Filters); applied while filterEnabled is true. An unknown name is a warning and leaves the picture unfiltered. Default: absent. */
     filter?: string | null;
+    /** Apply the filter. Default: false. */
     filterEnabled?: boolean;
+    /** How often onVideoProgress is sent while playing. Unit: milliseconds. Default: 250. */
     progressUpdateInterval?: number;
+    /** Accepted and not used. Default: false. */
     restoreUserInterfaceForPIPStopCompletionHandler?: boolean;
+    /** {opacity} of the subtitles, from 0 to 1. Default: absent. */
     subtitleStyle?: SubtitleStyle | null;
+    /** Publish the element to the system's now-playing information and the desktop's media controls. Default: false. */
     showNotificationControls?: boolean;
+    /** The element's colour, with its alpha. Default: absent (none). */
     backgroundColor?: Color | null;
+    /** The border's colour. Default: black. */
     borderColor?: Color | null;
+    /** The border, drawn inside the frame. Unit: points. Default: 0 (no border). */
     borderWidth?: number;
+    /** Rounds the background and the border. Unit: points. Default: 0. */
     cornerRadius?: number;
+    /** The element with its children, as one picture. Unit: 0 to 1. Default: 1. */
     alpha?: number;
+    /** The element with its children is not drawn (it still plays, loads and sends events). Default: false. */
     hidden?: boolean;
+    /** The children are cut to the element's frame. Default: false. */
     clipsToBounds?: boolean;
+    /** Among siblings a higher one is drawn above a lower one; equal ones in the order they were created. Default: 0. */
     zPosition?: number;
   }
 
   /** The events of the element RCTVideo, each with its payload. */
   interface RCTVideoEvents {
+    /** A load of src began. */
     onVideoLoadStart: VideoLoadStartPayload;
+    /** The item is ready: its duration (of the whole media, not of a crop window), size and tracks. */
     onVideoLoad: VideoLoadPayload;
+    /** Buffering began or ended. */
     onVideoBuffer: VideoBufferPayload;
+    /** The source failed to load or to play; the error carries the platform's domain and code. */
     onVideoError: VideoErrorPayload;
+    /** Every progressUpdateInterval milliseconds while playing; currentTime counts from the crop window's start. */
     onVideoProgress: VideoProgressPayload;
+    /** A new estimate of the bit rate (bits per second). */
     onVideoBandwidthUpdate: VideoBandwidthPayload;
+    /** A seek completed; times in seconds of the whole media. */
     onVideoSeek: VideoSeekPayload;
+    /** The item played to its end (of the crop window). */
     onVideoEnd: VideoEndPayload;
+    /** Timed metadata of a stream arrived. */
     onTimedMetadata: TimedMetadataPayload;
+    /** The audio route lost its headphones. */
     onVideoAudioBecomingNoisy: AudioBecomingNoisyPayload;
+    /** The fullscreen player is about to show. */
     onVideoFullscreenPlayerWillPresent: FullscreenTransitionPayload;
+    /** The fullscreen player shows. */
     onVideoFullscreenPlayerDidPresent: FullscreenTransitionPayload;
+    /** The fullscreen player is about to go. */
     onVideoFullscreenPlayerWillDismiss: FullscreenTransitionPayload;
+    /** The fullscreen player went. */
     onVideoFullscreenPlayerDidDismiss: FullscreenTransitionPayload;
+    /** The first picture can be shown. */
     onReadyForDisplay: ReadyForDisplayPayload;
+    /** Playback stopped for want of data. */
     onPlaybackStalled: PlaybackStalledPayload;
+    /** Playback went on after a stall. */
     onPlaybackResume: PlaybackRatePayload;
+    /** The player's rate changed (0 when paused). */
     onPlaybackRateChange: PlaybackRatePayload;
+    /** The player's volume changed. */
     onVolumeChange: VolumeChangePayload;
+    /** Playing started or stopped. */
     onVideoPlaybackStateChanged: PlaybackStatePayload;
+    /** External playback started or ended. */
     onVideoExternalPlaybackChange: ExternalPlaybackPayload;
+    /** Picture in picture started or ended. */
     onPictureInPictureStatusChanged: PictureInPicturePayload;
+    /** Picture in picture asks the application to restore its screen. */
     onRestoreUserInterfaceForPictureInPictureStop: RestoreUserInterfacePayload;
+    /** Accepted and never sent. */
     onReceiveAdEvent: AdEventPayload;
+    /** The item's text tracks changed. */
     onTextTracks: TextTracksPayload;
+    /** The item's audio tracks changed. */
     onAudioTracks: AudioTracksPayload;
+    /** The text of the subtitle showing changed. */
     onTextTrackDataChanged: TextTrackDataPayload;
   }
 
   /** The commands of Kavri.VideoManager; the view tag comes first. */
   interface VideoManagerCommands {
+    /** Seeks to `time` of the whole media (not counted from a crop window's start), within `tolerance` before and after. time: seconds. tolerance: milliseconds. */
     seekCmd(tag: ViewTag, time: number, tolerance: number): void;
+    /** Pauses (true) or plays (false). */
     setPlayerPauseStateCmd(tag: ViewTag, paused: boolean): void;
+    /** Sets the volume, as the volume property. volume: 0 to 1. */
     setVolumeCmd(tag: ViewTag, volume: number): void;
+    /** Presents or dismisses the fullscreen player. */
     setFullScreenCmd(tag: ViewTag, fullscreen: boolean): void;
-    /** Rejects with the codes "ERROR_ASSET_NIL" | "ERROR_COULD_NOT_CREATE_EXPORT_SESSION" | "ERROR_COULD_NOT_EXPORT_VIDEO" | "ERROR_EXPORT_SESSION_CANCELLED". */
+    /** Saves the item playing, with its filter, as a new MPEG-4 file (see Saving). options: no key is read. Rejects with the codes "ERROR_ASSET_NIL" | "ERROR_COULD_NOT_CREATE_EXPORT_SESSION" | "ERROR_COULD_NOT_EXPORT_VIDEO" | "ERROR_EXPORT_SESSION_CANCELLED". */
     save(tag: ViewTag, options: Record<string, unknown> | null): Promise<SaveAnswer>;
-    /** Rejects with the codes "PLAYER_NOT_AVAILABLE". */
+    /** The item's current time in seconds of the whole media; rejects until onVideoLoad. Rejects with the codes "PLAYER_NOT_AVAILABLE". */
     getCurrentPosition(tag: ViewTag): Promise<PlaybackPosition>;
   }
 
@@ -377,13 +449,21 @@ declare namespace Kavri {
 
   /** The properties of the element UIView, with their types. */
   interface UIViewProperties {
+    /** The element's colour, with its alpha. Default: absent (none). */
     backgroundColor?: Color | null;
+    /** The border's colour. Default: black. */
     borderColor?: Color | null;
+    /** The border, drawn inside the frame. Unit: points. Default: 0 (no border). */
     borderWidth?: number;
+    /** Rounds the background and the border. Unit: points. Default: 0. */
     cornerRadius?: number;
+    /** The element with its children, as one picture. Unit: 0 to 1. Default: 1. */
     alpha?: number;
+    /** The element with its children is not drawn (it still plays, loads and sends events). Default: false. */
     hidden?: boolean;
+    /** The children are cut to the element's frame. Default: false. */
     clipsToBounds?: boolean;
+    /** Among siblings a higher one is drawn above a lower one; equal ones in the order they were created. Default: 0. */
     zPosition?: number;
   }
 
@@ -393,19 +473,33 @@ declare namespace Kavri {
 
   /** The properties of the element UILabel, with their types. */
   interface UILabelProperties {
+    /** The text, in Unicode; lines wrap at the label's width. Default: absent (none). */
     text?: string | null;
+    /** The font's size. Unit: points. Default: 17. */
     fontSize?: number;
+    /** "ultraLight", "thin", "light", "regular", "medium", "semibold", "bold", "heavy" or "black". Default: "regular". */
     fontWeight?: string | null;
+    /** The text's colour. Default: black. */
     textColor?: Color | null;
+    /** "natural" (left, or right for text that reads right to left), "left", "center", "right" or "justified". Default: "natural". */
     textAlignment?: string | null;
+    /** At most this many lines, the last ending in an ellipsis when the text does not fit; 0: as many as fit the frame. Unit: lines. Default: 1. */
     numberOfLines?: number;
+    /** The element's colour, with its alpha. Default: absent (none). */
     backgroundColor?: Color | null;
+    /** The border's colour. Default: black. */
     borderColor?: Color | null;
+    /** The border, drawn inside the frame. Unit: points. Default: 0 (no border). */
     borderWidth?: number;
+    /** Rounds the background and the border. Unit: points. Default: 0. */
     cornerRadius?: number;
+    /** The element with its children, as one picture. Unit: 0 to 1. Default: 1. */
     alpha?: number;
+    /** The element with its children is not drawn (it still plays, loads and sends events). Default: false. */
     hidden?: boolean;
+    /** The children are cut to the element's frame. Default: false. */
     clipsToBounds?: boolean;
+    /** Among siblings a higher one is drawn above a lower one; equal ones in the order they were created. Default: 0. */
     zPosition?: number;
   }
 
@@ -415,21 +509,33 @@ declare namespace Kavri {
 
   /** The properties of the element UIImageView, with their types. */
   interface UIImageViewProperties {
+    /** A file: URL or absolute path, a data: URL, or an http(s) URL (through the application's HTTP layer). Default: absent (no image). */
     uri?: string | null;
+    /** "contain" (and any other text) shows the whole image, "cover" fills the frame cropped, "stretch" fills it distorted. Default: "contain". */
     resizeMode?: string | null;
+    /** The element's colour, with its alpha. Default: absent (none). */
     backgroundColor?: Color | null;
+    /** The border's colour. Default: black. */
     borderColor?: Color | null;
+    /** The border, drawn inside the frame. Unit: points. Default: 0 (no border). */
     borderWidth?: number;
+    /** Rounds the background and the border. Unit: points. Default: 0. */
     cornerRadius?: number;
+    /** The element with its children, as one picture. Unit: 0 to 1. Default: 1. */
     alpha?: number;
+    /** The element with its children is not drawn (it still plays, loads and sends events). Default: false. */
     hidden?: boolean;
+    /** The children are cut to the element's frame. Default: false. */
     clipsToBounds?: boolean;
+    /** Among siblings a higher one is drawn above a lower one; equal ones in the order they were created. Default: 0. */
     zPosition?: number;
   }
 
   /** The events of the element UIImageView, each with its payload. */
   interface UIImageViewEvents {
+    /** The image of uri shows: its size in pixels. */
     onImageLoad: ImageLoadPayload;
+    /** The image of uri could not be fetched or decoded (the error as onVideoError's). */
     onImageError: ImageErrorPayload;
   }
 
@@ -450,7 +556,7 @@ declare namespace Kavri {
     };
   }
 
-  /** Registers the start function of the module `name` ("KavriApp"), called once the bundle has been evaluated. */
+  /** Registers the start function of the module `name`, called once the bundle has been evaluated: kavri-app runs "KavriApp" unless --module NAME names another. */
   function registerApp(
     name: string,
     start: (initialProps: Record<string, unknown>, rootViewTag: ViewTag) => void
@@ -465,13 +571,18 @@ declare namespace Kavri {
   ): void;
   /** Sets each property of the map, in its order. */
   function setProperties(tag: ViewTag, props: ElementProperties): void;
-  /** The one function that hears `event` of the element; replaces an earlier one. */
+  /** Adds a function that hears `event` of the element; any number listen, called in the order added (the same function added again listens once). */
   function addListener<K extends keyof ElementEvents>(
     tag: ViewTag,
     event: K,
     listener: (payload: ElementEvents[K]) => void
   ): void;
-  function removeListener(tag: ViewTag, event: keyof ElementEvents): void;
+  /** Removes `listener` from `event`, or every listener of `event` when none is given. */
+  function removeListener<K extends keyof ElementEvents>(
+    tag: ViewTag,
+    event: K,
+    listener?: (payload: ElementEvents[K]) => void
+  ): void;
   /** The element leaves the screen with the elements made under it; their views are torn down. */
   function removeElement(tag: ViewTag): void;
   /** A place on the screen, in points from its top-left corner. */
@@ -492,9 +603,21 @@ declare namespace Kavri {
     | "select"
     | "menu"
     | "playPause";
-  /** Hears every press of a remote's button, after an element's controls have acted on it. Listeners do not keep the application running. */
-  function addKeyListener(listener: (button: RemoteButton) => void): void;
-  function removeKeyListener(listener: (button: RemoteButton) => void): void;
+  /** A press: the first of a hold has repeat false and repeatCount 0; a button held down repeats with repeat true and repeatCount 1, 2, ... */
+  interface KeyPress {
+    repeat: boolean;
+    repeatCount: number;
+  }
+  /** A button let go, with the repeatCount its hold reached (0 for a tap). */
+  interface KeyRelease {
+    repeatCount: number;
+  }
+  /** Hears every press of a remote's button, repeats included, after an element's controls have acted on it. Listeners do not keep the application running. */
+  function addKeyListener(listener: (button: RemoteButton, press: KeyPress) => void): void;
+  function removeKeyListener(listener: (button: RemoteButton, press: KeyPress) => void): void;
+  /** Hears each button of the remote let go. */
+  function addKeyUpListener(listener: (button: RemoteButton, release: KeyRelease) => void): void;
+  function removeKeyUpListener(listener: (button: RemoteButton, release: KeyRelease) => void): void;
   /** The screen's size in points, and its scale (pixels a point). */
   interface Screen {
     width: number;
@@ -512,13 +635,14 @@ declare namespace Kavri {
   const VideoManager: VideoManagerCommands;
 }
 
-/** log, info and debug write a line to standard output, warn and error to standard error. */
+/** log, info and debug write a line to standard output, warn and error to standard error; trace writes "Trace:", the values and the caller's stack to standard error. Maps, Sets, errors and class instances show their contents. */
 interface Console {
   log(...values: any[]): void;
   info(...values: any[]): void;
   debug(...values: any[]): void;
   warn(...values: any[]): void;
   error(...values: any[]): void;
+  trace(...values: any[]): void;
 }
 declare var console: Console;
 

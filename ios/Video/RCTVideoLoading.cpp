@@ -108,10 +108,11 @@ Task<PreparedItem> playerItemPrepareText(std::weak_ptr<RCTVideo> weakView, Sourc
   if (view->_textTracks && !view->_textTracks->empty() && !isPlaylist(uri)) {
     view->_allowsExternalPlayback = false;
     auto textTracks = view->_textTracks;
+    const std::string element = "RCTVideo " + view->viewTagValue().dump();
     view.reset();
     auto composition = co_await RCTVideoUtils::generateMixComposition(asset);
-    auto valid = co_await RCTVideoUtils::getValidTextTracks(asset, std::move(assetOptions),
-                                                            composition, std::move(textTracks));
+    auto valid = co_await RCTVideoUtils::getValidTextTracks(
+        asset, std::move(assetOptions), composition, std::move(textTracks), element);
     view = currentView(weakView, load);
     if (!view) co_return PreparedItem{};
     // Selection is by index into this list: it must name exactly the composed tracks.

@@ -13,6 +13,7 @@
 
 #include "ios/Video/Features/NowPlayingInfoCenterManager.h"
 #include "ios/Video/Features/RCTPlayerObserver.h"
+#include "ios/Video/Features/RCTVideoLog.h"
 #include "ios/Video/Features/RCTVideoUtils.h"
 #include "ios/Video/RCTVideo.h"
 #include "ios/Video/RCTVideoPlayerViewController.h"
@@ -172,6 +173,15 @@ void RCTVideo::setShowNotificationControls(bool showNotificationControls) {
 
 void RCTVideo::setFilter(const std::optional<std::string>& filterName) {
   assertMainQueue();
+  // A name that names no filter is said once, when the script sets it, with the names that
+  // do (a load applies the stored name again without a word).
+  if (filterName && filterName != _filterName && !CIFilter::filterWithName(*filterName)) {
+    std::string known;
+    for (const auto& name : CIFilter::knownNames()) known += (known.empty() ? "" : ", ") + name;
+    RCTVideoLogWarn("RCTVideo " + viewTagValue().dump() + ": filter: no filter is named \"" +
+                    *filterName + "\" (the picture stays unfiltered); the known names are " +
+                    known);
+  }
   _filterName = filterName;
   if (!_filterEnabled) return;
   // Playlists are never filtered.

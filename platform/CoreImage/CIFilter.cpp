@@ -130,6 +130,13 @@ std::shared_ptr<CIFilter> CIFilter::filterWithName(const std::string& name) {
   return nullptr;
 }
 
+const std::vector<std::string>& CIFilter::knownNames() {
+  static const std::vector<std::string> names = {"CISepiaTone",       "CIPhotoEffectMono",
+                                                 "CIPhotoEffectNoir", "CIPhotoEffectTonal",
+                                                 "CIColorInvert",     "CIGaussianBlur"};
+  return names;
+}
+
 void CIFilter::setValue(std::shared_ptr<CIImage> image, const std::string& key) {
   if (key == kCIInputImageKey) inputImage_ = std::move(image);
 }

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/CoreImage/CIImage.h"
 
@@ -21,6 +22,8 @@ class CIFilter {
 
   // Null for a name that is not known.
   static std::shared_ptr<CIFilter> filterWithName(const std::string& name);
+  // Every name filterWithName knows, in the order above.
+  static const std::vector<std::string>& knownNames();
 
   const std::string& name() const { return name_; }
 

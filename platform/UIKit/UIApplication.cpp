@@ -89,7 +89,7 @@ std::shared_ptr<UIView> lastFocusableView(const std::shared_ptr<UIView>& view) {
 }
 }  // namespace
 
-void UIApplication::sendPress(UIPressType type) {
+void UIApplication::sendPress(UIPressType type, int repeatCount) {
   std::shared_ptr<UIResponder> responder;
   if (auto window = keyWindowOfConnectedScenes()) {
     auto controller = window->rootViewController();
@@ -105,9 +105,15 @@ void UIApplication::sendPress(UIPressType type) {
     }
   }
   if (responder) responder->pressesBegan(type);
-  NotificationCenter::defaultCenter().post(UIApplicationDidReceivePressNotification,
-                                           sharedApplicationPtr(),
-                                           {{"type", std::string(UIPressTypeName(type))}});
+  NotificationCenter::defaultCenter().post(
+      UIApplicationDidReceivePressNotification, sharedApplicationPtr(),
+      {{"type", std::string(UIPressTypeName(type))}, {"repeatCount", repeatCount}});
+}
+
+void UIApplication::sendRelease(UIPressType type, int repeatCount) {
+  NotificationCenter::defaultCenter().post(
+      UIApplicationDidReceivePressEndNotification, sharedApplicationPtr(),
+      {{"type", std::string(UIPressTypeName(type))}, {"repeatCount", repeatCount}});
 }
 
 void UIApplication::beginReceivingRemoteControlEvents() {

@@ -25,9 +25,14 @@ inline constexpr const char* UIApplicationWillEnterForegroundNotification =
 inline constexpr const char* UIApplicationWillTerminateNotification =
     "UIApplicationWillTerminateNotification";
 // A press of a remote's button reached the application (after the responders have had it);
-// the user info holds the button's name (UIPressTypeName) under "type".
+// the user info holds the button's name (UIPressTypeName) under "type" and, as an int under
+// "repeatCount", 0 for the first press of a hold and 1, 2, ... for the presses a button held
+// down repeats.
 inline constexpr const char* UIApplicationDidReceivePressNotification =
     "UIApplicationDidReceivePressNotification";
+// The button was let go; the user info holds "type" and the "repeatCount" its hold reached.
+inline constexpr const char* UIApplicationDidReceivePressEndNotification =
+    "UIApplicationDidReceivePressEndNotification";
 
 enum class UIApplicationState { Active = 0, Inactive = 1, Background = 2 };
 
@@ -83,7 +88,11 @@ class UIApplication : public UIResponder {
   // key window's root view controller presents (the last of a chain of presentations), or
   // else the last view of the key window, in drawing order, that can become focused, or else
   // the root view controller.
-  void sendPress(UIPressType type);
+  // `repeatCount` counts the presses a button held down repeats (0 for the first).
+  void sendPress(UIPressType type, int repeatCount = 0);
+  // The button was let go after its hold reached `repeatCount`: the observers of
+  // UIApplicationDidReceivePressEndNotification hear it (the responders act on presses only).
+  void sendRelease(UIPressType type, int repeatCount = 0);
 
   // The delegate when it is a responder.
   std::shared_ptr<UIResponder> nextResponder() const override;

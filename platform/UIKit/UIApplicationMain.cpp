@@ -104,6 +104,12 @@ void post(const char* name) {
 UIScreenDisplay::Events displayEvents() {
   UIScreenDisplay::Events events;
   events.pressed = [](UIPressType type) { UIApplication::sharedApplication().sendPress(type); };
+  events.repeated = [](UIPressType type, int repeatCount) {
+    UIApplication::sharedApplication().sendPress(type, repeatCount);
+  };
+  events.released = [](UIPressType type, int repeatCount) {
+    UIApplication::sharedApplication().sendRelease(type, repeatCount);
+  };
   events.focusChanged = [](bool focused) {
     auto& application = UIApplication::sharedApplication();
     const auto state = application.applicationState();

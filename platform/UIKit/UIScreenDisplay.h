@@ -15,6 +15,10 @@ class UIScreenDisplay {
   // What a person did, reported on the main queue.
   struct Events {
     std::function<void(UIPressType)> pressed;
+    // A button held down pressed again (its `repeatCount`th repeat, from 1), and a button
+    // let go after its hold reached `repeatCount` (0 for a tap).
+    std::function<void(UIPressType, int repeatCount)> repeated;
+    std::function<void(UIPressType, int repeatCount)> released;
     std::function<void(bool focused)> focusChanged;
     // False once the window is iconified (or otherwise taken off the screen), true when it
     // is back.

@@ -1,6 +1,7 @@
 #include "platform/screen/X11ScreenDisplay.h"
 
 #include <X11/XF86keysym.h>
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -70,7 +71,8 @@ std::variant<std::unique_ptr<X11ScreenDisplay>, std::string> X11ScreenDisplay::o
   const Window root = RootWindow(display, screen);
   XSetWindowAttributes attributes{};
   attributes.background_pixel = BlackPixel(display, screen);
-  attributes.event_mask = ExposureMask | KeyPressMask | FocusChangeMask | StructureNotifyMask;
+  attributes.event_mask =
+      ExposureMask | KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask;
   const Window window = XCreateWindow(display, root, 0, 0, static_cast<unsigned>(width),
                                       static_cast<unsigned>(height), 0, CopyFromParent, InputOutput,
                                       CopyFromParent, CWBackPixel | CWEventMask, &attributes);
@@ -86,6 +88,11 @@ X11ScreenDisplay::X11ScreenDisplay(Display* display, unsigned long window, const
       height_(options.height),
       token_(std::make_shared<X11ScreenDisplay*>(this)) {
   gc_ = XCreateGC(display_, window_, 0, nullptr);
+  // A key held down repeats its press without a release in between, so a hold is one
+  // press, its repeats and one release (servers without it are handled in handleKey).
+  Bool detectable = False;
+  XkbSetDetectableAutoRepeat(display_, True, &detectable);
+  detectableRepeat_ = detectable;
   deleteWindow_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
   wmState_ = XInternAtom(display_, "_NET_WM_STATE", False);
   wmStateFullscreen_ = XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False);
@@ -239,6 +246,7 @@ void X11ScreenDisplay::handle(XEvent& event) {
       if (event.xexpose.count == 0) CARenderServer::setNeedsRender();
       break;
     case KeyPress:
+    case KeyRelease:
       handleKey(event.xkey);
       break;
     case FocusIn:
@@ -247,6 +255,7 @@ void X11ScreenDisplay::handle(XEvent& event) {
       if (focus.mode == NotifyGrab || focus.mode == NotifyUngrab) break;
       if (focus.detail == NotifyInferior || focus.detail == NotifyPointer) break;
       const bool focused = event.type == FocusIn;
+      if (!focused) releaseHeldKeys();  // their releases go to another window now
       if (focused == focused_) break;
       focused_ = focused;
       if (events_.focusChanged) events_.focusChanged(focused);
@@ -296,11 +305,47 @@ void X11ScreenDisplay::handle(XEvent& event) {
 
 void X11ScreenDisplay::handleKey(XKeyEvent& event) {
   const KeySym key = XLookupKeysym(&event, 0);
+  const auto press = pressForKey(key);
+  if (event.type == KeyRelease) {
+    // Without detectable repeats the server sends a release and a press at the same time
+    // for each repeat: that release is not the button let go.
+    if (!detectableRepeat_ && XEventsQueued(display_, QueuedAfterReading) > 0) {
+      XEvent next;
+      XPeekEvent(display_, &next);
+      if (next.type == KeyPress && next.xkey.keycode == event.keycode &&
+          next.xkey.time == event.time) {
+        return;
+      }
+    }
+    auto held = heldKeys_.find(event.keycode);
+    if (held == heldKeys_.end()) return;
+    const int repeatCount = held->second;
+    heldKeys_.erase(held);
+    if (press && events_.released) events_.released(*press, repeatCount);
+    return;
+  }
+  auto held = heldKeys_.find(event.keycode);
+  if (held != heldKeys_.end()) {
+    const int repeatCount = ++held->second;
+    if (press && events_.repeated) events_.repeated(*press, repeatCount);
+    return;
+  }
+  heldKeys_[event.keycode] = 0;
   if (key == XK_f || key == XK_F) {
     toggleFullScreen();
     return;
   }
-  if (auto press = pressForKey(key); press && events_.pressed) events_.pressed(*press);
+  if (press && events_.pressed) events_.pressed(*press);
+}
+
+void X11ScreenDisplay::releaseHeldKeys() {
+  auto held = std::move(heldKeys_);
+  heldKeys_.clear();
+  for (const auto& [keycode, repeatCount] : held) {
+    const auto press =
+        pressForKey(XkbKeycodeToKeysym(display_, static_cast<KeyCode>(keycode), 0, 0));
+    if (press && events_.released) events_.released(*press, repeatCount);
+  }
 }
 
 void X11ScreenDisplay::toggleFullScreen() {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -59,7 +60,10 @@ class X11ScreenDisplay : public UIScreenDisplay {
   // Reads, in a later main-queue job, the events Xlib already holds in its queue.
   void readQueuedLater();
   void handle(XEvent& event);
+  // Presses, their repeats while a key is held down, and releases.
   void handleKey(XKeyEvent& event);
+  // The keys held down are let go (the window lost the focus).
+  void releaseHeldKeys();
   void toggleFullScreen();
   bool hasWindowManager();
   void resizeImage(int width, int height);
@@ -87,6 +91,9 @@ class X11ScreenDisplay : public UIScreenDisplay {
   bool focused_ = false;
   bool destroyed_ = false;
   bool fullscreen_ = false;
+  bool detectableRepeat_ = false;
+  // The keys held down, by key code, with the repeats each has pressed.
+  std::map<unsigned, int> heldKeys_;
   // The window's place before the person made it cover the display (no window manager).
   XWindowAttributes saved_{};
 

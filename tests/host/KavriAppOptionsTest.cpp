@@ -49,6 +49,22 @@ TEST(KavriAppOptionsTest, PropsThatAreNotAJsonMapAreRefused) {
   }
 }
 
+TEST(KavriAppOptionsTest, ModuleNamesTheApplicationAndWatchRunsTheBundleAgain) {
+  auto parsed = KavriAppOptions::parse({"--module", "MyTvApp", "--watch"});
+  ASSERT_TRUE(std::holds_alternative<KavriAppOptions>(parsed));
+  EXPECT_EQ(std::get<KavriAppOptions>(parsed).moduleName, "MyTvApp");
+  EXPECT_TRUE(std::get<KavriAppOptions>(parsed).watch);
+  parsed = KavriAppOptions::parse({});
+  ASSERT_TRUE(std::holds_alternative<KavriAppOptions>(parsed));
+  EXPECT_EQ(std::get<KavriAppOptions>(parsed).moduleName, std::nullopt);
+  EXPECT_FALSE(std::get<KavriAppOptions>(parsed).watch);
+  for (const auto& arguments : std::vector<std::vector<std::string>>{{"--module"}, {"--module", ""}}) {
+    parsed = KavriAppOptions::parse(arguments);
+    ASSERT_TRUE(std::holds_alternative<std::string>(parsed));
+    EXPECT_EQ(std::get<std::string>(parsed), "--module needs a value");
+  }
+}
+
 TEST(KavriAppOptionsTest, HelpAsksForTheOptionsWhateverElseIsGiven) {
   for (const auto& arguments :
        std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"--engine", "sim", "--help"}}) {
@@ -58,7 +74,7 @@ TEST(KavriAppOptionsTest, HelpAsksForTheOptionsWhateverElseIsGiven) {
   }
   const std::string usage = KavriAppOptions::usage();
   for (const char* option : {"--bundle", "--engine", "--catalog", "--window", "--audio",
-                             "--untimed", "--home", "--props", "--help"}) {
+                             "--untimed", "--home", "--props", "--module", "--watch", "--help"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

@@ -1,5 +1,6 @@
 // One element with the controls, filling the screen: the remote's buttons reach the controls
-// (play/pause, skips) and every press reaches the key listener. Menu ends the application.
+// (play/pause, skips) and every press reaches the key listener, a held key with its repeats
+// and every key with its release. Menu ends the application.
 Kavri.registerApp("KavriApp", (props, rootViewTag) => {
   const video = Kavri.createElement("RCTVideo", rootViewTag);
   let last = 0;
@@ -15,5 +16,10 @@ Kavri.registerApp("KavriApp", (props, rootViewTag) => {
     console.log(`key ${button}`);
     if (button === "menu") Kavri.exit(0);
   });
+  Kavri.addKeyListener((button, { repeat, repeatCount }) => {
+    if (repeat && repeatCount === 2) console.log(`held ${button}`);
+  });
+  Kavri.addKeyUpListener((button, { repeatCount }) =>
+    console.log(`let go ${button} after ${repeatCount > 0 ? "repeats" : "a tap"}`));
   Kavri.setProperties(video, { src: { uri: "@SAMPLE@" }, controls: true, repeat: true });
 });

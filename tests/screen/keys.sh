@@ -2,7 +2,8 @@
 # Keys on the window are the remote's buttons: with controls, space pauses and plays and the
 # right and left arrows skip, which the script hears through its events; every press reaches
 # the key listener by the button's name (up and down open the track panel, where the arrows
-# move and select chooses); the playback controls are drawn over the picture.
+# move and select chooses), a held key with its repeats and its release; the playback controls
+# are drawn over the picture.
 source "$(dirname "$0")/lib.sh"
 start_xvfb
 start_app keys.js --window
@@ -33,6 +34,12 @@ controls_drawn() {
 }
 wait_for 20 "the transport controls over the picture" controls_drawn
 cp "$WORK/controls.png" "${SCREENSHOT_OUT:-/dev/null}" 2>/dev/null || true
+wait_for 20 "a tap let go" has_log_line "let go downArrow after a tap"
+# A key held down repeats, and is heard let go after its repeats.
+xdotool keydown Up
+wait_for 20 "the held key's repeats" has_log_line "held upArrow"
+xdotool keyup Up
+wait_for 20 "the held key let go" has_log_line "let go upArrow after repeats"
 press Escape "key menu"
 wait_app 30
 [[ $STATUS == 0 ]] || fail "ended with $STATUS"

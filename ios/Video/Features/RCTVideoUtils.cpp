@@ -169,7 +169,7 @@ Task<std::shared_ptr<AVMutableComposition>> RCTVideoUtils::generateMixCompositio
 Task<std::vector<TextTrack>> RCTVideoUtils::getValidTextTracks(
     std::shared_ptr<AVAsset> asset, std::optional<AVURLAssetOptions> assetOptions,
     std::shared_ptr<AVMutableComposition> mixComposition,
-    std::optional<std::vector<TextTrack>> textTracks) {
+    std::optional<std::vector<TextTrack>> textTracks, std::string element) {
   std::vector<TextTrack> valid;
   auto videoTracks = co_await RCTVideoAssetsUtils::getTracks(asset, AVMediaTypeVideo);
   if (!videoTracks || videoTracks->empty() || !textTracks || textTracks->empty()) co_return valid;
@@ -209,8 +209,12 @@ Task<std::vector<TextTrack>> RCTVideoUtils::getValidTextTracks(
     if (insertWholeTrack(*mixComposition, entry.tracks.front(), entry.asset->duration(), &error)) {
       valid.push_back(entry.track);
     } else {
+      // The URL without its query or fragment, which may carry a token.
+      const std::string place = entry.track.uri.substr(0, entry.track.uri.find_first_of("?#"));
       printLine("Error occurred on textTrack insert attempt: " +
-                (error ? error->localizedDescription : std::string("no track could be added")));
+                (error ? error->localizedDescription : std::string("no track could be added")) +
+                " (" + (element.empty() ? std::string() : element + ", ") + "textTracks uri " +
+                place + ")");
     }
   }
   if (!valid.empty()) {

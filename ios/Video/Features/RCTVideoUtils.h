@@ -58,10 +58,12 @@ class RCTVideoUtils {
   // it in, in composition order, followed by the empty-file track when any did. A file that
   // cannot be loaded or inserted leaves no track in the composition. A network subtitle
   // request sends the source's headers and the cookies matching the subtitle's own URL.
+  // A failed insert prints its line naming `element` ("RCTVideo 2") and the file's URL
+  // without its query.
   static Task<std::vector<TextTrack>> getValidTextTracks(
       std::shared_ptr<AVAsset> asset, std::optional<AVURLAssetOptions> assetOptions,
       std::shared_ptr<AVMutableComposition> mixComposition,
-      std::optional<std::vector<TextTrack>> textTracks);
+      std::optional<std::vector<TextTrack>> textTracks, std::string element = {});
   // Writes "empty.vtt" in the caches directory when it does not exist (never rewrites it)
   // and answers its track; absent when it cannot be written.
   static std::optional<TextTrack> createEmptyVttFile();

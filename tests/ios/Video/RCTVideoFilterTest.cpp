@@ -87,3 +87,26 @@ TEST_F(RCTVideoFilterTest, SettingTheFilterAppliesItToTheCurrentItem) {
   ASSERT_TRUE(item->videoComposition());
   EXPECT_EQ(filteredGrey(*item->videoComposition()), solidBitmap(4, 4, 127, 127, 127));
 }
+
+TEST_F(RCTVideoFilterTest, AnUnknownNameIsAWarningNamingTheKnownOnesOnceWhenSet) {
+  auto warnings = [this] {
+    std::vector<std::string> lines;
+    for (const auto& line : runtime->log()) {
+      if (line.level == LogLevel::Warning) lines.push_back(line.message);
+    }
+    return lines;
+  };
+  runtime->setProperty(tag, "filterEnabled", true);
+  runtime->setProperty(tag, "filter", "CISepiaTone");
+  EXPECT_TRUE(warnings().empty());
+  runtime->setProperty(tag, "filter", "CISepia");
+  loadObserved(src(kMovie));  // the load applies the stored name again: no second warning
+  const std::string expected = "RCTVideo " + std::to_string(tag) +
+                               ": filter: no filter is named \"CISepia\" (the picture stays "
+                               "unfiltered); the known names are CISepiaTone, CIPhotoEffectMono, "
+                               "CIPhotoEffectNoir, CIPhotoEffectTonal, CIColorInvert, "
+                               "CIGaussianBlur";
+  EXPECT_EQ(warnings(), std::vector<std::string>{expected});
+  ASSERT_TRUE(view->_playerItem);
+  EXPECT_EQ(view->_playerItem->videoComposition(), nullptr);
+}

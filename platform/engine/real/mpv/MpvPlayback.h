@@ -14,48 +14,55 @@
 #include "platform/AVFoundation/AVPlayerItem.h"
 #include "platform/AVFoundation/MediaEngine.h"
 #include "platform/engine/real/RealEngineSettings.h"
-#include "platform/engine/real/hls/HlsLiveWindow.h"
 #include "platform/engine/real/hls/HlsSubtitleDocument.h"
+#include "platform/engine/real/mpv/MpvAccessLog.h"
+#include "platform/engine/real/mpv/MpvAssetDescription.h"
+#include "platform/engine/real/mpv/MpvCoreLink.h"
 #include "platform/engine/real/mpv/MpvHandle.h"
-#include "platform/engine/real/mpv/MpvMediaDescription.h"
-#include "platform/engine/real/mpv/MpvPicture.h"
+#include "platform/engine/real/mpv/MpvItemOutputs.h"
+#include "platform/engine/real/mpv/MpvItemTimeline.h"
+#include "platform/engine/real/mpv/MpvLoadedRanges.h"
+#include "platform/engine/real/mpv/MpvNetworkFailureRule.h"
+#include "platform/engine/real/mpv/MpvNetworkLoads.h"
+#include "platform/engine/real/mpv/MpvSeekState.h"
 #include "platform/engine/real/mpv/MpvSource.h"
+#include "platform/engine/real/mpv/MpvSubtitleRenditions.h"
+#include "platform/engine/real/mpv/MpvTrackChoice.h"
 
 // The real engine's playback of one item: one mpv core per item, taken on its first attach
 // (the engine's spare core when it has one). Reports through the item and its player exactly
-// as the simulated engine does, on the main queue.
+// as the simulated engine does, on the main queue. The playback is the wiring between mpv's
+// events and the collaborators that own the state and rules of each concern:
 //
 //   attach ──> loadfile ──> file opened: mpv waits while the playback reads its track list,
 //              duration, metadata and format, describes the asset from them and gives mpv
 //              the item's choice of tracks ──> file loaded ──> (an HLS source's subtitle
 //              renditions read whole and added as tracks) ──> ready (duration, tracks, ranges)
 //   an asset loaded (or loading) before the attach keeps its own description: the item is
-//   ready once both it and mpv's file are loaded. An end-file error before the description:
-//   the FFmpeg probe explains the bad source (its error is the item's); media with a cover
-//   picture (mpv does not give the picture's bytes) and HLS playlists (their renditions'
-//   names and playlists, their variants' bit rates) are described by the probe too, which
-//   reads a network source through the playback's own load of the HTTP layer.
+//   ready once both it and mpv's file are loaded. An end-file error before the asset has
+//   loaded: the FFmpeg probe explains the bad source (its error is the item's).
 //   a probe error or an end-file error before that: failed (item error)
-//   ready ──> eof reached: played to end ──> seek: playing again
-//         ├──> seek to (or past) the end bound: held at the end; the end is reported
-//              once it plays forward
-//         ├──> a negative rate (local files): plays backwards down to the reverse playback
-//              end time (or the start) and holds there, without an end
-//         └──> end-file error: failed to play to end
-//   a network source is read through the HTTP layer (HttpLayer.h): a request that fails
-//   there for good (a segment's 404, say) fails the item with the layer's error, whatever the
-//   readers make of it: the source's own URL fails the load; any other request fails the item
-//   to play to its end once its playback has begun (the player asked the ready item to play
-//   and the position moved), or at the end mpv reaches without it.
+//   ready ──> plays, seeks, ends (MpvSeekState) ──> end-file error: failed to play to end
 //
-// mpv's events reach the main queue through the wakeup callback, which only posts a drain;
-// the drain finds the playback through a shared token that the destructor lets go, so a
-// drain queued after the playback died does nothing. Positions are read from mpv when
-// asked (currentTime), never forwarded frame by frame.
+//   the asset's description at mpv's stop, and the probe's part    MpvAssetDescription
+//   seeks (pending, issued, landed), held at the end, the end rule  MpvSeekState
+//   a network request that failed for good: when it fails the item MpvNetworkFailureRule
+//   subtitle renditions read whole, and their cue clock            MpvSubtitleRenditions
+//   loaded and seekable ranges, a live playlist's window           MpvLoadedRanges
+//   the duration, the end bound, where a seek lands, joins          MpvItemTimeline
+//   what an access log entry says (AccessLogSchedule: when)         MpvAccessLog
+//   the HTTP layer's loads of the source and its subtitle files     MpvNetworkLoads
+//   which of mpv's tracks play the item's choice, and the variant  MpvTrackChoice
+//   the text on screen and a stream's titles, to the item's outputs MpvItemOutputs
+//   the core, its picture, its wakeup, the values last sent to it  MpvCoreLink
 //
-// Seeks: exact when both tolerances are zero, otherwise to a keyframe. A seek completes
-// with true once mpv restarts playback after it, with false when another seek, an item
-// change or a failure interrupts it. While it is pending, the position is its target.
+// A network source is read through the HTTP layer (platform/net/HttpLayer.h), media and
+// sideloaded subtitle files alike: the layer applies the source's request rules and reports
+// what fails, and the playlists it passed on to mpv's reader.
+//
+// mpv's events reach the main queue through the wakeup callback (MpvCoreLink), which only
+// posts a drain; a drain queued after the playback died does nothing. Positions are read
+// from mpv when asked (currentTime), never forwarded frame by frame.
 class AccessLogSchedule;
 class HttpLayerLoad;
 
@@ -67,8 +74,8 @@ class MpvPlayback : public MediaPlayback {
   // competes with this load. `describe` (when the engine offers it) hands the engine the playback's
   // describer for the item's URL asset: the engine then answers the asset's next description
   // request by giving its completion to the describer instead of probing.
-  using DescriptionDone = std::function<void(AVAssetContents, NSErrorPtr)>;
-  using Describer = std::function<void(DescriptionDone)>;
+  using DescriptionDone = MpvAssetDescription::DescriptionDone;
+  using Describer = MpvAssetDescription::Describer;
   struct CoreSource {
     std::function<std::unique_ptr<MpvHandle>()> take;
     std::function<void()> settled;
@@ -95,34 +102,16 @@ class MpvPlayback : public MediaPlayback {
 
   // The HTTP layer's load a network source is read through (null otherwise): other readers
   // of the item's media (FfmpegSource::load) share the bytes it fetched.
-  const std::shared_ptr<HttpLayerLoad>& networkLoad() const { return load_; }
+  const std::shared_ptr<HttpLayerLoad>& networkLoad() const { return loads_.media(); }
   // The item's core; null before the first attach.
-  const MpvHandle* core() const { return handle_.get(); }
+  const MpvHandle* core() const { return core_.handle(); }
   // Whether the core described the item's asset (the FFmpeg probe did not open it).
-  bool describedByCore() const { return describedByCore_; }
+  bool describedByCore() const { return description_.describedByCore(); }
   // An mpv property as text, for diagnostics and integration tests; absent before the core
   // exists or when mpv has no such value.
   std::optional<std::string> engineProperty(const std::string& name) const;
 
  private:
-  // What the wakeup callback reaches: the playback, until it is destroyed.
-  struct WakeupToken {
-    MpvPlayback* playback;
-    std::atomic<bool> drainPosted{false};
-  };
-  struct PendingSeek {
-    std::uint64_t id = 0;
-    std::function<void(bool)> completion;
-    double target = 0;
-    bool exact = true;
-    // How far before and after the target a seek with tolerance may land (seconds).
-    double toleranceBefore = 0;
-    double toleranceAfter = 0;
-    bool issued = false;        // sent to mpv
-    bool acknowledged = false;  // mpv queued it
-    bool started = false;       // mpv began it (restart after this means landed)
-    bool toEnd = false;         // lands at the end bound, playing forward
-  };
   enum Observed : std::uint64_t {
     kEofReached = 1,
     kPausedForCache,
@@ -142,21 +131,21 @@ class MpvPlayback : public MediaPlayback {
   // The reply to the seek that makes mpv read renditions just chosen.
   static constexpr std::uint64_t kRenditionsRefreshed = std::uint64_t(1) << 61;
 
+  // --- loading (MpvPlayback.cpp)
   void startLoading(AVPlayerItem& item);
   void assetDidLoad(NSErrorPtr error);
-  // mpv opened the file and waits (its stop `hookId`): asks for what describes the file. Once
-  // every read has answered (fileRead), fileDescribed answers the asset's description from
-  // them, gives mpv the item's choice of tracks before it makes its own, and lets mpv go on.
+  // mpv opened the file and waits (its stop `hookId`): the description asks what describes
+  // the file. Once every read has answered, fileDescribed answers the asset's description,
+  // gives mpv the item's choice of tracks before it makes its own, and lets mpv go on.
   void fileOpened(std::uint64_t hookId);
-  void fileRead(std::uint64_t id, const mpv_event_property* property);
   void fileDescribed();
-  // Answers the asset's description from the core once mpv has opened the file.
-  void describeIfReady();
-  // Hands the asset's pending description to the FFmpeg probe.
-  void describeWithProbe();
+  MpvAssetDescription::StreamFacts streamFacts(const std::string& fileFormat);
+  // Where encodings join (MpvItemTimeline::setJoins), once known.
+  void setJoins(std::vector<double> joins);
   void startCore(const MpvSource& source);
   void drain();
   void handleEvent(const mpv_event& event);
+  void commandReplied(const mpv_event& event);
   void becomeReady();
   void fileEnded(const mpv_event_end_file& end);
   void playbackRestarted();
@@ -166,9 +155,8 @@ class MpvPlayback : public MediaPlayback {
   void settled();
   void applyFilter();
 
+  // --- seeks and the end
   void issueSeek();
-  // Whether the pending seek's landing lies within its tolerances (an exact seek always does).
-  bool landedWithinTolerance() const;
   void completeSeek(bool finished);
   void reportEndIfReached();
   // Reports the end of an item held at its end by a seek, on a later main-queue job (after
@@ -176,39 +164,29 @@ class MpvPlayback : public MediaPlayback {
   void reportHeldEndLater();
   void applyRate();
   void applyEndTime();
+
+  // --- tracks and variants
   void applyTrackSelection();
-  // mpv's value for "aid", "sid" or "vid": a track id, "no", or "auto" for a picture mpv
-  // chooses.
+  // mpv's value for "aid", "sid" or "vid" (MpvTrackChoice::choose).
   std::string trackChoice(MpvSource::Kind kind) const;
-  // The variant the item's peak bit rate chooses among those mpv can play; null unless the
-  // media has variants.
+  std::optional<MpvTrackChoice::Context> trackContext() const;
   std::shared_ptr<AVAssetTrack> chosenVariant() const;
   double chosenVariantRate() const;
-  // mpv's id of the track that plays a variant; absent when mpv's reader did not open it (or
-  // before mpv's track list is known).
-  std::optional<int> mpvVariantTrack(const std::shared_ptr<AVAssetTrack>& track) const;
   // After the variant changed while loaded: the presentation size and an access log entry.
   void variantChanged();
-  // The cues of the subtitle rendition mpv shows; null when it shows no rendition.
-  const std::vector<HlsSubtitleDocument::Cue>* shownRenditionCues() const;
-  // Delivers the chosen rendition's text at `position`, and before it every cue that began
-  // since the last position delivered (mpv tells only the text of the moment, as it shows
-  // frames: a cue it passed between two reports, or showed no frame of, would be lost).
-  void deliverRenditionCues(double position);
   // Makes mpv fetch the renditions just chosen, from `position` (the item's before the choice).
   void refreshRenditions(double position);
-  // Loads the source's subtitle renditions as subtitle tracks: each is read whole on a worker
-  // thread, then added as one WebVTT document; the replies come as kSubtitleRenditionAdded,
-  // and the item becomes ready after the last.
+
+  // --- text, metadata, ranges, access log
+  // The cues of the subtitle rendition mpv shows; null when it shows no rendition.
+  const std::vector<HlsSubtitleDocument::Cue>* shownRenditionCues() const;
+  // Delivers the shown rendition's cues as the position reaches `position`.
+  void deliverRenditionCues(double position);
+  // Reads the source's subtitle renditions on a worker thread and adds them to mpv; the
+  // replies come as kSubtitleRenditionAdded, and the item becomes ready after the last.
   void addSubtitleRenditions();
   void subtitleRenditionsRead(std::vector<HlsSubtitleDocument::Read> renditions);
-  void subtitleRenditionAdded();
-
   void deliverText(const std::string& text);
-  void deliverMetadata(const mpv_node& map);
-  // Keeps the ranges of mpv's demuxer cache from its "demuxer-cache-state"; reports them as
-  // the item's loaded ranges (and a live stream's seekable ranges).
-  void readCacheRanges(const mpv_node& state);
   void reportCacheRanges();
   // A playlist the HTTP layer passed to mpv's reader: the source's kind, a live window's
   // growth.
@@ -217,7 +195,6 @@ class MpvPlayback : public MediaPlayback {
   void reportAccessLogEntry();
 
   double endBound() const;
-  double startBound() const;
   bool hasVideo() const;
 
   std::weak_ptr<AVPlayerItem> item_;
@@ -227,99 +204,39 @@ class MpvPlayback : public MediaPlayback {
   std::optional<MpvSource> source_;
   // mpv could not open the media before the probe answered.
   NSErrorPtr openFailure_;
-  // A request of the HTTP layer failed for good: reported where the item's playback ends
-  // without the rest (reportEndIfReached).
-  NSErrorPtr pendingNetworkFailure_;
-  // Describing the item's asset from the core: the describer the engine holds, the asset
-  // and the completion of its description (until answered), what the core told so far.
-  std::shared_ptr<Describer> describer_;
-  std::weak_ptr<AVAsset> describedAsset_;
-  DescriptionDone describeDone_;
-  MpvMediaDescription coreDescription_;
-  // The ranges (start, end in seconds) mpv's demuxer cache holds, as it last told.
-  std::vector<std::pair<double, double>> cachedRanges_;
-  // Whether the source is a master playlist (known once the HTTP layer passed it on); the media
-  // playlist whose window a live item shows, and that window.
-  std::optional<bool> entryIsMaster_;
-  std::optional<std::string> windowPlaylist_;
-  HlsLiveWindow liveWindow_;
-  // mpv's name for the file's format ("hls" for a playlist), once told.
-  std::string fileFormat_;
-  bool describedByCore_ = false;
-  // The FFmpeg graph mpv runs on the picture, if any.
-  std::optional<std::string> appliedFilter_;
-  std::shared_ptr<WakeupToken> token_;
-  // The HTTP layer's loads of a network source and of its network subtitle files.
-  std::shared_ptr<HttpLayerLoad> load_;
-  std::vector<std::shared_ptr<HttpLayerLoad>> subtitleLoads_;
-  std::unique_ptr<MpvHandle> handle_;
-  // With a screen: the core's pictures (goes before the core).
-  std::unique_ptr<MpvPicture> picture_;
+  MpvNetworkFailureRule networkFailures_;
+  MpvAssetDescription description_{
+      [this](const std::string& fileFormat) { return streamFacts(fileFormat); }};
+  MpvLoadedRanges ranges_;
+  MpvSeekState seeks_;
+  MpvSubtitleRenditions renditions_;
+  MpvAccessLog accessLog_;
+  // When the access log gains entries (network sources only).
+  std::unique_ptr<AccessLogSchedule> accessLogSchedule_;
+  MpvTrackChoice tracks_;
+  MpvItemTimeline timeline_;
+  MpvItemOutputs outputs_;
+  MpvNetworkLoads loads_;
+  MpvCoreLink core_;
 
   bool loadStarted_ = false;
   bool assetLoaded_ = false;
-  bool fileOpened_ = false;  // mpv opened the file and told what it holds
   std::uint64_t openedHook_ = 0;
-  int fileReadsPending_ = 0;
   bool fileLoaded_ = false;
   bool restarted_ = false;  // mpv has shown a first frame
   bool loaded_ = false;     // ready to play was reported
   bool failed_ = false;
-  bool atEnd_ = false;       // mpv holds the item at its end
-  bool reversible_ = false;  // mpv can play the item backwards
-  bool backward_ = false;    // mpv plays (or last played) backwards
-  bool ended_ = false;       // the end was reported
-  // A seek took the item to its end bound (the media's end or the forward playback end
-  // time): the item stays there, mpv paused, whatever mpv's end handling does, until a
-  // seek or backward play leaves it.
-  bool heldAtEnd_ = false;
-  // The network reader has read to the end of the media (always, for sources that mpv
-  // reads without a cache).
-  bool readerAtEnd_ = true;
+  bool backward_ = false;  // mpv plays (or last played) backwards
   bool shownFirstFrame_ = false;
   bool stalled_ = false;
-  // mpv's position on the item's timeline, across the joins of encodings (HLS
-  // discontinuities: their timestamps start again).
-  double joinedPosition(double position) const;
-  void setJoins(std::vector<double> joins);
-  // Where encodings join (from the first media playlist), and what mpv's positions gain
-  // after the last join passed.
-  std::vector<double> joins_;
-  mutable double timelineOffset_ = 0;
-  mutable std::optional<double> lastRawPosition_;
-  // When the access log gains entries (network sources only).
-  std::unique_ptr<AccessLogSchedule> accessLog_;
-  // What was last sent to mpv, so that a value it already has is not sent again (each send
-  // waits for mpv's core, busy for milliseconds as a file loads). A core starts paused, at
-  // full volume, unmuted, playing to the end of the file.
+  // mpv has been told to play (a core starts paused).
   bool unpausedOnce_ = false;
-  double sentVolume_ = 100;
-  bool sentMuted_ = false;
-  std::string sentEnd_ = "none";
   float rate_ = 0.0F;
   float volume_ = 1.0F;
   bool muted_ = false;
-  double duration_ = 0;  // 0 with no known end (live)
   mutable double lastPosition_ = 0;
-  std::optional<PendingSeek> pendingSeek_;
   // Where mpv goes on in renditions just chosen, until it has restarted there (its position
   // meanwhile is that of the renditions it read before, up to their end).
   std::optional<double> refreshingAt_;
-  std::uint64_t nextSeekId_ = 1;
-  std::string appliedAudio_;
-  std::string appliedSubtitle_;
-  std::string appliedVideo_ = "auto";
-  bool renditionsRequested_ = false;
-  int subtitleRenditionsLoading_ = 0;
-  std::string shownText_;
-  // Each subtitle rendition's cues, in the order of the source's rendition playlists, and the
-  // position up to which those of the chosen one have been delivered.
-  std::vector<std::vector<HlsSubtitleDocument::Cue>> renditionCues_;
-  std::optional<double> cueClock_;
-  // The text mpv showed before the item was ready (the first cue of a paused item, say),
-  // delivered once the item plays.
-  std::optional<std::string> textBeforeReady_;
-  std::optional<std::string> streamTitle_;
-  double variantBitrate_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

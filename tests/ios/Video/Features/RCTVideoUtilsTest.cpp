@@ -154,6 +154,25 @@ TEST_F(RCTVideoUtilsTest, ValidTextTracksSkipFailuresAndStayAlignedWithTheCompos
   EXPECT_TRUE(none.empty());
 }
 
+TEST_F(RCTVideoUtilsTest, AFailedInsertNamesTheElementAndTheFilesURLWithoutItsQuery) {
+  engine->add("https://example.com/v.mp4", SimMedia().duration(30).video(640, 360).audio("en"));
+  engine->add("https://subs.example.com/e.vtt?token=s3cret#t", SimMedia().duration(0).text("de"));
+  DiagnosticsCapture capture;
+  auto asset = assetFor("https://example.com/v.mp4");
+  auto composition = run(RCTVideoUtils::generateMixComposition(asset));
+  auto valid = run(RCTVideoUtils::getValidTextTracks(
+      asset, AVURLAssetOptions{}, composition,
+      std::vector<TextTrack>{textTrack("https://subs.example.com/e.vtt?token=s3cret#t", "E")},
+      "RCTVideo 7"));
+  EXPECT_TRUE(valid.empty());
+  ASSERT_EQ(capture.standardOutput().size(), 1u);
+  const std::string line = capture.standardOutput()[0];
+  EXPECT_TRUE(line.starts_with("Error occurred on textTrack insert attempt: ")) << line;
+  EXPECT_TRUE(line.ends_with(" (RCTVideo 7, textTracks uri https://subs.example.com/e.vtt)"))
+      << line;
+  EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+}
+
 TEST_F(RCTVideoUtilsTest, EmptyVttFileIsWrittenOnceWithItsExactContent) {
   auto track = RCTVideoUtils::createEmptyVttFile();
   ASSERT_TRUE(track);

@@ -96,3 +96,12 @@ TEST(VideoFilterNamesTest, CompositionChainFollowsItsHandlersFiltersInOrder) {
 }
 
 }  // namespace
+
+// The reference page lists CIFilter::knownNames() as the names that work on both engines.
+TEST(VideoFilterNamesTest, EveryNameTheFilterPropertyKnowsHasAChainOnTheRealEngine) {
+  ASSERT_FALSE(CIFilter::knownNames().empty());
+  for (const auto& name : CIFilter::knownNames()) {
+    EXPECT_NE(CIFilter::filterWithName(name), nullptr) << name;
+    EXPECT_TRUE(ffmpegFilterForCIFilter(CIFilterRecord{name, {}})) << name;
+  }
+}

@@ -1,0 +1,114 @@
+#include "platform/engine/real/mpv/MpvAssetDescription.h"
+
+#include <utility>
+
+#include "platform/AVFoundation/AVURLAsset.h"
+#include "platform/core/RunLoop.h"
+#include "platform/engine/real/ffmpeg/FfmpegProbe.h"
+
+namespace {
+
+enum FileRead : std::uint64_t {
+  kReadTracks = std::uint64_t(1) << 60,
+  kReadDuration,
+  kReadMetadata,
+  kReadFormat,
+};
+
+}  // namespace
+
+MpvAssetDescription::MpvAssetDescription(Facts facts, Probe probe)
+    : facts_(std::move(facts)),
+      probe_(probe ? std::move(probe)
+                   : Probe([](const std::shared_ptr<AVURLAsset>& asset, DescriptionDone done,
+                              std::shared_ptr<HttpLayerLoad> load) {
+                       FfmpegProbe::probe(asset, std::move(done), std::move(load));
+                     })) {}
+
+void MpvAssetDescription::leave() {
+  if (done_ && RunLoop::hasCurrent()) answerWithProbe();
+}
+
+std::weak_ptr<MpvAssetDescription::Describer> MpvAssetDescription::offer(
+    const std::shared_ptr<AVURLAsset>& asset) {
+  describer_ = std::make_shared<Describer>([this](DescriptionDone done) {
+    done_ = std::move(done);
+    answerIfReady();
+  });
+  asset_ = asset;
+  return describer_;
+}
+
+const std::vector<MpvAssetDescription::Read>& MpvAssetDescription::reads() {
+  static const std::vector<Read> kReads = {{kReadTracks, "track-list", MPV_FORMAT_NODE},
+                                           {kReadDuration, "duration", MPV_FORMAT_DOUBLE},
+                                           {kReadMetadata, "metadata", MPV_FORMAT_NODE},
+                                           {kReadFormat, "file-format", MPV_FORMAT_STRING}};
+  return kReads;
+}
+
+bool MpvAssetDescription::opened(int asked) {
+  readsPending_ += asked;
+  return readsPending_ == 0;
+}
+
+bool MpvAssetDescription::read(std::uint64_t id, const mpv_event_property* property) {
+  if (readsPending_ == 0) return false;
+  const bool present = property && property->format != MPV_FORMAT_NONE && property->data;
+  switch (id) {
+    case kReadTracks:
+      if (present) core_.readTracks(*static_cast<const mpv_node*>(property->data));
+      break;
+    case kReadDuration:
+      core_.readDuration(present
+                             ? std::optional<double>(*static_cast<const double*>(property->data))
+                             : std::nullopt);
+      break;
+    case kReadMetadata:
+      core_.readMetadata(present ? static_cast<const mpv_node*>(property->data) : nullptr);
+      break;
+    case kReadFormat:
+      fileFormat_ = present ? *static_cast<char* const*>(property->data) : std::string();
+      break;
+    default:
+      return false;
+  }
+  return --readsPending_ == 0;
+}
+
+void MpvAssetDescription::described() {
+  fileOpened_ = true;
+  answerIfReady();
+}
+
+void MpvAssetDescription::openFailed() {
+  if (done_) answerWithProbe();
+}
+
+void MpvAssetDescription::answerIfReady() {
+  if (!done_ || !fileOpened_) return;
+  auto asset = asset_.lock();
+  if (!asset) return;
+  const StreamFacts facts = facts_(fileFormat_);
+  // Only the probe reads a cover picture's bytes, and a master playlist's renditions (their
+  // names and playlists) and variants (their bit rates): mpv describes a media playlist (one
+  // the HTTP layer saw; a local playlist may be either).
+  if (core_.hasArtwork || (fileFormat_ == "hls" && facts.masterPlaylist.value_or(true))) {
+    answerWithProbe();
+    return;
+  }
+  if (facts.liveWindowOpen) core_.media.duration = kCMTimeInvalid;
+  auto done = std::exchange(done_, {});
+  describer_.reset();
+  NSErrorPtr error;
+  AVAssetContents contents = FfmpegProbe::contentsOf(core_.media, asset, error);
+  describedByCore_ = !error;
+  done(std::move(contents), std::move(error));
+}
+
+void MpvAssetDescription::answerWithProbe() {
+  auto done = std::exchange(done_, {});
+  describer_.reset();
+  auto asset = std::dynamic_pointer_cast<AVURLAsset>(asset_.lock());
+  if (done && asset) probe_(asset, std::move(done), facts_(std::string()).load);
+}
