@@ -75,6 +75,7 @@ void RCTVideo::removeFromSuperview() {
     presenting->dismissViewControllerAnimated(false, nullptr);
   }
   _fullscreenPlayerPresented = false;
+  _fullscreenDismissing = false;
   NotificationCenter::defaultCenter().removeObserver(notificationObserver());
   UIView::removeFromSuperview();
 }

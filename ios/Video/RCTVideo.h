@@ -176,7 +176,8 @@ class RCTVideo : public UIView,
   // Sends onVideoError with `error` (the payload's "error"); with no listener to hear it,
   // the log prints it at error level with the view's tag instead.
   void reportError(const Value& error, bool withTarget = true);
-  // A load or a seek under way, or an item playing that has not reached its end.
+  // A load, a seek or a fullscreen transition under way, or an item playing that has not
+  // reached its end.
   bool canStillSendEvents() const override;
 
   // --- Remote commands (now-playing): the desktop's play, pause and seeks ---
@@ -331,6 +332,8 @@ class RCTVideo : public UIView,
   // WillDismiss went out for the current fullscreen presentation; a second arrival of the
   // controller's dismissal (script request, then its view disappearing) sends it no more.
   bool _fullscreenWillDismissSent = false;
+  // A dismissal the script asked for is under way: its DidDismiss is still to come.
+  bool _fullscreenDismissing = false;
 
  private:
   struct PrivateTag {};

@@ -85,9 +85,13 @@ void RCTVideo::dismissFullscreenPlayer() {
   auto controller = std::static_pointer_cast<AVPlayerViewController>(_playerViewController);
   videoPlayerViewControllerWillDismiss(controller);
   if (_presentingViewController) {
+    _fullscreenDismissing = true;
     std::weak_ptr<RCTVideo> weakSelf = std::static_pointer_cast<RCTVideo>(shared_from_this());
     _presentingViewController->dismissViewControllerAnimated(true, [weakSelf, controller] {
-      if (auto self = weakSelf.lock()) self->videoPlayerViewControllerDidDismiss(controller);
+      auto self = weakSelf.lock();
+      if (!self) return;
+      self->_fullscreenDismissing = false;
+      self->videoPlayerViewControllerDidDismiss(controller);
     });
   }
   setControls(_controls);
@@ -112,6 +116,7 @@ void RCTVideo::videoPlayerViewControllerDidDismiss(
   if (_playerViewController != playerViewController || !_fullscreenPlayerPresented) return;
   _fullscreenPlayerPresented = false;
   _fullscreenWillDismissSent = false;
+  _fullscreenDismissing = false;
   _presentingViewController.reset();
   // The inline presentation is rebuilt in the mode the view has now, which may have changed
   // while fullscreen.

@@ -336,6 +336,10 @@ void RCTVideo::reportError(const Value& error, bool withTarget) {
 bool RCTVideo::canStillSendEvents() const {
   assertMainQueue();
   if (isSetSourceOngoing || _seeksUnderWay > 0) return true;
+  // A fullscreen presentation or a requested dismissal under way: its Did event is to come.
+  if ((_presentingViewController && !_fullscreenPlayerPresented) || _fullscreenDismissing) {
+    return true;
+  }
   const auto item = _player ? _player->currentItem.get() : nullptr;
   if (!item) return false;
   switch (item->status.get()) {

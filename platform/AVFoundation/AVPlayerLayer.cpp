@@ -39,7 +39,9 @@ void AVPlayerLayer::setSubtitleInset(double share) {
 
 bool AVPlayerLayer::hasLiveContent() const {
   const auto item = player_ ? player_->currentItem.get() : nullptr;
-  return (item && item->playback()) || drewPicture_;
+  MediaPlayback* playback = item ? item->playback() : nullptr;
+  // A picture that went needs its place drawn again too.
+  return drawAgain_ || (playback ? playback->hasNewPicture() : drewPicture_);
 }
 
 void AVPlayerLayer::drawInContext(const CGBitmapContext& context, const CGRect& rect) const {
@@ -52,7 +54,8 @@ void AVPlayerLayer::drawInContext(const CGBitmapContext& context, const CGRect& 
                                         MediaPlayback::PictureOptions{
                                             .gravity = videoGravity_,
                                             .subtitleInset = subtitleInset_});
-  if (!drewPicture_ && claimedOpaque) {
+  drawAgain_ = !drewPicture_ && claimedOpaque;
+  if (drawAgain_) {
     // The renderer skipped what lies below this layer: draw it once more without it.
     context.fill(rect, 0);
     CARenderServer::setNeedsRender();

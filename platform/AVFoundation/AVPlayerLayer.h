@@ -35,8 +35,8 @@ class AVPlayerLayer : public CALayer {
   void drawInContext(const CGBitmapContext& context, const CGRect& rect) const override;
   // While it shows a picture.
   bool isOpaque() const override { return drewPicture_; }
-  // The player's pictures change by themselves: drawn again at every rendering while the
-  // player has an item.
+  // The player's pictures change by themselves: drawn again at a rendering when the item's
+  // playback has a new picture (MediaPlayback::hasNewPicture), or when the picture went.
   bool hasLiveContent() const override;
 
   // Whether the layer shows a frame of its player's current item (see
@@ -50,5 +50,7 @@ class AVPlayerLayer : public CALayer {
   double subtitleInset_ = 0;
   // Whether the last rendering had a picture to show.
   mutable bool drewPicture_ = false;
+  // The last rendering lost the picture it had claimed: the next one draws the place again.
+  mutable bool drawAgain_ = false;
   AVPlayerDisplayReadiness readiness_{readyForDisplay};
 };

@@ -65,6 +65,10 @@ class MediaPlayback {
                            const PictureOptions& /*options*/) {
     return false;
   }
+  // Whether drawPicture would draw another picture than it drew last (a new frame, or a
+  // picture drawn again for new options): the screen draws the item's place again only then.
+  // An engine that cannot tell answers true. Main queue.
+  virtual bool hasNewPicture() const { return true; }
 };
 
 // What to export and where (AVAssetExportSession's settings).

@@ -154,6 +154,7 @@ void drawPanel(const CGBitmapContext& context, const CGRect& rect, double s,
 }  // namespace
 
 void AVPlaybackControlsLayer::controlsChanged() {
+  // A change of the layer: the compositor draws its place again.
   contentsChanged();
 }
 

@@ -105,7 +105,9 @@ class CALayer : public std::enable_shared_from_this<CALayer> {
  protected:
   // What the layer shows above its background and below its border: nothing in the base.
   virtual void drawContents(const CGBitmapContext& /*context*/, const CGRect& /*rect*/) const {}
-  // What the layer shows changed: counts it and asks for a rendering.
+  // What the layer shows changed: counts it and asks for a rendering. A subclass whose
+  // drawing changes calls it (asking the render server alone would leave the old picture
+  // where the renderer draws only what changed).
   void contentsChanged();
 
  private:

@@ -99,17 +99,24 @@ class TextLayout {
 }  // namespace
 
 CGImage NSStringDrawing::imageOfText(const std::string& text,
-                                     const NSStringDrawingAttributes& attributes, CGSize size) {
+                                     const NSStringDrawingAttributes& attributes, CGSize size,
+                                     const std::optional<UIColor>& background) {
   const int width = side(size.width);
   const int height = side(size.height);
   if (width == 0 || height == 0) return CGImage{};
   CGImage image = CGImage::make(width, height);
-  if (text.empty() || attributes.color.alpha <= 0) return image;
   cairo_surface_t* surface = cairo_image_surface_create_for_data(
       reinterpret_cast<unsigned char*>(image.pixels.data()), CAIRO_FORMAT_ARGB32, width, height,
       width * 4);
   cairo_t* cairo = cairo_create(surface);
-  {
+  if (background && background->alpha > 0) {
+    const UIColor& b = *background;
+    cairo_set_source_rgba(cairo, std::clamp(b.red, 0.0, 1.0), std::clamp(b.green, 0.0, 1.0),
+                          std::clamp(b.blue, 0.0, 1.0), std::clamp(b.alpha, 0.0, 1.0));
+    cairo_paint(cairo);
+    image.opaque = b.alpha >= 1;
+  }
+  if (!text.empty() && attributes.color.alpha > 0) {
     TextLayout layout(cairo, text, attributes, width, height);
     const CGSize used = layout.size();
     const double top = std::max(0.0, std::floor((height - used.height) / 2));

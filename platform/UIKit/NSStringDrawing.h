@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/CoreGraphics/CGGeometry.h"
@@ -23,17 +24,18 @@ struct NSStringDrawingAttributes {
 // queue only (Pango's font map belongs to the thread that uses it).
 namespace NSStringDrawing {
 
-// The text (UTF-8; invalid sequences are drawn as replacement characters) drawn into a
-// transparent image of `size` (rounded to whole pixels, one a point), its lines centred
-// vertically as a label has them. Sizes beyond kLargestSide are cut to it.
+// The text (UTF-8; invalid sequences are drawn as replacement characters) drawn into an
+// image of `size` (rounded to whole pixels, one a point), its lines centred vertically as a
+// label has them, over `background` (transparent when absent; an opaque one makes an opaque
+// image, put on the screen as a copy). Sizes beyond kLargestSide are cut to it.
 CGImage imageOfText(const std::string& text, const NSStringDrawingAttributes& attributes,
-                    CGSize size);
+                    CGSize size, const std::optional<UIColor>& background = std::nullopt);
 
 // The size the text takes when its lines are at most `width` wide (0: one line for each of
 // its paragraphs), within the attributes' number of lines.
 CGSize sizeOfText(const std::string& text, const NSStringDrawingAttributes& attributes,
                   CGFloat width);
 
-inline constexpr int kLargestSide = 8192;
+inline constexpr int kLargestSide = 4096;  // a 4K screen's width and more
 
 }  // namespace NSStringDrawing

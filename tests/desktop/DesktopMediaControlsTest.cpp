@@ -39,6 +39,7 @@ namespace {
 
 const std::string kClip = "https://media.example/clip.mp4";
 const std::string kLive = "https://media.example/live.m3u8";
+const std::string kShort = "https://media.example/short.mp4";
 // How long a client may take on this machine before the test gives up on it.
 constexpr auto kPatience = 30s;
 
@@ -109,6 +110,7 @@ class DesktopMediaControlsTest : public SimEngineFixture {
     resetAll();
     engine->add(kClip, SimMedia().duration(60).video(640, 360).audio("en"));
     engine->add(kLive, SimMedia().live().video(640, 360));
+    engine->add(kShort, SimMedia().duration(2).video(640, 360));
   }
   ~DesktopMediaControlsTest() override {
     runtime.reset();
@@ -308,6 +310,52 @@ TEST_F(DesktopMediaControlsTest, TheDesktopsVolumeIsThePlayersAndTheViewKeepsIt)
        "string:org.mpris.MediaPlayer2.Player", "string:Rate", "variant:double:2"},
       std::nullopt);
   EXPECT_FLOAT_EQ(view(tag)->_player->rate.get(), 1.0F);
+}
+
+// The person's play and pause are the element's paused state: the script's next volume or
+// mute change keeps them, and the script hears them as it hears its own.
+TEST_F(DesktopMediaControlsTest, ThePersonsPauseAndPlaySurviveTheScriptsNextChange) {
+  ASSERT_TRUE(bus.problem().empty()) << bus.problem();
+  ViewTag tag = playingView(kClip);
+  ASSERT_TRUE(waitFor([&] { return controls->ownsName(); }));
+  playerctl({"pause"});
+  runtime->setProperty(tag, "volume", 0.5);
+  loop.advance(250ms);
+  EXPECT_TRUE(view(tag)->_paused);
+  EXPECT_EQ(view(tag)->_player->rate.get(), 0.0F);
+  EXPECT_EQ(playerctl({"status"}), "Paused\n");
+
+  playerctl({"play"});
+  runtime->setProperty(tag, "muted", true);
+  loop.advance(250ms);
+  EXPECT_FALSE(view(tag)->_paused);
+  EXPECT_EQ(view(tag)->_player->rate.get(), 1.0F);
+  EXPECT_EQ(playerctl({"status"}), "Playing\n");
+  EXPECT_EQ(heardPlayingStates(), (std::vector<bool>{true, false, true}));
+}
+
+// After the item's end, a position set from the desktop plays again and every report comes
+// back: the seek, progress, and the end once more.
+TEST_F(DesktopMediaControlsTest, APositionSetAfterTheEndBringsBackTheReports) {
+  ASSERT_TRUE(bus.problem().empty()) << bus.problem();
+  ViewTag tag = playingView(kShort);
+  runtime->listen(tag, "onVideoSeek");
+  runtime->listen(tag, "onVideoEnd");
+  ASSERT_TRUE(waitFor([&] { return controls->ownsName(); }));
+  loop.advance(3s);
+  auto count = [&](const std::string& name) {
+    int n = 0;
+    for (const auto& event : runtime->events()) n += event.name == name;
+    return n;
+  };
+  ASSERT_EQ(count("onVideoEnd"), 1);
+  runtime->takeEvents();
+
+  playerctl({"position", "1"});
+  loop.advance(1500ms);
+  EXPECT_EQ(count("onVideoSeek"), 1);
+  EXPECT_GE(count("onVideoProgress"), 3);
+  EXPECT_EQ(count("onVideoEnd"), 1);
 }
 
 TEST_F(DesktopMediaControlsTest, PositionsOutsideTheItemOrForAnotherTrackChangeNothing) {

@@ -405,6 +405,7 @@ TEST_F(RCTVideoTransitionsTest, ASecondFullscreenRequestIsRefusedBeforeAnyEvent)
     listen({"onVideoFullscreenPlayerWillPresent", "onVideoFullscreenPlayerDidPresent",
             "onVideoFullscreenPlayerWillDismiss", "onVideoFullscreenPlayerDidDismiss"},
            t);
+    runtime->setProperty(t, "paused", true);
     runtime->setProperty(t, "src", sourceOf(kFirst));
   }
   loop.advance(100ms);
@@ -412,6 +413,16 @@ TEST_F(RCTVideoTransitionsTest, ASecondFullscreenRequestIsRefusedBeforeAnyEvent)
     runtime->setProperty(t, "fullscreen", on);
     loop.runUntilIdle();
   };
+  // A paused element still has events to send while its presentation or its dismissal is
+  // under way (the application must not end between WillPresent and DidPresent).
+  runtime->setProperty(tag, "fullscreen", true);
+  EXPECT_TRUE(view->canStillSendEvents());
+  loop.runUntilIdle();
+  EXPECT_FALSE(view->canStillSendEvents());
+  runtime->setProperty(tag, "fullscreen", false);
+  EXPECT_TRUE(view->canStillSendEvents());
+  loop.runUntilIdle();
+  EXPECT_FALSE(view->canStillSendEvents());
   fullscreen(tag, true);
   fullscreen(second, true);
   fullscreen(second, false);
@@ -423,6 +434,10 @@ TEST_F(RCTVideoTransitionsTest, ASecondFullscreenRequestIsRefusedBeforeAnyEvent)
     return std::string(name) + " " + Value{{"target", t}}.dump();
   };
   EXPECT_EQ(heard, (Lines{event("onVideoFullscreenPlayerWillPresent", tag),
+                          event("onVideoFullscreenPlayerDidPresent", tag),
+                          event("onVideoFullscreenPlayerWillDismiss", tag),
+                          event("onVideoFullscreenPlayerDidDismiss", tag),
+                          event("onVideoFullscreenPlayerWillPresent", tag),
                           event("onVideoFullscreenPlayerDidPresent", tag),
                           event("onVideoFullscreenPlayerWillDismiss", tag),
                           event("onVideoFullscreenPlayerDidDismiss", tag),

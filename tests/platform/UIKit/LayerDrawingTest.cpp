@@ -345,3 +345,40 @@ TEST(LayerDrawing, ARendererKeptBetweenRenderingsDrawsOnlyWhereSomethingChanged)
 }
 
 }  // namespace
+
+namespace {
+
+// Stands in for a player's layer: its picture changes by itself while `live`.
+class LiveLayer : public CALayer {
+ public:
+  void drawInContext(const CGBitmapContext& context, const CGRect& rect) const override {
+    ++draws;
+    CALayer::drawInContext(context, rect);
+  }
+  bool hasLiveContent() const override { return live; }
+  mutable int draws = 0;
+  bool live = true;
+};
+
+TEST(LayerDrawing, ALayerWithLiveContentIsDrawnAgainWhileItChangesByItself) {
+  Screen screen(100, 100);
+  auto root = whiteRoot(100, 100);
+  auto video = std::make_shared<LiveLayer>();
+  video->setFrame(CGRectMake(10, 10, 50, 50));
+  video->setBackgroundColor(kBlueColor);
+  auto over = box(CGRectMake(20, 20, 10, 10), kRedColor);
+  root->addSublayer(video);
+  root->addSublayer(over);
+  CARenderer renderer;
+  renderer.renderChanges(*root, screen.context);
+  auto drawn = renderer.renderChanges(*root, screen.context);
+  EXPECT_EQ(video->draws, 2);
+  EXPECT_EQ(drawn.x0, 10);
+  EXPECT_EQ(drawn.x1, 60);
+  EXPECT_TRUE(near(screen.at(25, 25), kRed));  // what is over the picture is drawn again too
+  video->live = false;  // a paused picture
+  EXPECT_TRUE(renderer.renderChanges(*root, screen.context).empty());
+  EXPECT_EQ(video->draws, 2);
+}
+
+}  // namespace

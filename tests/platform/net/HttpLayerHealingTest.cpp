@@ -129,6 +129,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, HttpLayerCutTest,
                                          CutCase{"AtTheFirstByte", "", 0, 0, ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An HLS key (16 bytes, named by a playlist) cut once reaches the reader whole, as a segment
+// does.
+TEST_F(HttpLayerHealingTest, AKeyCutOnceReachesTheReaderWhole) {
+  server.setFile("index.m3u8",
+                 "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXT-X-KEY:METHOD=AES-128,URI=\"key.bin\"\n"
+                 "#EXTINF:1,\nclip.bin\n#EXT-X-ENDLIST\n");
+  server.setFile("key.bin", "0123456789abcdef");
+  server.setRule("key.bin", OriginHttpServer::Rule::cut(8, 1));
+  auto load = open("index.m3u8");
+  ASSERT_EQ(readerGet(load->entryURL()).status, 200);
+  const Answer key = readerGet(load->localURLFor(server.urlFor("key.bin")));
+  EXPECT_EQ(key.status, 200);
+  EXPECT_EQ(key.body, "0123456789abcdef");
+  EXPECT_EQ(requestsFor("key.bin").size(), 2U);
+  EXPECT_EQ(load->failure(), nullptr);
+}
+
 // A range with an end resumes with the same end.
 TEST_F(HttpLayerHealingTest, ABoundedRangeResumesToItsEnd) {
   server.setRule("clip.bin", OriginHttpServer::Rule::cut(20'000, 1));

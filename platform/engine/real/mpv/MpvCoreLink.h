@@ -37,6 +37,8 @@ class MpvCoreLink {
   const MpvHandle* handle() const { return handle_.get(); }
   bool drawPicture(const CGBitmapContext& context, const CGRect& rect,
                    const MediaPlayback::PictureOptions& options) const;
+  // Whether the picture has a frame that no drawing has taken yet.
+  bool hasNewPicture() const { return picture_ && picture_->hasNewFrame(); }
 
   // mpv's volume (0 to 100) and mute.
   void sendVolume(double volume, bool muted);

@@ -82,6 +82,7 @@ void MpvPicture::frameAnnounced() {
     auto* start = scratch + (kAlignment - reinterpret_cast<std::uintptr_t>(scratch) % kAlignment) %
                                 kAlignment;
     live->picture->renderInto(start, 16, 1, kAlignment);
+    live->picture->keptWidth_ = live->picture->keptHeight_ = 0;  // no longer the current frame
   });
 }
 
@@ -106,6 +107,7 @@ void MpvPicture::apply(const MediaPlayback::PictureOptions& options) {
     const bool fill = options.gravity == AVLayerVideoGravityResizeAspectFill;
     core_.setFlag("keepaspect", !stretch);
     core_.setDouble("panscan", fill ? 1.0 : 0.0);
+    keptWidth_ = keptHeight_ = 0;
   }
   // mpv's subtitle position is a share of the picture's height, 100 at its usual place:
   // what the application draws over the bottom (the transport bar) pushes the lines above it.
@@ -114,6 +116,7 @@ void MpvPicture::apply(const MediaPlayback::PictureOptions& options) {
   if (subtitlePosition_ != subtitlePosition) {
     subtitlePosition_ = subtitlePosition;
     core_.setString("sub-pos", std::to_string(subtitlePosition));
+    keptWidth_ = keptHeight_ = 0;
   }
 }
 
@@ -128,9 +131,13 @@ bool MpvPicture::draw(const CGBitmapContext& context, const CGRect& rect,
   const auto box = context.clip(rect);
   if (width <= 0 || height <= 0 || box.empty()) return true;
   const std::size_t stride = alignedStride(width);
-  buffer_.resize(stride * static_cast<std::size_t>(height) + kAlignment);
+  if (frameWaiting_ || width != keptWidth_ || height != keptHeight_) {
+    buffer_.resize(stride * static_cast<std::size_t>(height) + kAlignment);
+    renderInto(alignedStart(buffer_), width, height, stride);
+    keptWidth_ = width;
+    keptHeight_ = height;
+  }
   std::uint8_t* pixels = alignedStart(buffer_);
-  renderInto(pixels, width, height, stride);
   const std::size_t rowBytes = static_cast<std::size_t>(box.x1 - box.x0) * 4;
   for (int y = box.y0; y < box.y1; ++y) {
     const std::uint8_t* from =

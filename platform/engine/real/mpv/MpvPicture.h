@@ -33,8 +33,12 @@ class MpvPicture {
   MpvPicture& operator=(const MpvPicture&) = delete;
 
   // Draws the current frame into `rect` of `context`; false while mpv has shown no frame.
+  // mpv renders it only when it announced a new one (or the size changed); otherwise the
+  // frame kept from the last drawing is copied.
   bool draw(const CGBitmapContext& context, const CGRect& rect,
             const MediaPlayback::PictureOptions& options);
+  // Whether mpv announced a frame that no drawing has taken yet.
+  bool hasNewFrame() const { return frameWaiting_; }
 
  private:
   struct Announcer;
@@ -54,4 +58,8 @@ class MpvPicture {
   std::optional<AVLayerVideoGravity> gravity_;
   int subtitlePosition_ = 100;
   std::vector<std::uint8_t> buffer_;
+  // The size of the frame buffer_ holds, while it is the current one (no frame announced
+  // since, the same options): drawing a part of the screen again copies from it.
+  int keptWidth_ = 0;
+  int keptHeight_ = 0;
 };

@@ -272,6 +272,10 @@ bool MpvPlayback::drawPicture(const CGBitmapContext& context, const CGRect& rect
   return !failed_ && core_.drawPicture(context, rect, options);
 }
 
+bool MpvPlayback::hasNewPicture() const {
+  return !failed_ && core_.hasNewPicture();
+}
+
 void MpvPlayback::drain() {
   // Reports can make the component let the item (and so this playback) go: hold it.
   auto item = item_.lock();

@@ -99,6 +99,7 @@ class MpvPlayback : public MediaPlayback {
   void itemSettingsChanged() override;
   bool drawPicture(const CGBitmapContext& context, const CGRect& rect,
                    const PictureOptions& options) override;
+  bool hasNewPicture() const override;
 
   // The HTTP layer's load a network source is read through (null otherwise): other readers
   // of the item's media (FfmpegSource::load) share the bytes it fetched.

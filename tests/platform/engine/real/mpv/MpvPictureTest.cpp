@@ -90,6 +90,31 @@ TEST_F(MpvPictureTest, ThePictureIsDrawnInItsPlaceOnly) {
   EXPECT_NE(small.at(59, 39), kUntouched);
 }
 
+TEST_F(MpvPictureTest, APausedPictureIsCopiedFromTheKeptFrameAndPlayingBringsNewOnes) {
+  auto engine = std::make_shared<ScreenEngine>(false);
+  MediaEngine::setCurrent(engine);
+  auto item = itemForPath(media.clip);
+  auto player = settledPlayer(item);
+  ASSERT_EQ(item->status.get(), AVPlayerItemStatusReadyToPlay);
+  player->play();
+  Bitmap screen(200, 120);
+  const CGRect place = CGRectMake(0, 0, 200, 120);
+  ASSERT_TRUE(waitFor([&] {
+    return playbackOf(item).drawPicture(screen.context, place, MediaPlayback::PictureOptions{});
+  }));
+  player->pause();
+  // Once mpv has announced its last frame, nothing new comes.
+  ASSERT_TRUE(waitFor([&] {
+    playbackOf(item).drawPicture(screen.context, place, MediaPlayback::PictureOptions{});
+    return !playbackOf(item).hasNewPicture();
+  }));
+  Bitmap again(200, 120);
+  EXPECT_TRUE(playbackOf(item).drawPicture(again.context, place, MediaPlayback::PictureOptions{}));
+  EXPECT_EQ(again.pixels, screen.pixels);
+  player->play();
+  EXPECT_TRUE(waitFor([&] { return playbackOf(item).hasNewPicture(); }));
+}
+
 TEST_F(MpvPictureTest, ACoreWhoseVideoOutputCannotStartFailsItsItemsLoad) {
   auto engine = std::make_shared<ScreenEngine>(true);
   MediaEngine::setCurrent(engine);
