@@ -108,9 +108,8 @@ std::optional<std::string> BundleRuntime::setProperty(ViewTag tag, const std::st
   // delivered (the records read what is wrong as absent), with a warning naming the place.
   if (prop->shape && (value.is_object() || value.is_array())) {
     if (auto problem = prop->shape->mismatch(value)) {
-      runtimeLog(LogLevel::Warning, module.registration.elementName() + " " +
-                                        std::to_string(tag) + ": " + placed(name, *problem) +
-                                        " (read as absent)");
+      runtimeLog(LogLevel::Warning, module.registration.elementName() + " " + std::to_string(tag) +
+                                        ": " + placed(name, *problem) + " (read as absent)");
     }
   }
   prop->setter(*it->second.view, *converted);
@@ -212,6 +211,8 @@ std::vector<ViewTag> BundleRuntime::removeView(ViewTag tag) {
   auto view = it->second.view;
   it->second.filling.invalidate();
   views_.erase(it);
+  if (auto* root = dynamic_cast<RootView*>(view->superview().get()))
+    root->stopFollowingBounds(*view);
   view->removeFromSuperview();
   removed.push_back(tag);
   return removed;

@@ -21,6 +21,7 @@
 #include "runtime/LogLine.h"
 #include "runtime/PayloadText.h"
 #include "runtime/ScriptPrelude.h"
+#include "runtime/ScriptValueReader.h"
 
 // The C API has no public way to hear of a promise rejected without a handler. The engine
 // tracks them itself (the language's host rejection tracker) and, once its promise jobs
@@ -78,6 +79,7 @@ JscEngine::JscEngine(ConsoleWriter console, std::function<void(int)> finish,
   JSObjectRef global = JSContextGetGlobalObject(context_);
   typeError_ = JscValues::objectProperty(context_, global, "TypeError");
   JSValueProtect(context_, typeError_);
+  valueReader_ = std::make_unique<ScriptValueReader>(context_, typeError_);
   enterFunction_ = JSObjectMakeFunctionWithCallback(context_, nullptr, JscNatives::runWork);
   JSValueProtect(context_, enterFunction_);
   JSValueRef exception = nullptr;
@@ -181,6 +183,7 @@ JscEngine::~JscEngine() {
   JSValueUnprotect(context_, deliverNumbersFunction_);
   JSValueUnprotect(context_, enterFunction_);
   JSValueUnprotect(context_, typeError_);
+  valueReader_.reset();
   engines().erase(context_);
   JSGlobalContextRelease(context_);
 }

@@ -20,6 +20,8 @@
 #include "runtime/ScriptEngine.h"
 #include "runtime/StackMapper.h"
 
+class ScriptValueReader;
+
 // The JavaScript engine of the application's runtime (JavaScriptCore, through its C API).
 // It gives the script the prelude (timers, console and the script API, the global
 // `Kavri`), evaluates the bundle and starts the registered module. Promise, its jobs and
@@ -134,6 +136,8 @@ class JscEngine final : public ScriptEngine {
   JSObjectRef entries_ = nullptr;
   JSObjectRef enterFunction_ = nullptr;
   JSObjectRef typeError_ = nullptr;
+  // Reads the script's values within the bridge's limits.
+  std::unique_ptr<ScriptValueReader> valueReader_;
   // The prelude's entries that call a listener with an event's payload, given as text or
   // as numbers in the buffer shared with the script: the shape, then the values.
   JSObjectRef deliverFunction_ = nullptr;

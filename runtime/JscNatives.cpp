@@ -11,6 +11,7 @@
 #include "runtime/BundleRuntime.h"
 #include "runtime/JscEngine.h"
 #include "runtime/JscValues.h"
+#include "runtime/ScriptValueReader.h"
 
 JscEngine* JscNatives::engineOf(JSContextRef context) {
   JscEngine* engine = JscEngine::forContext(context);
@@ -91,7 +92,8 @@ JSValueRef JscNatives::setProperty(JSContextRef context, JSObjectRef, JSObjectRe
   const std::string name =
       JscValues::stringOf(context, JscValues::argument(context, count, arguments, 1));
   const auto value =
-      JscValues::toValue(context, JscValues::argument(context, count, arguments, 2), exception);
+      engine->valueReader_->read(context, JscValues::argument(context, count, arguments, 2),
+                                 "the value of property \"" + name + "\"", exception);
   if (*exception) return JSValueMakeUndefined(context);
   std::optional<std::string> error;
   if (!value) {
@@ -205,7 +207,8 @@ JSValueRef JscNatives::call(JSContextRef context, JSObjectRef, JSObjectRef, std:
   }
   if (!method) return throwTypeError(context, *engine, fullName + " is not a command", exception);
   const auto values =
-      JscValues::toValue(context, JscValues::argument(context, count, arguments, 2), exception);
+      engine->valueReader_->read(context, JscValues::argument(context, count, arguments, 2),
+                                 "the arguments of " + fullName, exception);
   if (*exception) return JSValueMakeUndefined(context);
   if (!values || !values->is_array()) {
     return throwTypeError(context, *engine, "the arguments of " + fullName + " cannot be read",

@@ -43,20 +43,6 @@ class JscValues {
     return value ? value : JSValueMakeNull(context);
   }
 
-  // A script value as the runtime's Value, through its JSON form: `undefined` and functions
-  // become null, numbers that are not finite become null. Absent when the script's own
-  // conversion (toJSON, a cycle) threw; `exception` then holds the error.
-  static std::optional<Value> toValue(JSContextRef context, JSValueRef value,
-                                      JSValueRef* exception) {
-    JSStringRef json = JSValueCreateJSONString(context, value, 0, exception);
-    if (*exception) return std::nullopt;
-    if (!json) return Value(nullptr);
-    const std::string text = JsString::adopt(json).utf8();
-    Value parsed = Value::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded()) return std::nullopt;
-    return parsed;
-  }
-
   // The view tag a script value names; a number no tag can be (not finite, or beyond the
   // range of tags) names no view rather than being cut down to one that might.
   static ViewTag tagOf(JSContextRef context, JSValueRef value) {

@@ -12,20 +12,37 @@ RootView::RootView(std::shared_ptr<BundleRuntime> runtime, std::string moduleNam
 }
 
 void RootView::followBounds(const std::shared_ptr<UIView>& view) {
-  following_.push_back(view);
+  if (auto it = followed_.find(view.get()); it != followed_.end()) {
+    if (!it->second->expired()) return;
+    following_.erase(it->second);  // a view gone before at the same address
+    followed_.erase(it);
+  }
+  followed_[view.get()] = following_.insert(following_.end(), view);
 }
 
 void RootView::stopFollowingBounds(const UIView& view) {
-  std::erase_if(following_, [&view](const std::weak_ptr<UIView>& weak) {
-    auto held = weak.lock();
-    return !held || held.get() == &view;
-  });
+  auto it = followed_.find(&view);
+  if (it == followed_.end()) return;
+  following_.erase(it->second);
+  followed_.erase(it);
 }
 
 void RootView::layoutSubviews() {
-  std::erase_if(following_, [](const std::weak_ptr<UIView>& weak) { return weak.expired(); });
-  for (const auto& weak : following_) {
-    auto view = weak.lock();
-    if (view && view->superview().get() == this) view->setFrame(bounds());
+  for (auto it = following_.begin(); it != following_.end();) {
+    auto view = it->lock();
+    if (!view) {
+      // Gone without being removed by the runtime: its address may be reused, so its entry
+      // goes by its place in the list.
+      for (auto entry = followed_.begin(); entry != followed_.end(); ++entry) {
+        if (entry->second == it) {
+          followed_.erase(entry);
+          break;
+        }
+      }
+      it = following_.erase(it);
+      continue;
+    }
+    if (view->superview().get() == this) view->setFrame(bounds());
+    ++it;
   }
 }

@@ -71,8 +71,8 @@ void AVPlayerItem::removeOutput(const std::shared_ptr<AVPlayerItemOutput>& outpu
 }
 
 std::shared_ptr<AVPlayerItemAccessLog> AVPlayerItem::accessLog() const {
-  if (accessLogEvents_.empty()) return nullptr;
-  return std::make_shared<AVPlayerItemAccessLog>(accessLogEvents_);
+  if (accessLogEvents_->empty()) return nullptr;
+  return std::make_shared<AVPlayerItemAccessLog>(accessLogEvents_, accessLogEvents_->size());
 }
 
 void AVPlayerItem::selectMediaOption(const std::shared_ptr<AVMediaSelectionOption>& option,
@@ -135,7 +135,7 @@ void AVPlayerItem::resetMediaSelection() {
 }
 
 void AVPlayerItem::reportAccessLogEvent(AVPlayerItemAccessLogEvent event) {
-  accessLogEvents_.push_back(std::move(event));
+  accessLogEvents_->push_back(std::move(event));
   postNotification(AVPlayerItemNewAccessLogEntryNotification);
 }
 

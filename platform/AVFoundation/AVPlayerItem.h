@@ -175,7 +175,8 @@ class AVPlayerItem : public std::enable_shared_from_this<AVPlayerItem> {
   std::vector<std::shared_ptr<AVNavigationMarkersGroup>> navigationMarkerGroups_;
   std::shared_ptr<AVVideoComposition> videoComposition_;
   std::vector<std::shared_ptr<AVPlayerItemOutput>> outputs_;
-  std::vector<AVPlayerItemAccessLogEvent> accessLogEvents_;
+  std::shared_ptr<AVPlayerItemAccessLog::Log> accessLogEvents_ =
+      std::make_shared<AVPlayerItemAccessLog::Log>();
   AVMediaSelection::Selections selections_;
   // Groups of the selections, kept alive so the map's keys stay valid.
   std::vector<std::shared_ptr<AVMediaSelectionGroup>> selectionGroups_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/Foundation/NSURL.h"
@@ -8,6 +9,9 @@
 // server's Domain attribute) also matches its subdomains; without one it matches that host
 // only. `path` defaults to "/".
 struct NSHTTPCookie {
+  // The most a cookie's name and value may hold together, in bytes: larger ones are not kept.
+  static constexpr std::size_t kMaxBytes = 4096;
+
   std::string name;
   std::string value;
   std::string domain;

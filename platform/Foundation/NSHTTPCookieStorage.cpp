@@ -1,11 +1,21 @@
 #include "platform/Foundation/NSHTTPCookieStorage.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 
 namespace {
 
 bool sameSlot(const NSHTTPCookie& a, const NSHTTPCookie& b) {
   return a.name == b.name && a.domain == b.domain && a.path == b.path;
+}
+
+// The domain a cookie counts against: with or without its leading dot, in any case.
+std::string domainOf(const NSHTTPCookie& cookie) {
+  std::string domain = cookie.domain.starts_with('.') ? cookie.domain.substr(1) : cookie.domain;
+  std::transform(domain.begin(), domain.end(), domain.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return domain;
 }
 
 }  // namespace
@@ -16,14 +26,24 @@ NSHTTPCookieStorage& NSHTTPCookieStorage::sharedHTTPCookieStorage() {
 }
 
 void NSHTTPCookieStorage::setCookie(const NSHTTPCookie& cookie) {
+  if (cookie.name.size() + cookie.value.size() > NSHTTPCookie::kMaxBytes) return;
   std::lock_guard lock(mutex_);
   auto it = std::find_if(cookies_.begin(), cookies_.end(),
                          [&](const NSHTTPCookie& stored) { return sameSlot(stored, cookie); });
   if (it != cookies_.end()) {
     *it = cookie;
-  } else {
-    cookies_.push_back(cookie);
+    return;
   }
+  const std::string domain = domainOf(cookie);
+  const auto ofDomain = std::count_if(cookies_.begin(), cookies_.end(),
+                                      [&](const NSHTTPCookie& c) { return domainOf(c) == domain; });
+  if (std::size_t(ofDomain) >= kMaxCookiesPerDomain) {
+    cookies_.erase(std::find_if(cookies_.begin(), cookies_.end(),
+                                [&](const NSHTTPCookie& c) { return domainOf(c) == domain; }));
+  } else if (cookies_.size() >= kMaxCookies) {
+    cookies_.erase(cookies_.begin());
+  }
+  cookies_.push_back(cookie);
 }
 
 void NSHTTPCookieStorage::deleteCookie(const NSHTTPCookie& cookie) {

@@ -33,18 +33,16 @@ void ApplicationRunLoop::post(Job job) {
 
 void ApplicationRunLoop::postAfter(Duration delay, Job job) {
   if (delay < Duration::zero()) delay = Duration::zero();
-  {
-    std::lock_guard lock(mutex_);
-    jobs_.emplace(Key{now() + delay, sequence_++}, std::move(job));
-  }
+  // Notified under the lock: once the lock is released the loop may run the job, end and be
+  // destroyed, so nothing of it may be touched after.
+  std::lock_guard lock(mutex_);
+  jobs_.emplace(Key{now() + delay, sequence_++}, std::move(job));
   wake_.notify_one();
 }
 
 void ApplicationRunLoop::postBackground(Job job) {
-  {
-    std::lock_guard lock(backgroundMutex_);
-    backgroundJobs_.push_back(std::move(job));
-  }
+  std::lock_guard lock(backgroundMutex_);
+  backgroundJobs_.push_back(std::move(job));
   backgroundWake_.notify_one();
 }
 
@@ -54,10 +52,8 @@ bool ApplicationRunLoop::hasPendingJobs() const {
 }
 
 void ApplicationRunLoop::stop() {
-  {
-    std::lock_guard lock(mutex_);
-    stopRequested_ = true;
-  }
+  std::lock_guard lock(mutex_);
+  stopRequested_ = true;
   wake_.notify_one();
 }
 

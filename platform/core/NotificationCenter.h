@@ -2,6 +2,7 @@
 
 #include <any>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,6 +36,9 @@ using NotificationHandler = std::function<void(const Notification&)>;
 // registration order, synchronously inside post(). A handler may add or remove
 // registrations (its own included) while a post runs: a registration removed during a
 // post is not called afterwards; one added during a post is called from the next post on.
+// A post looks only at the registrations for its name (from its sender or from any), and
+// removing an observer's registrations only at that observer's: neither grows with the
+// number of registrations in all.
 class NotificationCenter {
  public:
   static NotificationCenter& defaultCenter();
@@ -62,7 +66,7 @@ class NotificationCenter {
             std::map<std::string, std::any> userInfo = {});
 
   // Registrations in place, all or of one observer; lets tests prove nothing is left.
-  std::size_t registrationCount() const { return entries_.size(); }
+  std::size_t registrationCount() const { return live_; }
   std::size_t registrationCount(const void* observer) const;
 
  private:
@@ -80,7 +84,21 @@ class NotificationCenter {
     std::string name;
     Sender object;
     NotificationHandler handler;
+    std::uint64_t sequence;
     bool alive = true;
   };
-  std::vector<std::shared_ptr<Entry>> entries_;
+  // The registrations for one name from one sender (address null: from any), in
+  // registration order. A removed one is only marked; the list drops them once they are
+  // half of it.
+  struct List {
+    std::vector<std::shared_ptr<Entry>> entries;
+    std::size_t removed = 0;
+  };
+  using ListKey = std::pair<std::string, const void*>;
+  void remove(const std::shared_ptr<Entry>& entry);
+
+  std::map<ListKey, List> lists_;
+  std::map<const void*, std::vector<std::shared_ptr<Entry>>> byObserver_;
+  std::uint64_t nextSequence_ = 0;
+  std::size_t live_ = 0;
 };

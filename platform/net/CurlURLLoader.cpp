@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::size_t kMaxBody = 256U * 1024 * 1024;
+constexpr std::size_t kMaxBody = CurlURLLoader::kMaxBody;
 
 void initialiseOnce() {
   static std::once_flag once;
@@ -92,8 +92,10 @@ class BodyReceiver : public HttpUpstream::Receiver {
   bool head(const HttpUpstream::Head& head) override {
     const bool resumed = heads++ > 0;
     if (!resumed) {
+      // A body announced larger than the limit is not read at all.
+      tooLarge = head.contentLength && *head.contentLength > kMaxBody;
       validator = head.validator;
-      return true;
+      return !tooLarge;
     }
     if (!head.validator.empty() && head.validator != validator) {
       changed = true;
@@ -122,9 +124,7 @@ class BodyReceiver : public HttpUpstream::Receiver {
 };
 
 NSErrorPtr tooLargeError() {
-  return error(NSURLErrorDataLengthExceedsMaximum,
-               "The requested resource exceeds the maximum size allowed.",
-               "The answer is larger than 256 MiB.");
+  return HttpFailures::tooLarge("file", kMaxBody);
 }
 
 // A local file, read with libcurl's file reader.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -18,13 +19,16 @@
 //   redirect (a loop, say) with NSURLErrorHTTPTooManyRedirects.
 // - An HTTP status of 400 or more is an error (404: NSURLErrorFileDoesNotExist); network
 //   failures become NSURLErrorDomain errors (refused connection: cannot connect to host).
-// - A transfer that sends nothing for 30 s, or a body over 256 MiB, fails.
+// - A transfer that sends nothing for 30 s fails, as does a body over kMaxBody (artwork,
+//   subtitle files and thumbnails are far smaller), at once when its length says so.
 // - Nothing about a request is logged: its cookies are secrets.
 //
 // load() blocks the background thread that calls it until the transfer ends and then calls
 // `done` on that thread.
 class CurlURLLoader : public NSURLLoader {
  public:
+  static constexpr std::size_t kMaxBody = std::size_t{32} << 20;
+
   // Makes a loader and installs it as the shared session's http loader.
   static std::shared_ptr<CurlURLLoader> install();
 

@@ -90,6 +90,23 @@ NSErrorPtr tooManyRedirects() {
                "The server redirected the request more than 10 times.");
 }
 
+std::string sizeText(std::size_t bytes) {
+  if (bytes >= (std::size_t{1} << 20) && bytes % (std::size_t{1} << 20) == 0) {
+    return std::to_string(bytes >> 20) + " MiB";
+  }
+  if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+NSErrorPtr tooLarge(const std::string& what, std::size_t limit) {
+  return error(NSURLErrorDataLengthExceedsMaximum, "resource exceeds maximum size",
+               "The " + what + " is larger than the " + sizeText(limit) + " the player reads.");
+}
+
+NSErrorPtr headTooLarge(const std::string& reason) {
+  return error(NSURLErrorBadServerResponse, "The server returned a bad response.", reason);
+}
+
 NSErrorPtr unsupportedURL() {
   return error(NSURLErrorUnsupportedURL, "unsupported URL",
                "Only http and https URLs can be loaded.");

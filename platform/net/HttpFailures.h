@@ -2,7 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/Foundation/NSError.h"
 #include "platform/Foundation/NSURLLoader.h"
@@ -27,6 +29,12 @@ NSErrorPtr stalled();
 NSErrorPtr redirectToOtherScheme();
 // More than ten redirects, a loop among them included.
 NSErrorPtr tooManyRedirects();
+// A body over the layer's limit for its kind: "the playlist", `limit` bytes.
+NSErrorPtr tooLarge(const std::string& what, std::size_t limit);
+// An answer whose head breaks the layer's limits: `reason` says which.
+NSErrorPtr headTooLarge(const std::string& reason);
+// A size as a reason names it: "16 MiB", "64 KiB", "100 bytes".
+std::string sizeText(std::size_t bytes);
 // A URL of a scheme the layer does not fetch (a playlist naming a local file, say).
 NSErrorPtr unsupportedURL();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/net/HttpFailures.h"
 #include "platform/net/HttpHeldBody.h"
 #include "platform/net/HttpLayerAnswers.h"
 
@@ -100,10 +101,15 @@ void HttpLayerExchange::decideHold() {
 }
 
 bool HttpLayerExchange::body(const char* bytes, std::size_t length) {
+  if (load_.cancelled()) return false;
   load_.countTransfer(transfer_, length);
   std::string_view chunk(bytes, length);
   const std::uint64_t chunkStart = fileAt_;
   fileAt_ += length;
+  if (const std::uint64_t limit = load_.bodyLimit(); limit > 0 && fileAt_ > limit) {
+    limitBroken_ = HttpFailures::tooLarge("file", static_cast<std::size_t>(limit));
+    return false;
+  }
   if (holdCandidate_) {
     // The whole body is held unless it is a playlist: its first bytes tell.
     fileStart_.append(chunk);
@@ -127,7 +133,13 @@ bool HttpLayerExchange::body(const char* bytes, std::size_t length) {
     // The held body's fetch goes on for the load's other readers, unless its owner let go.
     return !load_.abandoned();
   }
-  if (playlist_) return received_ <= kMaxPlaylist;
+  if (playlist_ && received_ > kMaxPlaylist) {
+    limitBroken_ = HttpFailures::tooLarge("playlist", kMaxPlaylist);
+    sniffed_.clear();
+    sniffed_.shrink_to_fit();
+    return false;
+  }
+  if (playlist_) return true;
   return !readerGone_ && !(complete_ && lastByte_);
 }
 

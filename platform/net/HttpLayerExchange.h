@@ -39,6 +39,10 @@ class HttpLayerExchange : public HttpUpstream::Receiver {
 
   bool head(const HttpUpstream::Head& head) override;
   bool body(const char* bytes, std::size_t length) override;
+  // The load's owner let go: the transfer stops, even while the server sends nothing.
+  bool stopped() const override { return load_.cancelled(); }
+  // The limit the answer broke (the transfer was stopped for it); null when none.
+  const NSErrorPtr& limitBroken() const { return limitBroken_; }
 
   // After the last attempt's whole body arrived, or the reader's range was complete: the rest
   // of the answer. False when the connection must close.
@@ -95,4 +99,5 @@ class HttpLayerExchange : public HttpUpstream::Receiver {
   bool holdCandidate_ = false;
   std::string fileStart_;
   std::shared_ptr<HttpHeldBody> held_;
+  NSErrorPtr limitBroken_;
 };

@@ -115,8 +115,8 @@ bool HttpLayerLoad::serve(std::size_t index, const std::string& range, const Sen
     if (exchange.complete() || (!outcome.error && !outcome.stoppedByReceiver)) {
       return exchange.finish();
     }
-    // A reader that went away (a seek, a closed player) is no failure.
-    if (exchange.readerGone() && !exchange.holding()) return false;
+    // A reader that went away (a seek, a closed player), or an owner, is no failure.
+    if ((exchange.readerGone() && !exchange.holding()) || cancelled()) return false;
     if (exchange.unjoinable()) {
       outcome.error = HttpFailures::changedWhileRead();
       break;
@@ -127,7 +127,10 @@ bool HttpLayerLoad::serve(std::size_t index, const std::string& range, const Sen
     if (inARow >= kAttempts || attempt >= kMaxAttempts || abandoned()) break;
     std::this_thread::sleep_for(kFirstBackoff * (1 << (inARow - 1)));
   }
-  const NSErrorPtr error = outcome.error ? outcome.error : HttpFailures::forStatus(502);
+  // Stopped without an error: an answer over one of the layer's limits.
+  const NSErrorPtr error = outcome.error            ? outcome.error
+                           : exchange.limitBroken() ? exchange.limitBroken()
+                                                    : HttpFailures::forStatus(502);
   exchange.fail(error);
   const long status = outcome.status >= 400 ? outcome.status : 502;
   recordFailure(error, index == 0, status);

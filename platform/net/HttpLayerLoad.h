@@ -41,6 +41,8 @@ class HttpLayerLoad {
   // The load's URL for `upstreamURL` (the same URL each time it is asked); the empty string
   // stands for a URI that could not be resolved, whose URL answers 404.
   std::string localURLFor(const std::string& upstreamURL);
+  // The index-th URL (empty for one that could not be resolved); absent for no such URL.
+  std::optional<std::string> upstreamURL(std::size_t index) const;
 
   // Answers a reader's GET of the load's `index`th URL with the Range field `range` (empty
   // without one). False when the connection cannot carry another request. An answer that
@@ -79,6 +81,20 @@ class HttpLayerLoad {
   // Called with the upstream URL and the text (as the server wrote it) of each playlist a
   // reader gets, before the reader has it, on a layer thread. Must not block.
   void setPlaylistHandler(std::function<void(const std::string&, const std::string&)> handler);
+  // The most of a body the load reads (0: no limit of its own): a sideloaded text file is
+  // read whole by its reader, so its load is given one. Over it the answer ends there and
+  // the load fails, with an error that names the limit. Any thread.
+  void setBodyLimit(std::uint64_t bytes) { bodyLimit_ = bytes; }
+  std::uint64_t bodyLimit() const { return bodyLimit_; }
+
+  // The owner has let go (HttpLayer::open's handle does this): what the load is fetching
+  // stops at once, and its paths answer 404. Any thread.
+  void cancel() {
+    cancelled_ = true;
+    abandoned_ = true;
+  }
+  bool cancelled() const { return cancelled_; }
+
   // No handler is called once this returns (one running meanwhile is waited for): the owner
   // calls it before it goes, as the layer's threads may still serve the load after that. A
   // whole body being fetched for the load's readers is fetched no further.
@@ -88,8 +104,6 @@ class HttpLayerLoad {
   friend class HttpLayerExchange;
   using Clock = std::chrono::steady_clock;
 
-  // The index-th URL (empty for one that could not be resolved); absent for no such URL.
-  std::optional<std::string> upstreamURL(std::size_t index) const;
   // `status`: what the reader of a URL of the load is answered from then on.
   void recordFailure(NSErrorPtr error, bool ofSource, long status = 502);
   long failedStatus() const;
@@ -125,6 +139,8 @@ class HttpLayerLoad {
   void countTransfer(std::uint64_t transfer, std::size_t bytes);
   void endTransfer(std::uint64_t transfer);
 
+  std::atomic<bool> cancelled_{false};
+  std::atomic<std::uint64_t> bodyLimit_{0};
   const std::string path_;
   const std::string address_;
   const HttpRequestRules rules_;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 #include <string_view>
+#include <tuple>
 
 #include "platform/Foundation/NSHTTPCookieStorage.h"
 #include "platform/net/HttpUrlParts.h"
@@ -68,12 +70,18 @@ std::vector<std::string> HttpRequestRules::headerLinesFor(const std::string& url
     cookie += pair;
   };
   if (auto parsed = NSURL::URLWithString(url)) {
+    // The asset's cookies are often the shared storage's own (the component hands them
+    // over): each cookie (name, domain and path) goes once.
+    std::set<std::tuple<std::string, std::string, std::string>> sent;
+    auto addOnce = [&](const NSHTTPCookie& c) {
+      if (sent.emplace(c.name, lowercase(c.domain), c.path).second) add(c.name + "=" + c.value);
+    };
     for (const auto& stored :
          NSHTTPCookieStorage::sharedHTTPCookieStorage().cookiesForURL(*parsed)) {
-      if (isCookieText(stored)) add(stored.name + "=" + stored.value);
+      if (isCookieText(stored)) addOnce(stored);
     }
     for (const auto& own : cookies_) {
-      if (own.matchesURL(*parsed)) add(own.name + "=" + own.value);
+      if (own.matchesURL(*parsed)) addOnce(own);
     }
   }
   if (sameOrigin && scriptCookie_ && !scriptCookie_->empty()) add(*scriptCookie_);

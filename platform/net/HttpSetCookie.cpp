@@ -1,6 +1,7 @@
 #include "platform/net/HttpSetCookie.h"
 
 #include <curl/curl.h>
+#include <libpsl.h>
 
 #include <algorithm>
 #include <cctype>
@@ -29,6 +30,16 @@ bool isIPAddress(const std::string& host) {
                      [](unsigned char c) { return std::isdigit(c) || c == '.'; });
 }
 
+// The public suffixes (com, co.uk, github.io, ...), newest list on the system first: a
+// cookie cannot be set for one, or every site under it would get it.
+const psl_ctx_t* publicSuffixes() {
+  static const psl_ctx_t* suffixes = [] {
+    const psl_ctx_t* latest = psl_latest(nullptr);
+    return latest ? latest : psl_builtin();
+  }();
+  return suffixes;
+}
+
 // The folder of the request's path: "/a/b/c.m3u8" gives "/a/b".
 std::string defaultPath(const std::string& path) {
   if (path.empty() || path.front() != '/') return "/";
@@ -51,7 +62,12 @@ std::optional<HttpSetCookie> HttpSetCookie::parse(const std::string& field,
   result.cookie.name = trim(pair.substr(0, equals));
   result.cookie.value = trim(pair.substr(equals + 1));
   if (result.cookie.name.empty()) return std::nullopt;
+  if (result.cookie.name.size() + result.cookie.value.size() > NSHTTPCookie::kMaxBytes) {
+    return std::nullopt;
+  }
   const std::string host = lowercase(requestURL->host());
+  // A host that begins with a dot would make a host-only cookie one for a whole domain.
+  if (host.front() == '.' || host.find("..") != std::string::npos) return std::nullopt;
   result.cookie.domain = host;
   result.cookie.path = defaultPath(requestURL->path());
   while (end != std::string::npos) {
@@ -71,6 +87,12 @@ std::optional<HttpSetCookie> HttpSetCookie::parse(const std::string& field,
       const bool covers = host == domain || (!isIPAddress(host) && host.size() > domain.size() &&
                                              host.ends_with("." + domain));
       if (!covers) return std::nullopt;
+      // A public suffix names no site: a cookie for it would go to every site under it. Set
+      // by that very host, it is the host's own cookie (RFC 6265 section 5.3, step 5).
+      if (!isIPAddress(host) && psl_is_public_suffix(publicSuffixes(), domain.c_str())) {
+        if (host != domain) return std::nullopt;
+        continue;
+      }
       result.cookie.domain = host == domain && isIPAddress(host) ? host : "." + domain;
     } else if (name == "path") {
       result.cookie.path = !value.empty() && value.front() == '/' ? value : defaultPath("");

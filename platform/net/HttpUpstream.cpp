@@ -12,6 +12,8 @@
 namespace {
 
 constexpr int kMaxRedirects = 10;
+constexpr std::size_t kMaxHeaderLine = HttpUpstream::kMaxHeaderLine;
+constexpr std::size_t kMaxHeaderLines = HttpUpstream::kMaxHeaderLines;
 constexpr long kConnectSeconds = 15;
 std::atomic<std::chrono::milliseconds::rep> gStallTimeoutMs{30000};
 
@@ -67,6 +69,9 @@ struct Hop {
   bool passBody = false;
   bool stoppedByReceiver = false;
   bool stalled = false;
+  // The answer's head broke a limit: why.
+  NSErrorPtr headError;
+  std::size_t headLines = 0;
   std::uint64_t bytes = 0;
   Clock::time_point lastActivity = Clock::now();
   curl_off_t lastReceived = 0;
@@ -132,6 +137,19 @@ struct Hop {
   static std::size_t onHeader(char* bytes, std::size_t size, std::size_t count, void* user) {
     auto* hop = static_cast<Hop*>(user);
     const std::size_t length = size * count;
+    // Interim answers (100 Continue) count too: a server cannot send heads without end.
+    if (length > kMaxHeaderLine) {
+      hop->headError =
+          HttpFailures::headTooLarge("The server's answer has a header line longer than " +
+                                     HttpFailures::sizeText(kMaxHeaderLine) + ".");
+      return 0;
+    }
+    if (++hop->headLines > kMaxHeaderLines) {
+      hop->headError =
+          HttpFailures::headTooLarge("The server's answer has more than " +
+                                     std::to_string(kMaxHeaderLines) + " header lines.");
+      return 0;
+    }
     std::string line(bytes, length);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     if (line.starts_with("HTTP/")) {
@@ -163,6 +181,10 @@ struct Hop {
 
   static int onProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
     auto* hop = static_cast<Hop*>(user);
+    if (hop->receiver->stopped()) {
+      hop->stoppedByReceiver = true;
+      return 1;
+    }
     const auto now = Clock::now();
     if (received != hop->lastReceived) {
       hop->lastReceived = received;
@@ -243,10 +265,21 @@ HttpUpstream::Outcome HttpUpstream::fetch(const std::string& url, const HttpRequ
       return outcome;
     }
     if (result != CURLE_OK) {
-      outcome.error = request.stalled ? HttpFailures::stalled() : HttpFailures::forTransfer(result);
-      outcome.transient = result != CURLE_UNSUPPORTED_PROTOCOL && result != CURLE_URL_MALFORMAT &&
-                          result != CURLE_PEER_FAILED_VERIFICATION &&
-                          result != CURLE_COULDNT_RESOLVE_HOST;
+      if (request.headError) {
+        // A head over the layer's limits: the server's answer as it is, not a passing fault.
+        outcome.error = request.headError;
+      } else if (result == CURLE_OUT_OF_MEMORY && !request.headDelivered) {
+        // libcurl's own limit on a header line (100 KiB), beyond the layer's.
+        outcome.error =
+            HttpFailures::headTooLarge("The server's answer has a header line longer than " +
+                                       HttpFailures::sizeText(kMaxHeaderLine) + ".");
+      } else {
+        outcome.error =
+            request.stalled ? HttpFailures::stalled() : HttpFailures::forTransfer(result);
+        outcome.transient = result != CURLE_UNSUPPORTED_PROTOCOL && result != CURLE_URL_MALFORMAT &&
+                            result != CURLE_PEER_FAILED_VERIFICATION &&
+                            result != CURLE_COULDNT_RESOLVE_HOST;
+      }
       return outcome;
     }
     if (!request.headDelivered && !request.deliverHead()) {

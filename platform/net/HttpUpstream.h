@@ -27,6 +27,10 @@ class HttpUpstream {
  public:
   // The User-Agent of every request whose rules name none.
   static constexpr const char* kUserAgent = "KavriPlayer/1.0";
+  // An answer's head: a longer line, or more lines, and the request fails with an error that
+  // says which (interim answers and redirects count towards each hop's lines).
+  static constexpr std::size_t kMaxHeaderLine = 16 * 1024;
+  static constexpr std::size_t kMaxHeaderLines = 256;
 
   struct Head {
     long status = 0;
@@ -47,6 +51,8 @@ class HttpUpstream {
     virtual bool head(const Head& head) = 0;
     // Bytes of the body in order; false ends the transfer.
     virtual bool body(const char* bytes, std::size_t length) = 0;
+    // Asked while the transfer waits (at least once a second): true ends it.
+    virtual bool stopped() const { return false; }
   };
   struct Outcome {
     NSErrorPtr error;  // null when the whole body was delivered

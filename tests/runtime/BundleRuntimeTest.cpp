@@ -5,6 +5,7 @@
 #include "ios/Video/RCTVideo.h"
 #include "platform/UIKit/UIViewController.h"
 #include "platform/core/TestLoop.h"
+#include "runtime/RootView.h"
 
 namespace {
 
@@ -50,4 +51,25 @@ TEST(BundleRuntime, MakesTaggedVideoViewsUnderARootAndReportsTheirHost) {
   EXPECT_EQ(runtime->viewForTag(*first), nullptr);
   EXPECT_EQ(video->superview(), nullptr);
   EXPECT_EQ(video->hostViewController(), nullptr);
+}
+
+// An element removed before the script placed it leaves nothing behind in its root view (its
+// memory stayed until the next layout, about 2.4 KB an element).
+TEST(BundleRuntime, ARemovedElementLeavesNothingInItsRootView) {
+  TestLoop loop;
+  auto runtime = BundleRuntime::make(std::make_shared<FixedBundle>(std::nullopt));
+  auto controller = std::make_shared<UIViewController>();
+  auto rootView = std::make_shared<RootView>(runtime, "Test", Value::object(),
+                                             CGRectMake(0, 0, 1920, 1080));
+  controller->setView(rootView);
+  const ViewTag root = runtime->registerRootView(rootView, controller);
+  std::vector<ViewTag> tags;
+  for (int i = 0; i < 100; ++i) tags.push_back(*runtime->createView("RCTVideo", root));
+  EXPECT_EQ(rootView->followedCount(), 100U);
+  EXPECT_FALSE(runtime->setViewFrame(tags[0], CGRectMake(0, 0, 10, 10)));  // placed
+  EXPECT_EQ(rootView->followedCount(), 99U);
+  std::weak_ptr<UIView> last = runtime->viewForTag(tags.back());
+  for (ViewTag tag : tags) runtime->removeView(tag);
+  EXPECT_EQ(rootView->followedCount(), 0U);
+  EXPECT_TRUE(last.expired());
 }

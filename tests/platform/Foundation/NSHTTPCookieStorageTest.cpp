@@ -57,4 +57,29 @@ TEST_F(NSHTTPCookieStorageTest, SameNameDomainAndPathReplacesAndDeleteRemoves) {
   EXPECT_EQ(storage.cookies()[0].path, "/a");
 }
 
+// What a browser keeps at least (RFC 6265 section 6.1), and no more: 50 a domain, 3,000 in
+// all, 4,096 bytes a cookie. The oldest makes room.
+TEST_F(NSHTTPCookieStorageTest, KeepsWhatABrowserKeepsAndNoMore) {
+  for (int i = 0; i < 60; ++i) storage.setCookie({"c" + std::to_string(i), "v", ".a.test", "/"});
+  storage.setCookie({"c59", "again", "a.test", "/"});  // another slot: no leading dot
+  auto names = namesFor("http://a.test/");
+  ASSERT_EQ(names.size(), NSHTTPCookieStorage::kMaxCookiesPerDomain);
+  EXPECT_EQ(names.front(), "c11");
+  EXPECT_EQ(names.back(), "c59");
+
+  storage.removeAllCookies();
+  for (std::size_t i = 0; i < NSHTTPCookieStorage::kMaxCookies + 5; ++i) {
+    storage.setCookie({"c", "v", "h" + std::to_string(i) + ".test", "/"});
+  }
+  const auto all = storage.cookies();
+  ASSERT_EQ(all.size(), NSHTTPCookieStorage::kMaxCookies);
+  EXPECT_EQ(all.front().domain, "h5.test");
+  EXPECT_TRUE(namesFor("http://h4.test/").empty());
+
+  storage.removeAllCookies();
+  storage.setCookie({"big", std::string(NSHTTPCookie::kMaxBytes, 'v'), "a.test", "/"});
+  storage.setCookie({"fits", std::string(NSHTTPCookie::kMaxBytes - 4, 'v'), "a.test", "/"});
+  EXPECT_EQ(namesFor("http://a.test/"), std::vector<std::string>{"fits"});
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -58,4 +60,18 @@ TEST(ApplicationRunLoop, StopFromAnotherThreadEndsRun) {
   loop.run();
   stopper.join();
   SUCCEED();
+}
+
+// A thread's post may be the last thing the loop waits for: the loop can end and be destroyed
+// as soon as the job is in. Nothing of the loop may be touched by the poster after that (the
+// sanitizers see a use after free or a race with the destructor otherwise).
+TEST(ApplicationRunLoop, TheLoopCanEndAndGoAsSoonAsAPostedJobIsIn) {
+  for (int round = 0; round < 50; ++round) {
+    auto loop = std::make_unique<ApplicationRunLoop>(1);
+    std::atomic<bool> ran{false};
+    std::thread poster([&ran] { DispatchQueue::main().async([&ran] { ran = true; }); });
+    EXPECT_TRUE(loop->runUntil([&] { return ran.load(); }, 30s));
+    loop.reset();
+    poster.join();
+  }
 }

@@ -63,4 +63,18 @@ TEST_F(HttpRequestRulesTest, FieldsThatCouldSplitARequestOrClashWithTheLayersAre
   EXPECT_EQ(rules.headerLinesFor("http://a.test/y"), std::vector<std::string>{"X-Good: 1"});
 }
 
+// The component hands the shared storage's cookies to the asset too: a cookie in both goes
+// once; one of the same name for another path is another cookie.
+TEST_F(HttpRequestRulesTest, ACookieInTheStorageAndTheAssetsListGoesOnce) {
+  auto& storage = NSHTTPCookieStorage::sharedHTTPCookieStorage();
+  storage.setCookie({"s", "1", ".a.test", "/", false});
+  const HttpRequestRules rules("http://a.test/v.mp4", {},
+                               {{"s", "1", ".a.test", "/", false},
+                                {"s", "2", "a.test", "/v.mp4", false},
+                                {"own", "o", "a.test", "/", false},
+                                {"own", "o", "a.test", "/", false}});
+  EXPECT_EQ(rules.headerLinesFor("http://a.test/v.mp4"),
+            (std::vector<std::string>{"Cookie: s=1; s=2; own=o"}));
+}
+
 }  // namespace

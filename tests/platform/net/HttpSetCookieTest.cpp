@@ -46,6 +46,23 @@ INSTANTIATE_TEST_SUITE_P(
                       "http://a.test/", NSHTTPCookie{"s", "1", "a.test", "/", false}, true},
         SetCookieCase{"FutureExpiresKeeps", "s=1; Expires=Fri, 01 Jan 2100 00:00:00 GMT",
                       "http://a.test/", NSHTTPCookie{"s", "1", "a.test", "/", false}},
+        // Public suffixes (the system's list): a cookie for one would go to every site under it.
+        SetCookieCase{"APublicSuffixIsNoDomain", "s=1; Domain=com", "http://www.example.com/",
+                      std::nullopt},
+        SetCookieCase{"ATwoLabelPublicSuffixIsNoDomain", "s=1; Domain=.co.uk",
+                      "http://www.example.co.uk/", std::nullopt},
+        SetCookieCase{"APrivatePublicSuffixIsNoDomain", "s=1; Domain=github.io",
+                      "https://someone.github.io/", std::nullopt},
+        SetCookieCase{"APublicSuffixsOwnHostKeepsItsOwn", "s=1; Domain=com", "http://com/",
+                      NSHTTPCookie{"s", "1", "com", "/", false}},
+        SetCookieCase{"ARegistrableDomainUnderOne", "s=1; Domain=example.co.uk",
+                      "http://www.example.co.uk/x",
+                      NSHTTPCookie{"s", "1", ".example.co.uk", "/", false}},
+        SetCookieCase{"TooLarge", "s=" + std::string(4096, 'v'), "http://a.test/", std::nullopt},
+        SetCookieCase{"AsLargeAsKept", "s=" + std::string(4095, 'v'), "http://a.test/",
+                      NSHTTPCookie{"s", std::string(4095, 'v'), "a.test", "/", false}},
+        // Found by fuzzing: a host-only cookie of this host would have gone to every .com.
+        SetCookieCase{"AHostThatBeginsWithADot", "s=1", "http://.com/x", std::nullopt},
         SetCookieCase{"NoName", "=1", "http://a.test/", std::nullopt},
         SetCookieCase{"NoPair", "justtext", "http://a.test/", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/net/HttpLayer.h"
+
 extern "C" {
 #include <libavutil/log.h>
 }
@@ -65,7 +67,7 @@ void write(const std::string& line) {
     std::lock_guard lock(handlerMutex());
     handler = handlerSlot();
   }
-  if (handler) (*handler)(withoutQueries(line));
+  if (handler) (*handler)(withoutQueries(HttpLayer::withoutLayerURLs(line)));
 }
 
 std::string withoutQueries(const std::string& text) {

@@ -15,7 +15,8 @@ void install(std::function<void(const std::string&)> handler);
 // Takes FFmpeg's log over again: mpv installs its own while a core lives and gives it back
 // to FFmpeg's default (standard error) when its last core goes.
 void claimFfmpegLog();
-// Hands one line to the handler (query strings stripped). Any thread.
+// Hands one line to the handler (the HTTP layer's URLs replaced by those they stand for,
+// query strings stripped). Any thread.
 void write(const std::string& line);
 // `text` with every URL's query string and fragment removed.
 std::string withoutQueries(const std::string& text);

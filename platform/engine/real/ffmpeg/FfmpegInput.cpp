@@ -11,6 +11,7 @@ extern "C" {
 
 #include "platform/engine/real/ffmpeg/EngineLibraryLog.h"
 #include "platform/engine/real/ffmpeg/FfmpegErrors.h"
+#include "platform/engine/real/ffmpeg/FfmpegFormats.h"
 #include "platform/engine/real/hls/HlsPlaylistFormat.h"
 #include "platform/net/HttpLayer.h"
 #include "platform/net/HttpLayerLoad.h"
@@ -107,6 +108,7 @@ std::unique_ptr<FfmpegInput> FfmpegInput::open(const FfmpegSource& source, Cance
   // FFmpeg's HLS reader leaves out WebVTT subtitle renditions unless experimental features
   // are allowed.
   setOption(&options, "strict", "experimental");
+  setOption(&options, "format_whitelist", FfmpegFormats::kReadable);
   input->armTimeout();
   int result = avformat_open_input(&context, location.c_str(), nullptr, &options);
   av_dict_free(&options);

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -50,6 +51,13 @@ std::string trimmed(std::string line) {
   }
   std::size_t start = line.find_first_not_of(" \t");
   return start == std::string::npos ? std::string() : line.substr(start);
+}
+
+// A decimal integer attribute (BANDWIDTH, a RESOLUTION's sides) as a number; one that is
+// negative, not finite or beyond any real stream (1e15) reads as 0, unknown.
+double decimalOf(const std::string& text) {
+  const double number = std::strtod(text.c_str(), nullptr);
+  return std::isfinite(number) && number > 0 && number < 1e15 ? number : 0;
 }
 
 }  // namespace
@@ -115,12 +123,12 @@ std::optional<HlsMasterPlaylist> HlsMasterPlaylist::parse(const std::string& tex
       const auto bandwidth = attribute(map, "BANDWIDTH");
       if (!bandwidth) continue;
       Variant variant;
-      variant.bandwidth = std::strtod(bandwidth->c_str(), nullptr);
+      variant.bandwidth = decimalOf(*bandwidth);
       if (auto resolution = attribute(map, "RESOLUTION")) {
         const std::size_t x = resolution->find('x');
         if (x != std::string::npos) {
-          variant.width = std::strtod(resolution->substr(0, x).c_str(), nullptr);
-          variant.height = std::strtod(resolution->substr(x + 1).c_str(), nullptr);
+          variant.width = decimalOf(resolution->substr(0, x));
+          variant.height = decimalOf(resolution->substr(x + 1));
         }
       }
       pendingVariant = variant;

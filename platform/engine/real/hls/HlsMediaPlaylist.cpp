@@ -1,8 +1,35 @@
 #include "platform/engine/real/hls/HlsMediaPlaylist.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
+
+namespace {
+
+// A sequence number as the playlist writes it (a decimal integer), held to the range the
+// window's arithmetic can add segment counts to without overflow.
+std::int64_t sequenceOf(const char* text) {
+  std::int64_t value = 0;
+  while (*text == ' ' || *text == '\t') ++text;
+  constexpr std::int64_t kMax = HlsMediaPlaylist::kMaxMediaSequence;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    const int digit = *text - '0';
+    value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
+  }
+  return value;
+}
+
+// Seconds as the playlist writes them: a number of no sense (negative, not finite, beyond
+// a segment any media has) counts as none.
+double secondsOf(const char* text) {
+  const double seconds = std::strtod(text, nullptr);
+  return std::isfinite(seconds) && seconds > 0 && seconds <= HlsMediaPlaylist::kMaxSegmentSeconds
+             ? seconds
+             : 0;
+}
+
+}  // namespace
 
 std::optional<HlsMediaPlaylist> HlsMediaPlaylist::parse(const std::string& text) {
   std::istringstream lines(text);
@@ -14,12 +41,11 @@ std::optional<HlsMediaPlaylist> HlsMediaPlaylist::parse(const std::string& text)
   while (std::getline(lines, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.rfind("#EXT-X-TARGETDURATION:", 0) == 0) {
-      playlist.targetDuration = std::strtod(line.c_str() + 22, nullptr);
+      playlist.targetDuration = secondsOf(line.c_str() + 22);
     } else if (line.rfind("#EXT-X-MEDIA-SEQUENCE:", 0) == 0) {
-      playlist.mediaSequence =
-          std::max<std::int64_t>(std::strtoll(line.c_str() + 22, nullptr, 10), 0);
+      playlist.mediaSequence = sequenceOf(line.c_str() + 22);
     } else if (line.rfind("#EXTINF:", 0) == 0) {
-      const double length = std::max(std::strtod(line.c_str() + 8, nullptr), 0.0);
+      const double length = secondsOf(line.c_str() + 8);
       playlist.seconds += length;
       playlist.durations.push_back(length);
       ++playlist.segments;

@@ -10,7 +10,14 @@
 // live playlist has none yet and grows as the server adds segments). Its first segment's
 // sequence number (EXT-X-MEDIA-SEQUENCE, 0 without one) and each segment's length tell one
 // version of a live playlist's window from the next, which may have dropped old segments.
+//
+// Numbers are held to what media can mean, so that nothing computed from them overflows: a
+// sequence number beyond kMaxMediaSequence counts as that (the playlist's segments follow on
+// from it), a length that is negative, not finite or beyond kMaxSegmentSeconds as 0.
 struct HlsMediaPlaylist {
+  static constexpr std::int64_t kMaxMediaSequence = std::int64_t{1} << 62;
+  static constexpr double kMaxSegmentSeconds = 86400;
+
   double targetDuration = 0;
   double seconds = 0;
   int segments = 0;

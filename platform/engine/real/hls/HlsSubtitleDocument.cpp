@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 #include <tuple>
+#include <unordered_set>
 
 namespace {
 
@@ -105,7 +106,22 @@ std::string timestampText(std::int64_t millis) {
   return text;
 }
 
-void readSegment(const std::string& segment, std::int64_t mediaStart, std::vector<ReadCue>& cues) {
+struct ReadCueHash {
+  std::size_t operator()(const ReadCue& cue) const {
+    const std::hash<std::string> text;
+    std::size_t h = std::hash<std::int64_t>()(cue.start);
+    for (std::size_t part :
+         {std::hash<std::int64_t>()(cue.end), text(cue.settings), text(cue.text)}) {
+      h ^= part + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    }
+    return h;
+  }
+};
+// The cues read so far, each once (a cue that spans segments is repeated in each).
+using SeenCues = std::unordered_set<ReadCue, ReadCueHash>;
+
+void readSegment(const std::string& segment, std::int64_t mediaStart, std::vector<ReadCue>& cues,
+                 SeenCues& seen) {
   std::vector<std::string> lines = linesOf(segment);
   if (!lines.empty() && lines[0].rfind("\xEF\xBB\xBF", 0) == 0) lines[0].erase(0, 3);
   if (lines.empty() || lines[0].rfind("WEBVTT", 0) != 0 ||
@@ -152,15 +168,18 @@ void readSegment(const std::string& segment, std::int64_t mediaStart, std::vecto
       if (!cue.text.empty()) cue.text += '\n';
       cue.text += block[k];
     }
-    if (std::find(cues.begin(), cues.end(), cue) == cues.end()) cues.push_back(std::move(cue));
+    if (seen.insert(cue).second) cues.push_back(std::move(cue));
   }
 }
 
 // The cues of every segment, in order of their start.
 std::vector<ReadCue> cuesOf(const std::vector<std::string>& segments, double mediaStart) {
-  const auto start = static_cast<std::int64_t>(std::llround(mediaStart * 1000));
+  // A start no media has (not finite, or beyond a million hours) counts as zero.
+  const bool sensible = std::isfinite(mediaStart) && std::fabs(mediaStart) < 3.6e9;
+  const auto start = sensible ? static_cast<std::int64_t>(std::llround(mediaStart * 1000)) : 0;
   std::vector<ReadCue> cues;
-  for (const auto& segment : segments) readSegment(segment, start, cues);
+  SeenCues seen;
+  for (const auto& segment : segments) readSegment(segment, start, cues, seen);
   std::stable_sort(cues.begin(), cues.end(),
                    [](const ReadCue& a, const ReadCue& b) { return a.start < b.start; });
   return cues;
@@ -199,6 +218,20 @@ std::string plainText(const std::string& text) {
 }
 
 }  // namespace
+
+HlsSubtitleDocument::Read HlsSubtitleDocument::read(const std::vector<std::string>& segments,
+                                                    double mediaStart) {
+  Read read;
+  read.document = "WEBVTT\n\n";
+  for (const auto& cue : cuesOf(segments, mediaStart)) {
+    read.document += timestampText(cue.start) + " --> " + timestampText(cue.end);
+    if (!cue.settings.empty()) read.document += " " + cue.settings;
+    read.document += "\n" + cue.text + "\n\n";
+    read.cues.push_back({static_cast<double>(cue.start) / 1000, static_cast<double>(cue.end) / 1000,
+                         plainText(cue.text)});
+  }
+  return read;
+}
 
 std::vector<HlsSubtitleDocument::Cue> HlsSubtitleDocument::cues(
     const std::vector<std::string>& segments, double mediaStart) {

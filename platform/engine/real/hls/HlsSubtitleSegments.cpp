@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::size_t kLargest = 16 * 1024 * 1024;
+constexpr std::size_t kLargest = HlsSubtitleSegments::kMaxRendition;
 
 bool isFile(const std::string& url) {
   return url.rfind("file:", 0) == 0;
@@ -69,10 +69,16 @@ std::vector<std::string> HlsSubtitleSegments::read(const std::string& playlistUR
   auto playlist = HlsMediaPlaylist::parse(*text);
   if (!playlist) return {};
   std::vector<std::string> segments;
+  std::size_t total = 0;
   for (const auto& uri : playlist->uris) {
     auto url = HlsMasterPlaylist::resolve(playlistURL, uri);
     if (!url || isFile(*url) != isFile(playlistURL)) continue;
-    if (auto segment = reader(*url)) segments.push_back(std::move(*segment));
+    auto segment = reader(*url);
+    if (!segment) continue;
+    total += segment->size();
+    // Larger than a rendition's text can be: it is dropped, with what was read of it.
+    if (total > kMaxRendition) return {};
+    segments.push_back(std::move(*segment));
   }
   return segments;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,9 +14,12 @@
 // of the same load (so the source's request rules apply and the bytes count in its figures).
 // A local rendition's playlist names local files only: a segment URI of another scheme than
 // its playlist's is skipped, as is a segment that cannot be read (its cues are lost, the
-// others show).
+// others show). A rendition whose segments hold more than kMaxRendition bytes together is
+// dropped whole (read() answers none), as is a segment larger than that.
 class HlsSubtitleSegments {
  public:
+  static constexpr std::size_t kMaxRendition = std::size_t{16} << 20;
+
   // Reads one URL whole; absent when it cannot be read.
   using Reader = std::function<std::optional<std::string>(const std::string& url)>;
 
@@ -23,6 +27,6 @@ class HlsSubtitleSegments {
   static std::vector<std::string> read(const std::string& playlistURL, const Reader& reader);
 
   // Reads a URL of the process's HTTP layer (http://127.0.0.1:<port>/...) or a file URL, at
-  // most 16 MiB; anything else is refused.
+  // most kMaxRendition bytes; anything else is refused.
   static std::optional<std::string> readLocal(const std::string& url);
 };

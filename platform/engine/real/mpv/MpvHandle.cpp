@@ -1,5 +1,6 @@
 #include "platform/engine/real/mpv/MpvHandle.h"
 #include "platform/engine/real/ffmpeg/EngineLibraryLog.h"
+#include "platform/engine/real/ffmpeg/FfmpegFormats.h"
 
 #include <clocale>
 #include <cstdio>
@@ -83,6 +84,8 @@ std::unique_ptr<MpvHandle> MpvHandle::create(const RealEngineSettings& settings)
     const char* value;
   };
   const std::string sound = settings.audio ? soundOutput() : "null";
+  const std::string readableFormats =
+      std::string("format_whitelist=[") + FfmpegFormats::kReadable + "]";
   const Option options[] = {
       {"config", "no"},
       {"load-scripts", "no"},
@@ -119,6 +122,8 @@ std::unique_ptr<MpvHandle> MpvHandle::create(const RealEngineSettings& settings)
       {"vd-lavc-threads", "1"},
       {"demuxer-max-bytes", "32MiB"},
       {"demuxer-max-back-bytes", "8MiB"},
+      // FFmpeg reads only what a video player plays (see FfmpegFormats).
+      {"demuxer-lavf-o", readableFormats.c_str()},
   };
   for (const auto& option : options) {
     if (*option.value == '\0') continue;  // mpv's own choice

@@ -1,5 +1,6 @@
 #include "platform/engine/real/mpv/MpvNetworkLoads.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "platform/core/Dispatch.h"
@@ -7,6 +8,14 @@
 #include "platform/engine/real/hls/HlsPlaylistFormat.h"
 #include "platform/net/HttpLayer.h"
 #include "platform/net/HttpLayerLoad.h"
+
+namespace {
+
+// The most of a sideloaded text file the layer reads for mpv (a film's subtitles are some
+// 100 KB).
+constexpr std::uint64_t kMaxSubtitleFile = 16ULL * 1024 * 1024;
+
+}  // namespace
 
 void MpvNetworkLoads::open(const MpvSource& source, std::string& location,
                            std::vector<std::string>& subtitleFiles,
@@ -33,6 +42,9 @@ void MpvNetworkLoads::open(const MpvSource& source, std::string& location,
     if (const auto& rules = source.subtitleRequestRules(i)) {
       subtitles_.push_back(
           HttpLayer::shared().open(subtitleFiles[i], *rules, HlsPlaylistFormat::shared()));
+      // mpv reads a text file whole: one larger than any subtitle file is cut there (the
+      // track shows what came, or none).
+      subtitles_.back()->setBodyLimit(kMaxSubtitleFile);
       subtitleFiles[i] = subtitles_.back()->entryURL();
     }
   }

@@ -14,6 +14,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/engine/real/ffmpeg/EngineLibraryLog.h"
 #include "platform/engine/real/ffmpeg/FfmpegErrors.h"
+#include "platform/engine/real/ffmpeg/FfmpegFormats.h"
 #include "platform/engine/real/ffmpeg/VideoFilterNames.h"
 #include "platform/engine/real/hls/HlsMediaPlaylist.h"
 #include "platform/engine/real/mpv/AccessLogSchedule.h"
@@ -245,8 +246,11 @@ void MpvPlayback::startCore(const MpvSource& source) {
   }
   if (!subtitleFiles.empty()) core_->setStringList("sub-files", subtitleFiles);
   // FFmpeg's HLS reader leaves out WebVTT subtitle renditions unless experimental features
-  // are allowed.
-  if (!isPlainLocalFile(source)) core_->setString("demuxer-lavf-o", "strict=experimental");
+  // are allowed; the formats FFmpeg may read stay those of the core's start (FfmpegFormats).
+  if (!isPlainLocalFile(source)) {
+    core_->setString("demuxer-lavf-o", std::string("strict=experimental,format_whitelist=[") +
+                                           FfmpegFormats::kReadable + "]");
+  }
   // Backward playback with mpv's separate demuxer thread stalls a second on a file that its
   // cache holds whole; a local file reads fast enough on the core's own thread.
   if (isPlainLocalFile(source)) core_->commandAsync(kNoReply, {"set", "demuxer-thread", "no"});
@@ -862,18 +866,25 @@ void MpvPlayback::addSubtitleRenditions() {
   // The load is held until the reads end: the layer answers its URLs while it lives.
   DispatchQueue::global().async([this, alive, load = loads_.media(), playlists] {
     auto renditions = MpvSubtitleRenditions::read(playlists);
-    DispatchQueue::main().async([this, alive, renditions = std::move(renditions)] {
-      if (alive.lock()) subtitleRenditionsRead(renditions);
+    // The item's time zero is the media's first presentation time, which the cues' timestamp
+    // maps are measured against: asked of the core on the main queue, then the documents are
+    // assembled on a worker (100,000 cues take some 0.4 s), never on the main queue.
+    DispatchQueue::main().async([this, alive, renditions = std::move(renditions)]() mutable {
+      if (!alive.lock() || !core_) return;
+      const double mediaStart = core_->getDouble("demuxer-start-time").value_or(0);
+      DispatchQueue::global().async([this, alive, mediaStart, renditions = std::move(renditions)] {
+        auto documents = MpvSubtitleRenditions::assemble(renditions, mediaStart);
+        DispatchQueue::main().async([this, alive, documents = std::move(documents)]() mutable {
+          if (alive.lock()) subtitleRenditionsRead(std::move(documents));
+        });
+      });
     });
   });
 }
 
-void MpvPlayback::subtitleRenditionsRead(const std::vector<std::vector<std::string>>& renditions) {
+void MpvPlayback::subtitleRenditionsRead(std::vector<HlsSubtitleDocument::Read> renditions) {
   if (!core_) return;
-  // The item's time zero is the media's first presentation time, which the cues' timestamp
-  // maps are measured against.
-  const double mediaStart = core_->getDouble("demuxer-start-time").value_or(0);
-  const auto documents = renditions_.documentsOf(renditions, mediaStart);
+  const auto documents = renditions_.documentsOf(std::move(renditions));
   for (std::size_t i = 0; i < documents.size(); ++i) {
     // Added without waiting on the core.
     if (core_->commandAsync(kSubtitleRenditionAdded, {"sub-add", documents[i], "auto"}) < 0) {

@@ -189,7 +189,7 @@ class MpvPlayback : public MediaPlayback {
   // Reads the source's subtitle renditions on a worker thread and adds them to mpv; the
   // replies come as kSubtitleRenditionAdded, and the item becomes ready after the last.
   void addSubtitleRenditions();
-  void subtitleRenditionsRead(const std::vector<std::vector<std::string>>& renditions);
+  void subtitleRenditionsRead(std::vector<HlsSubtitleDocument::Read> renditions);
   // Every rendition was added (or could not be): their tracks' ids are read from mpv.
   void renditionsAdded();
   void deliverText(const std::string& text);

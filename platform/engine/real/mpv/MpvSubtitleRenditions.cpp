@@ -1,5 +1,7 @@
 #include "platform/engine/real/mpv/MpvSubtitleRenditions.h"
 
+#include <algorithm>
+
 #include "platform/engine/real/hls/HlsSubtitleSegments.h"
 
 std::vector<std::vector<std::string>> MpvSubtitleRenditions::read(
@@ -18,12 +20,20 @@ bool MpvSubtitleRenditions::request(std::size_t count) {
   return true;
 }
 
-std::vector<std::string> MpvSubtitleRenditions::documentsOf(
+std::vector<HlsSubtitleDocument::Read> MpvSubtitleRenditions::assemble(
     const std::vector<std::vector<std::string>>& renditions, double mediaStart) {
+  std::vector<HlsSubtitleDocument::Read> read;
+  for (const auto& segments : renditions)
+    read.push_back(HlsSubtitleDocument::read(segments, mediaStart));
+  return read;
+}
+
+std::vector<std::string> MpvSubtitleRenditions::documentsOf(
+    std::vector<HlsSubtitleDocument::Read> renditions) {
   std::vector<std::string> documents;
-  for (const auto& segments : renditions) {
-    documents.push_back("memory://" + HlsSubtitleDocument::assemble(segments, mediaStart));
-    cues_.push_back(HlsSubtitleDocument::cues(segments, mediaStart));
+  for (auto& rendition : renditions) {
+    documents.push_back("memory://" + rendition.document);
+    cues_.push_back(std::move(rendition.cues));
   }
   urls_ = documents;
   return documents;
@@ -68,20 +78,27 @@ std::vector<std::string> MpvSubtitleRenditions::advance(const std::vector<Cue>& 
                                                         double position) {
   std::vector<std::string> texts;
   if (clock_ && position < *clock_) return texts;
-  if (clock_) {
+  // The text of a moment: the cues under way, in order, one line after another.
+  const auto textAt = [&cues](double time) {
+    std::string text;
     for (const auto& cue : cues) {
-      if (cue.start <= *clock_ || cue.start > position) continue;
-      texts.push_back(cue.text);
-      if (cue.end <= position) texts.emplace_back();
+      if (cue.start > time || cue.end <= time) continue;
+      text += (text.empty() ? "" : "\n") + cue.text;
     }
+    return text;
+  };
+  if (clock_) {
+    // Every change of text since the clock, in order: an item played faster than real time
+    // can pass cues, and the gaps between them, between two of its reports.
+    std::vector<double> changes;
+    for (const auto& cue : cues) {
+      if (cue.start > *clock_ && cue.start <= position) changes.push_back(cue.start);
+      if (cue.end > *clock_ && cue.end <= position) changes.push_back(cue.end);
+    }
+    std::sort(changes.begin(), changes.end());
+    for (double time : changes) texts.push_back(textAt(time));
   }
   clock_ = position;
-  // The text of the moment: the cues under way, in order, one line after another.
-  std::string text;
-  for (const auto& cue : cues) {
-    if (cue.start > position || cue.end <= position) continue;
-    text += (text.empty() ? "" : "\n") + cue.text;
-  }
-  texts.push_back(std::move(text));
+  texts.push_back(textAt(position));
   return texts;
 }

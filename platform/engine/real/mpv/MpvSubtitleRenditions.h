@@ -19,13 +19,15 @@
 // each rendition's track is found in mpv's track list by the document it was added as
 // (trackIds). The item is ready once the last is added.
 //
-//   item file loaded ──> request ──> read (worker) ──> documentsOf ──> added ×N ──> ready
+//   item file loaded ──> request ──> read, assemble (workers) ──> documentsOf ──> added ×N
+//                                                                                 ──> ready
 //
 // mpv tells only the text of the moment, as it shows frames: a cue it passed between two
 // reports, or showed no frame of, would be lost. So the shown rendition's cues are delivered
-// from its document as the position passes them (advance): every cue that began since the
-// position last delivered, then the text of the moment. Only a seek takes the clock back
-// (restartClock); a position told late changes nothing. Main queue only, but for read.
+// from its document as the position passes them (advance): every change of text since the
+// position last delivered (a cue's start or end), in order, then the text of the moment. Only a
+// seek takes the clock back (restartClock); a position told late changes nothing. Main queue only,
+// but for read.
 class MpvSubtitleRenditions {
  public:
   using Cue = HlsSubtitleDocument::Cue;
@@ -35,12 +37,16 @@ class MpvSubtitleRenditions {
   // worker threads only.
   static std::vector<std::vector<std::string>> read(const std::vector<std::string>& playlists);
 
+  // The renditions' documents and cues on the item's timeline (`mediaStart`: the media's
+  // first presentation time), in linear time. Pure: worker threads.
+  static std::vector<HlsSubtitleDocument::Read> assemble(
+      const std::vector<std::vector<std::string>>& renditions, double mediaStart);
+
   // True the first time: the renditions are to be read now (`count` of them).
   bool request(std::size_t count);
   // The renditions read: the documents to add to mpv ("memory://" URLs), in order; their
   // cues are kept. A rendition that could not be read is an empty track.
-  std::vector<std::string> documentsOf(const std::vector<std::vector<std::string>>& renditions,
-                                       double mediaStart);
+  std::vector<std::string> documentsOf(std::vector<HlsSubtitleDocument::Read> renditions);
   // One rendition's track was added (or could not be).
   void added();
   // The `index`th document of documentsOf could not be given to mpv: it has no track.

@@ -12,7 +12,10 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "platform/engine/real/hls/HlsPlaylistFormat.h"
 #include "platform/engine/real/mpv/MpvHandle.h"
+#include "platform/net/HttpLayer.h"
+#include "platform/net/HttpLayerLoad.h"
 
 namespace {
 
@@ -68,6 +71,29 @@ TEST(EngineLibraryLogTest, FfmpegLinesGoToTheHandlerNotToStandardError) {
   std::lock_guard lock(mutex);
   EXPECT_EQ(lines, (std::vector<std::string>{"ffmpeg: Failed to open 'http://a.test/s.ts'",
                                              "ffmpeg: after the core: http://a.test/k"}));
+}
+
+// The layer's paths are secrets of the process: a library's line names the content server's
+// URL a layer URL stands for (without its query), and an unknown layer URL as such.
+TEST(EngineLibraryLogTest, LinesNameTheContentServersURLNeverTheLayers) {
+  std::vector<std::string> lines;
+  EngineLibraryLog::install([&](const std::string& line) { lines.push_back(line); });
+  const std::string source = "https://cdn.test/v/index.m3u8?token=secret";
+  auto load =
+      HttpLayer::shared().open(source, HttpRequestRules(source, {}), HlsPlaylistFormat::shared());
+  const std::string segment = load->localURLFor("https://cdn.test/v/seg1.ts?sig=2");
+  const std::string address = HttpLayer::shared().address();
+  EngineLibraryLog::write("Opening '" + load->entryURL() + "' for reading");
+  EngineLibraryLog::write("HTTP error 404 for " + segment + ", then " + address +
+                          "/0123456789abcdef0123456789abcdef/3/x.ts");
+  av_log(nullptr, AV_LOG_ERROR, "Failed to open '%s'\n", segment.c_str());
+  EngineLibraryLog::install({});
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "Opening 'https://cdn.test/v/index.m3u8' for reading",
+                       "HTTP error 404 for https://cdn.test/v/seg1.ts, then (a URL of the "
+                       "player's network layer)",
+                       "ffmpeg: Failed to open 'https://cdn.test/v/seg1.ts'"}));
+  for (const auto& line : lines) EXPECT_EQ(line.find(address), std::string::npos) << line;
 }
 
 }  // namespace

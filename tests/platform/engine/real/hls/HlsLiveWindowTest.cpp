@@ -56,4 +56,38 @@ TEST(HlsLiveWindowTest, TheWindowFollowsTheVersionsOfThePlaylist) {
   }
 }
 
+// Sequence numbers at and past the largest a 64-bit number holds (the playlist's own numbers
+// may reach 2^64 - 1): the window still follows them, without overflow.
+TEST(HlsLiveWindowTest, SequenceNumbersAsLargeAsAPlaylistCanWriteThem) {
+  const auto version = [](const std::string& first, int count) {
+    std::string text = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:" + first + "\n";
+    for (int i = 0; i < count; ++i) text += "#EXTINF:1.0,\ns.ts\n";
+    return *HlsMediaPlaylist::parse(text);
+  };
+  for (const char* first :
+       {"9223372036854775807", "18446744073709551615", "99999999999999999999999999"}) {
+    SCOPED_TRACE(first);
+    HlsLiveWindow window;
+    EXPECT_TRUE(window.update(version(first, 5)));
+    EXPECT_EQ(version(first, 5).mediaSequence, HlsMediaPlaylist::kMaxMediaSequence);
+    ASSERT_TRUE(window.range());
+    EXPECT_DOUBLE_EQ(window.range()->first, 0);
+    EXPECT_DOUBLE_EQ(window.range()->second, 3);
+  }
+}
+
+// Lengths no media has count as none: the window's sums stay finite.
+TEST(HlsLiveWindowTest, LengthsOfNoSenseCountAsNone) {
+  HlsLiveWindow window;
+  const auto parsed = HlsMediaPlaylist::parse(
+      "#EXTM3U\n#EXT-X-TARGETDURATION:nan\n#EXTINF:1e400,\na.ts\n#EXTINF:nan,\nb.ts\n"
+      "#EXTINF:-3,\nc.ts\n#EXTINF:2,\nd.ts\n");
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->targetDuration, 0);
+  EXPECT_EQ(parsed->durations, (std::vector<double>{0, 0, 0, 2}));
+  EXPECT_DOUBLE_EQ(parsed->seconds, 2);
+  window.update(*parsed);
+  EXPECT_DOUBLE_EQ(window.range()->second, 2);
+}
+
 }  // namespace

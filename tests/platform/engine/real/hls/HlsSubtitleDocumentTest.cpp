@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,42 @@ TEST(HlsSubtitleDocumentTest, CuesAreTheDocumentsWithTheirTextAsRead) {
     EXPECT_DOUBLE_EQ(cues[i].end, expected[i].end);
     EXPECT_EQ(cues[i].text, expected[i].text);
   }
+}
+
+// One pass gives both; a cue repeated in every segment (as a long one is) is kept once, however
+// many segments and cues there are.
+TEST(HlsSubtitleDocumentTest, ReadGivesTheDocumentAndItsCuesEachCueOnce) {
+  const std::string repeated = "00:00.000 --> 10:00.000\nAll along\n\n";
+  std::vector<std::string> segments;
+  for (int s = 0; s < 200; ++s) {
+    std::string segment = "WEBVTT\n\n" + repeated;
+    for (int c = 0; c < 100; ++c) {
+      const int ms = s * 1000 + c * 10;
+      char line[64];
+      std::snprintf(line, sizeof line, "00:%02d.%03d --> 00:%02d.%03d\nc\n\n", ms / 1000 % 60,
+                    ms % 1000, ms / 1000 % 60, ms % 1000 + 5);
+      segment += s < 60 ? line : "";
+    }
+    segments.push_back(segment);
+  }
+  const auto read = HlsSubtitleDocument::read(segments, 0);
+  EXPECT_EQ(read.document, HlsSubtitleDocument::assemble(segments, 0));
+  const auto cues = HlsSubtitleDocument::cues(segments, 0);
+  ASSERT_EQ(read.cues.size(), cues.size());
+  EXPECT_EQ(read.cues.size(), 1U + 60 * 100);
+  EXPECT_EQ(read.cues.front().text, "All along");
+}
+
+TEST(HlsSubtitleSegmentsTest, ARenditionLargerThanTextCanBeIsDropped) {
+  const std::string big(6 << 20, 'x');
+  auto reader = [&](const std::string& url) -> std::optional<std::string> {
+    if (url.ends_with(".m3u8")) {
+      return "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\na.vtt\n#EXTINF:1,\nb.vtt\n"
+             "#EXTINF:1,\nc.vtt\n#EXT-X-ENDLIST\n";
+    }
+    return big;
+  };
+  EXPECT_TRUE(HlsSubtitleSegments::read("http://127.0.0.1:9/l/0/subs.m3u8", reader).empty());
 }
 
 TEST(HlsSubtitleSegmentsTest, ReadsEachSegmentOfThePlaylistInOrder) {

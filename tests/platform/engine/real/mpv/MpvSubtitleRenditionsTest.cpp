@@ -26,9 +26,11 @@ TEST(MpvSubtitleRenditionsTest, TheCueClockDeliversEveryCueThePositionPasses) {
   const std::vector<Step> steps = {
       {0.5, {""}},
       {1.5, {"one", "one"}},
-      {3.0, {"two", "", ""}},  // "two" began and ended between the reports
+      // "one" ended, then "two" began and ended, between the reports: each change in turn.
+      {3.0, {"", "two", "", ""}},
       {2.9, {}},               // late
-      {5.5, {"three", "four", "three\nfour"}},
+      // "four" began while "three" was under way: both lines from then on.
+      {5.5, {"three", "three\nfour", "three\nfour"}},
       {1.2, {"one"}, true},  // a seek back: the text of the moment only
       {1.4, {"one"}},
   };
@@ -48,7 +50,8 @@ TEST(MpvSubtitleRenditionsTest, TheItemWaitsForEveryRendition) {
   EXPECT_FALSE(renditions.request(2));
   EXPECT_TRUE(renditions.loading());
   const std::string segment = "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\nHello\n";
-  const auto documents = renditions.documentsOf({{segment}, {}}, 0);
+  const auto documents =
+      renditions.documentsOf(MpvSubtitleRenditions::assemble({{segment}, {}}, 0));
   ASSERT_EQ(documents.size(), 2U);
   EXPECT_NE(documents[0].find("Hello"), std::string::npos);
   EXPECT_TRUE(renditions.any());
@@ -72,11 +75,11 @@ TEST(MpvSubtitleRenditionsTest, TheItemWaitsForEveryRendition) {
 TEST(MpvSubtitleRenditionsTest, EachRenditionsTrackIsFoundByItsDocument) {
   MpvSubtitleRenditions renditions;
   renditions.request(3);
-  const auto documents = renditions.documentsOf(
+  const auto documents = renditions.documentsOf(MpvSubtitleRenditions::assemble(
       {{"WEBVTT\n\n00:00:01.000 --> 00:00:02.000\nEnglish\n"},
        {"WEBVTT\n\n00:00:01.000 --> 00:00:02.000\nFrench\n"},
        {"WEBVTT\n\n00:00:01.000 --> 00:00:02.000\nGerman\n"}},
-      0);
+      0));
   ASSERT_EQ(documents.size(), 3U);
   EXPECT_TRUE(documents[0].starts_with("memory://"));
   renditions.notAdded(2);
