@@ -15,6 +15,7 @@
 #include "platform/AVFoundation/MediaEngineModule.h"
 #include "platform/Foundation/NSFileManager.h"
 #include "platform/UIKit/UIApplicationMain.h"
+#include "platform/core/RunLoop.h"
 #include "platform/screen/X11ScreenDisplay.h"
 #include "platform/core/Dispatch.h"
 
@@ -45,7 +46,9 @@ bool installRealEngine(const KavriAppOptions& options) {
           .untimed = options.untimed,
           .log =
               [](const std::string& line) {
-                // The libraries log on threads of their own.
+                // The libraries log on threads of their own, and may still do so while the
+                // application ends: a line that comes once the run loop is gone is dropped.
+                if (!RunLoop::hasCurrent()) return;
                 DispatchQueue::main().async([line] {
                   runtimeLog(LogLevel::Trace, __FILE__, __LINE__, "%@", line);
                 });
