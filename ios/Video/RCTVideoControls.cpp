@@ -217,6 +217,11 @@ void RCTVideo::handleRemoteSeek(double seconds) {
   setSeek(seconds, 0);
 }
 
+void RCTVideo::handleRemoteVolume(float volume) {
+  assertMainQueue();
+  setVolume(volume);
+}
+
 void RCTVideo::applyModifiers() {
   assertMainQueue();
   // Nothing reaches a player whose item is still loading; readiness applies it all.
