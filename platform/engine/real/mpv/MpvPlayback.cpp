@@ -257,7 +257,7 @@ void MpvPlayback::commandReplied(const mpv_event& event) {
 
 void MpvPlayback::becomeReady() {
   auto item = item_.lock();
-  if (!item || !load_.becomeReady(*item->asset(), [this] {
+  if (!item || !load_.becomeReady(item->asset()->duration(), [this] {
         // The subtitle renditions become tracks of their own first, so that any of them can
         // be chosen, and shows its first cue, once the item is ready.
         const auto* source = load_.source();
