@@ -1,5 +1,4 @@
 #include "platform/AVFoundation/AVPlayerItemLegibleOutput.h"
-#include "platform/core/Value.h"
 #include "platform/engine/real/mpv/MpvPlayback.h"
 
 #include <algorithm>
@@ -238,11 +237,7 @@ void MpvPlayback::handleEvent(const mpv_event& event) {
 }
 
 void MpvPlayback::commandReplied(const mpv_event& event) {
-  if (event.reply_userdata == kSubtitleRenditionAdded) {
-    renditions_.added();
-    if (!renditions_.loading()) renditionsAdded();
-    return;
-  }
+  if (renditions_.commandReplied(event.reply_userdata)) return;
   if (event.reply_userdata == kRenditionsRefreshed) {
     if (event.error < 0) refreshingAt_.reset();
     return;
@@ -257,14 +252,8 @@ void MpvPlayback::commandReplied(const mpv_event& event) {
 
 void MpvPlayback::becomeReady() {
   auto item = item_.lock();
-  if (!item || !load_.becomeReady(item->asset()->duration(), [this] {
-        // The subtitle renditions become tracks of their own first, so that any of them can
-        // be chosen, and shows its first cue, once the item is ready.
-        const auto* source = load_.source();
-        const std::size_t renditions = source ? source->renditionPlaylists().size() : 0;
-        if (renditions_.request(renditions) && renditions > 0) addSubtitleRenditions();
-        return renditions_.loading();
-      })) {
+  if (!item || !load_.becomeReady(item->asset()->duration(),
+                                  [this] { return renditions_.waits(load_.source(), loads_); })) {
     return;
   }
   const auto& asset = *item->asset();
@@ -357,9 +346,9 @@ void MpvPlayback::playbackRestarted() {
     }
   }
   // Where the item now is, the chosen rendition shows the text of that moment.
-  if (!seeks_.pending() && shownRenditionCues()) {
+  if (!seeks_.pending() && renditions_.shownCues()) {
     renditions_.restartClock();
-    deliverRenditionCues(CMTimeGetSeconds(currentTime()));
+    renditions_.deliverCues(CMTimeGetSeconds(currentTime()));
   }
   if (!shownFirstFrame_ && hasVideo()) {
     shownFirstFrame_ = true;
@@ -394,7 +383,7 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
       break;
     case kSubText:
       // A rendition's cues are delivered from its document, as the position passes them.
-      if (shownRenditionCues()) break;
+      if (renditions_.shownCues()) break;
       deliverText(present ? *static_cast<char* const*>(property.data) : std::string());
       break;
     case kCueClock:
@@ -404,7 +393,7 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
         renditions_.restartClock();
         break;
       }
-      deliverRenditionCues(*static_cast<const double*>(property.data));
+      renditions_.deliverCues(*static_cast<const double*>(property.data));
       break;
     case kMetadata:
       description_.metadataChanged(present ? static_cast<const mpv_node*>(property.data) : nullptr);
@@ -659,13 +648,6 @@ double MpvPlayback::chosenVariantRate() const {
   return variant ? MpvTrackChoice::variantRate(*variant) : 0;
 }
 
-const std::vector<HlsSubtitleDocument::Cue>* MpvPlayback::shownRenditionCues() const {
-  auto context = trackContext();
-  if (!context || !renditions_.any()) return nullptr;
-  auto index = tracks_.shownRendition(*context);
-  return index ? renditions_.cues(*index) : nullptr;
-}
-
 void MpvPlayback::deliverText(const std::string& text) {
   if (auto item = item_.lock()) {
     outputs_.deliverText(*item, text, load_.ready(), [this] { return currentTime(); });
@@ -682,7 +664,7 @@ void MpvPlayback::applyTrackSelection() {
   // position is not to be trusted until it has restarted in them.
   const bool choosing = fetching && tracks_.changes(audio, subtitle, video);
   const double position = choosing ? CMTimeGetSeconds(currentTime()) : 0;
-  const bool wasRendition = shownRenditionCues() != nullptr;
+  const bool wasRendition = renditions_.shownCues() != nullptr;
   const auto next =
       tracks_.switchTo(audio, subtitle, video, fetching, description_.core().selectedAudio,
                        source && !source->renditionPlaylists().empty(),
@@ -700,9 +682,9 @@ void MpvPlayback::applyTrackSelection() {
       core_->commandAsync(kRenditionsRefreshed,
                           {"seek", MpvCoreLink::secondsText(std::max(at, 0.0)), "absolute+exact"});
     }
-    if (load_.ready() && shownRenditionCues()) {
+    if (load_.ready() && renditions_.shownCues()) {
       renditions_.restartClock();
-      deliverRenditionCues(CMTimeGetSeconds(currentTime()));
+      renditions_.deliverCues(CMTimeGetSeconds(currentTime()));
     } else if (wasRendition) {
       deliverText("");
     }
@@ -742,58 +724,6 @@ void MpvPlayback::refreshRenditions(double position) {
   core_->commandAsync(
       kRenditionsRefreshed,
       {"seek", MpvCoreLink::secondsText(std::max(position, 0.0)), "absolute+exact"});
-}
-
-void MpvPlayback::addSubtitleRenditions() {
-  std::vector<std::string> playlists;
-  for (const auto& playlist : load_.source()->renditionPlaylists()) {
-    // Through the source's load of the HTTP layer, under its rules.
-    playlists.push_back(loads_.localURLFor(playlist));
-  }
-  std::weak_ptr<bool> alive = alive_;
-  // The load is held until the reads end: the layer answers its URLs while it lives.
-  DispatchQueue::global().async([this, alive, load = loads_.media(), playlists] {
-    auto renditions = MpvSubtitleRenditions::read(playlists);
-    // The item's time zero is the media's first presentation time, which the cues' timestamp
-    // maps are measured against: asked of the core on the main queue, then the documents are
-    // assembled on a worker (100,000 cues take some 0.4 s), never on the main queue.
-    DispatchQueue::main().async([this, alive, renditions = std::move(renditions)]() mutable {
-      if (!alive.lock() || !core_) return;
-      const double mediaStart = core_->getDouble("demuxer-start-time").value_or(0);
-      DispatchQueue::global().async([this, alive, mediaStart, renditions = std::move(renditions)] {
-        auto documents = MpvSubtitleRenditions::assemble(renditions, mediaStart);
-        DispatchQueue::main().async([this, alive, documents = std::move(documents)]() mutable {
-          if (alive.lock()) subtitleRenditionsRead(std::move(documents));
-        });
-      });
-    });
-  });
-}
-
-void MpvPlayback::subtitleRenditionsRead(std::vector<HlsSubtitleDocument::Read> renditions) {
-  if (!core_) return;
-  const auto documents = renditions_.documentsOf(std::move(renditions));
-  for (std::size_t i = 0; i < documents.size(); ++i) {
-    // Added without waiting on the core.
-    if (core_->commandAsync(kSubtitleRenditionAdded, {"sub-add", documents[i], "auto"}) < 0) {
-      renditions_.notAdded(i);
-    }
-  }
-  if (!renditions_.loading()) renditionsAdded();
-}
-
-void MpvPlayback::renditionsAdded() {
-  // mpv numbers the renditions' tracks as it finishes adding each: they are found in its
-  // track list.
-  const Value tracks = Value::parse(core_->getString("track-list").value_or("[]"), nullptr, false);
-  if (auto* source = load_.source()) source->useRenditionTrackIds(renditions_.trackIds(tracks));
-  becomeReady();
-}
-
-void MpvPlayback::deliverRenditionCues(double position) {
-  const auto* cues = shownRenditionCues();
-  if (!cues) return;
-  for (const auto& text : renditions_.advance(*cues, position)) deliverText(text);
 }
 
 void MpvPlayback::reportCacheRanges() {

@@ -14,7 +14,6 @@
 #include "platform/AVFoundation/AVPlayerItem.h"
 #include "platform/AVFoundation/MediaEngine.h"
 #include "platform/engine/real/RealEngineSettings.h"
-#include "platform/engine/real/hls/HlsSubtitleDocument.h"
 #include "platform/engine/real/mpv/MpvAccessLog.h"
 #include "platform/engine/real/mpv/MpvAssetDescription.h"
 #include "platform/engine/real/mpv/MpvCoreLink.h"
@@ -25,9 +24,9 @@
 #include "platform/engine/real/mpv/MpvLoadedRanges.h"
 #include "platform/engine/real/mpv/MpvNetworkFailureRule.h"
 #include "platform/engine/real/mpv/MpvNetworkLoads.h"
+#include "platform/engine/real/mpv/MpvRenditionTracks.h"
 #include "platform/engine/real/mpv/MpvSeekState.h"
 #include "platform/engine/real/mpv/MpvSource.h"
-#include "platform/engine/real/mpv/MpvSubtitleRenditions.h"
 #include "platform/engine/real/mpv/MpvTrackChoice.h"
 
 // The real engine's playback of one item: one mpv core per item, taken on its first attach
@@ -44,6 +43,7 @@
 //   seeks (pending, issued, landed), held at the end, the end rule  MpvSeekState
 //   a network request that failed for good: when it fails the item MpvNetworkFailureRule
 //   subtitle renditions read whole, and their cue clock            MpvSubtitleRenditions
+//   the renditions added to mpv as tracks, the shown one's cues     MpvRenditionTracks
 //   loaded and seekable ranges, a live playlist's window           MpvLoadedRanges
 //   the duration, the end bound, where a seek lands, joins          MpvItemTimeline
 //   what an access log entry says (AccessLogSchedule: when)         MpvAccessLog
@@ -115,9 +115,8 @@ class MpvPlayback : public MediaPlayback, private MpvItemLoad::Delegate {
     kJoinClock,
   };
 
-  // The reply to a command that adds a subtitle rendition; seeks number theirs from 1.
-  static constexpr std::uint64_t kSubtitleRenditionAdded = std::uint64_t(1) << 62;
-  // The reply to the seek that makes mpv read renditions just chosen.
+  // The reply to the seek that makes mpv read renditions just chosen (seeks number theirs
+  // from 1; MpvRenditionTracks::kRenditionAdded is another).
   static constexpr std::uint64_t kRenditionsRefreshed = std::uint64_t(1) << 61;
 
   // --- loading (MpvItemLoad drives it; what it asks of the playback)
@@ -168,16 +167,6 @@ class MpvPlayback : public MediaPlayback, private MpvItemLoad::Delegate {
   void refreshRenditions(double position);
 
   // --- text, metadata, ranges, access log
-  // The cues of the subtitle rendition mpv shows; null when it shows no rendition.
-  const std::vector<HlsSubtitleDocument::Cue>* shownRenditionCues() const;
-  // Delivers the shown rendition's cues as the position reaches `position`.
-  void deliverRenditionCues(double position);
-  // Reads the source's subtitle renditions on a worker thread and adds them to mpv; the
-  // replies come as kSubtitleRenditionAdded, and the item becomes ready after the last.
-  void addSubtitleRenditions();
-  void subtitleRenditionsRead(std::vector<HlsSubtitleDocument::Read> renditions);
-  // Every rendition was added (or could not be): their tracks' ids are read from mpv.
-  void renditionsAdded();
   void deliverText(const std::string& text);
   void reportCacheRanges();
   // A playlist the HTTP layer passed to mpv's reader: the source's kind, a live window's
@@ -197,7 +186,6 @@ class MpvPlayback : public MediaPlayback, private MpvItemLoad::Delegate {
       [this](const std::string& fileFormat) { return streamFacts(fileFormat); }};
   MpvLoadedRanges ranges_;
   MpvSeekState seeks_;
-  MpvSubtitleRenditions renditions_;
   MpvAccessLog accessLog_;
   // When the access log gains entries (network sources only).
   std::unique_ptr<AccessLogSchedule> accessLogSchedule_;
@@ -207,6 +195,17 @@ class MpvPlayback : public MediaPlayback, private MpvItemLoad::Delegate {
   MpvNetworkLoads loads_;
   MpvCoreLink core_;
   MpvItemLoad load_;
+  MpvRenditionTracks renditions_{
+      core_,
+      {[this](std::vector<std::optional<int>> trackIds) {
+         if (auto* source = load_.source()) source->useRenditionTrackIds(trackIds);
+         becomeReady();
+       },
+       [this]() -> std::optional<std::size_t> {
+         auto context = trackContext();
+         return context ? tracks_.shownRendition(*context) : std::nullopt;
+       },
+       [this](const std::string& text) { deliverText(text); }}};
 
   bool backward_ = false;  // mpv plays (or last played) backwards
   bool shownFirstFrame_ = false;
