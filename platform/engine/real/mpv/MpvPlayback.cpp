@@ -10,7 +10,6 @@
 #include "platform/core/Dispatch.h"
 #include "platform/core/RunLoop.h"
 #include "platform/engine/real/ffmpeg/EngineLibraryLog.h"
-#include "platform/engine/real/ffmpeg/FfmpegErrors.h"
 #include "platform/engine/real/ffmpeg/VideoFilterNames.h"
 #include "platform/engine/real/hls/HlsMediaPlaylist.h"
 #include "platform/engine/real/mpv/AccessLogSchedule.h"
@@ -58,10 +57,7 @@ MpvPlayback::~MpvPlayback() {
   loads_.forgetHandlers();
   // Whoever else waits for the asset still gets its description.
   description_.leave();
-  if (seeks_.pending()) {
-    DispatchQueue::main().async(
-        [completion = std::move(seeks_.complete().completion)] { completion(false); });
-  }
+  seeks_.leave();
   core_.stop();
 }
 
@@ -242,12 +238,7 @@ void MpvPlayback::commandReplied(const mpv_event& event) {
     if (event.error < 0) refreshingAt_.reset();
     return;
   }
-  if (!seeks_.awaitsReply(event.reply_userdata)) return;
-  if (event.error < 0) {
-    completeSeek(false);
-  } else {
-    seeks_.acknowledged();
-  }
+  seeks_.replied(event.reply_userdata, event.error);
 }
 
 void MpvPlayback::becomeReady() {
@@ -282,7 +273,7 @@ void MpvPlayback::becomeReady() {
   applyTrackSelection();
   // The chosen rendition's cues are delivered as the position passes them.
   if (renditions_.any()) core_->observe(kCueClock, "time-pos", MPV_FORMAT_DOUBLE);
-  if (seeks_.pending() && !seeks_.issued()) issueSeek();
+  seeks_.issueWaiting();
   // mpv has stayed paused since it started: a paused item need not tell it again.
   if (rate_ != 0 || unpausedOnce_) applyRate();
   // mpv may have shown the first frame before the item was ready: the picture shows now.
@@ -299,7 +290,7 @@ void MpvPlayback::fileEnded(const mpv_event_end_file& end) {
   if (end.reason == MPV_END_FILE_REASON_EOF) {
     // Only when mpv could not keep the file open at its end.
     seeks_.fileEnded();
-    reportEndIfReached();
+    seeks_.reportEndIfReached();
   }
 }
 
@@ -308,7 +299,7 @@ void MpvPlayback::fail(NSErrorPtr error) {
   if (!item || !load_.fail()) return;
   // What the readers saw of a network failure is what the layer saw, said more plainly.
   if (auto networkFailure = loads_.failure()) error = networkFailure;
-  if (seeks_.pending()) completeSeek(false);
+  seeks_.cancel();
   if (!load_.ready()) {
     item->reportStatus(AVPlayerItemStatusFailed, std::move(error));
     load_.settle();
@@ -325,7 +316,7 @@ void MpvPlayback::networkFailed(NSErrorPtr error) {
     return;
   }
   // Held: the item fails where its playback ends without the rest (reportEndIfReached).
-  if (load_.ready() && seeks_.atEnd() && !seeks_.pending()) reportEndIfReached();
+  if (load_.ready() && seeks_.atEnd() && !seeks_.pending()) seeks_.reportEndIfReached();
 }
 
 void MpvPlayback::playbackRestarted() {
@@ -335,16 +326,7 @@ void MpvPlayback::playbackRestarted() {
     if (load_.loadedBoth()) becomeReady();
     return;
   }
-  if (seeks_.landed()) {
-    if (seeks_.landedWithinTolerance([this] { return core_->getDouble("time-pos"); })) {
-      completeSeek(true);
-    } else {
-      // mpv's keyframe seek lands on the keyframe before the target however far back it
-      // lies; outside the tolerance the seek goes on to the exact target.
-      seeks_.renew(true);
-      issueSeek();
-    }
-  }
+  seeks_.restarted();
   // Where the item now is, the chosen rendition shows the text of that moment.
   if (!seeks_.pending() && renditions_.shownCues()) {
     renditions_.restartClock();
@@ -363,7 +345,7 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
   switch (id) {
     case kEofReached:
       // A seek that lands at the end reports the end once it completes.
-      if (seeks_.eofReached(flagOf(property)) && !seeks_.pending()) reportEndIfReached();
+      if (seeks_.eofReached(flagOf(property)) && !seeks_.pending()) seeks_.reportEndIfReached();
       break;
     case kPausedForCache: {
       const bool waiting = flagOf(property);
@@ -413,7 +395,7 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
       if (load_.ready()) reportCacheRanges();
       // An end that came while the reader was still fetching is judged now.
       if (readerMoved && seeks_.readerAtEnd() && seeks_.atEnd() && !seeks_.pending()) {
-        reportEndIfReached();
+        seeks_.reportEndIfReached();
       }
       break;
     }
@@ -470,7 +452,7 @@ void MpvPlayback::applyRate() {
   // Held at its end, the item does not play forward: it ends.
   if (seeks_.heldAtEnd() && rate_ > 0) {
     core_->setFlag("pause", true);
-    if (!seeks_.pending()) reportHeldEndLater();
+    if (!seeks_.pending()) seeks_.reportHeldEndLater();
     return;
   }
   // A reverse rate on media that cannot play backwards holds the picture.
@@ -543,80 +525,12 @@ void MpvPlayback::seekToTime(CMTime time, CMTime toleranceBefore, CMTime toleran
   seeks_.begin(target, toleranceBefore, toleranceAfter, std::move(completion));
   lastPosition_ = target;
   timeline_.seeked();
-  if (core_ && load_.ready()) issueSeek();
+  if (core_ && load_.ready()) seeks_.issue();
 }
 
-void MpvPlayback::issueSeek() {
-  if (timeline_.live() && core_->getString("seekable") == "no") {
-    // mpv cannot seek in a live stream until its cache covers a range (it would take the
-    // command and do nothing): playback stays where it is, and the seek ends there.
-    if (auto position = core_->getDouble("time-pos")) lastPosition_ = std::max(*position, 0.0);
-    completeSeek(true);
-    return;
-  }
-  const auto command = seeks_.issue(endBound(), backward_);
-  if (command.toEnd) lastPosition_ = command.target;
-  const int status =
-      core_->commandAsync(command.id, {"seek", MpvCoreLink::secondsText(command.target),
-                                       command.exact ? "absolute+exact" : "absolute+keyframes"});
-  if (status < 0) {
-    completeSeek(false);
-    return;
-  }
-  // mpv pauses itself at the end of the file; leaving the end plays on at the player's rate.
-  applyRate();
-}
-
-void MpvPlayback::completeSeek(bool finished) {
-  auto completed = seeks_.complete();
-  DispatchQueue::main().async(
-      [done = std::move(completed.completion), finished] { done(finished); });
-  if (completed.toEnd && seeks_.heldAtEnd()) {
-    if (rate_ > 0) reportHeldEndLater();
-    return;
-  }
-  if (finished) reportEndIfReached();
-}
-
-void MpvPlayback::reportHeldEndLater() {
-  std::weak_ptr<bool> alive = alive_;
-  DispatchQueue::main().async([this, alive] {
-    if (!alive.lock() || rate_ <= 0 || load_.failed() || !seeks_.endHeldEnd()) return;
-    if (auto item = item_.lock()) item->reportPlayedToEndTime();
-  });
-}
-
-void MpvPlayback::reportEndIfReached() {
-  const double end = endBound();
-  const auto verdict =
-      seeks_.judgeEnd(load_.ready(), load_.failed(), backward_, networkFailures_.holding(), end, [&] {
-        return timeline_.positionAtEnd(core_->getDouble("time-pos"), end,
-                                       MpvSeekState::kEarlyEndSlack, backward_);
-      });
-  switch (verdict) {
-    case MpvSeekState::EndVerdict::NotYet:
-      break;
-    case MpvSeekState::EndVerdict::NetworkFailure:
-      fail(networkFailures_.takeHeld());
-      break;
-    case MpvSeekState::EndVerdict::EndedEarly:
-      fail(FfmpegErrors::endedEarly());
-      break;
-    case MpvSeekState::EndVerdict::Ended:
-      if (auto item = item_.lock()) {
-        // Played to its end, the item has read its media up to there, whatever mpv's cache
-        // told last (it tells a few times a second, and a fast item ends between two reports).
-        if (auto loaded = MpvLoadedRanges::loadedTo(item->loadedTimeRanges.get(), end)) {
-          item->loadedTimeRanges = *loaded;
-        }
-        item->reportPlayedToEndTime();
-      }
-      break;
-  }
-}
 
 void MpvPlayback::cancelPendingSeeks() {
-  if (seeks_.pending()) completeSeek(false);
+  seeks_.cancel();
 }
 
 double MpvPlayback::endBound() const {
@@ -712,13 +626,8 @@ void MpvPlayback::refreshRenditions(double position) {
       load_.failed()) {
     return;
   }
-  if (seeks_.pending()) {
-    // The seek under way lands in the new renditions once sent again.
-    if (!seeks_.issued()) return;
-    seeks_.renew(false);
-    issueSeek();
-    return;
-  }
+  // A seek under way lands in the new renditions once sent again.
+  if (seeks_.reissue()) return;
   // Until mpv restarts there, that is the item's position.
   refreshingAt_ = position;
   core_->commandAsync(

@@ -20,12 +20,12 @@
 #include "platform/engine/real/mpv/MpvHandle.h"
 #include "platform/engine/real/mpv/MpvItemLoad.h"
 #include "platform/engine/real/mpv/MpvItemOutputs.h"
+#include "platform/engine/real/mpv/MpvItemSeeks.h"
 #include "platform/engine/real/mpv/MpvItemTimeline.h"
 #include "platform/engine/real/mpv/MpvLoadedRanges.h"
 #include "platform/engine/real/mpv/MpvNetworkFailureRule.h"
 #include "platform/engine/real/mpv/MpvNetworkLoads.h"
 #include "platform/engine/real/mpv/MpvRenditionTracks.h"
-#include "platform/engine/real/mpv/MpvSeekState.h"
 #include "platform/engine/real/mpv/MpvSource.h"
 #include "platform/engine/real/mpv/MpvTrackChoice.h"
 
@@ -36,11 +36,12 @@
 //
 //   attach ──> loads (MpvItemLoad: the core opens the file, the asset is described, the
 //              subtitle renditions are added) ──> ready, or failed (item error)
-//   ready ──> plays, seeks, ends (MpvSeekState) ──> end-file error: failed to play to end
+//   ready ──> plays, seeks, ends (MpvItemSeeks) ──> end-file error: failed to play to end
 //
 //   what has loaded, what mpv waits at, the source, ready or failed MpvItemLoad
 //   the asset's description at mpv's stop, and the probe's part    MpvAssetDescription
 //   seeks (pending, issued, landed), held at the end, the end rule  MpvSeekState
+//   the seek commands sent, each seek completed, the end reported   MpvItemSeeks
 //   a network request that failed for good: when it fails the item MpvNetworkFailureRule
 //   subtitle renditions read whole, and their cue clock            MpvSubtitleRenditions
 //   the renditions added to mpv as tracks, the shown one's cues     MpvRenditionTracks
@@ -62,7 +63,9 @@
 class AccessLogSchedule;
 class HttpLayerLoad;
 
-class MpvPlayback : public MediaPlayback, private MpvItemLoad::Delegate {
+class MpvPlayback : public MediaPlayback,
+                    private MpvItemLoad::Delegate,
+                    private MpvItemSeeks::Delegate {
  public:
   // Where the item's core comes from (MpvItemLoad::CoreSource): taken on the first attach,
   // told once the item has loaded or failed, and the describer of its URL asset.
@@ -144,14 +147,12 @@ class MpvPlayback : public MediaPlayback, private MpvItemLoad::Delegate {
   // application draws the text it delivers) hides mpv's subtitles; the text still comes.
   void applySubtitleRendering();
 
-  // --- seeks and the end
-  void issueSeek();
-  void completeSeek(bool finished);
-  void reportEndIfReached();
-  // Reports the end of an item held at its end by a seek, on a later main-queue job (after
-  // the seek's own report), once it plays forward.
-  void reportHeldEndLater();
-  void applyRate();
+  // --- seeks and the end (MpvItemSeeks drives them; what it asks of the playback)
+  float rate() const override { return rate_; }
+  bool backward() const override { return backward_; }
+  void seekedTo(double seconds) override { lastPosition_ = seconds; }
+  void applyRate() override;
+  void endFailed(NSErrorPtr error) override { fail(std::move(error)); }
   void applyEndTime();
 
   // --- tracks and variants
@@ -185,7 +186,6 @@ class MpvPlayback : public MediaPlayback, private MpvItemLoad::Delegate {
   MpvAssetDescription description_{
       [this](const std::string& fileFormat) { return streamFacts(fileFormat); }};
   MpvLoadedRanges ranges_;
-  MpvSeekState seeks_;
   MpvAccessLog accessLog_;
   // When the access log gains entries (network sources only).
   std::unique_ptr<AccessLogSchedule> accessLogSchedule_;
@@ -195,6 +195,7 @@ class MpvPlayback : public MediaPlayback, private MpvItemLoad::Delegate {
   MpvNetworkLoads loads_;
   MpvCoreLink core_;
   MpvItemLoad load_;
+  MpvItemSeeks seeks_{*this, item_, core_, load_, timeline_, networkFailures_};
   MpvRenditionTracks renditions_{
       core_,
       {[this](std::vector<std::optional<int>> trackIds) {
