@@ -65,6 +65,10 @@ void MpvItemSeeks::leave() {
 }
 
 void MpvItemSeeks::replied(std::uint64_t id, int error) {
+  if (id == kRenditionsRefreshed) {
+    if (error < 0) refreshingAt_.reset();
+    return;
+  }
   if (!state_.awaitsReply(id)) return;
   if (error < 0) {
     complete(false);
@@ -74,6 +78,7 @@ void MpvItemSeeks::replied(std::uint64_t id, int error) {
 }
 
 void MpvItemSeeks::restarted() {
+  refreshingAt_.reset();
   if (!state_.landed()) return;
   if (state_.landedWithinTolerance([this] { return core_->getDouble("time-pos"); })) {
     complete(true);
@@ -83,6 +88,12 @@ void MpvItemSeeks::restarted() {
     state_.renew(true);
     issue();
   }
+}
+
+void MpvItemSeeks::refreshAt(double position) {
+  refreshingAt_ = position;
+  core_->commandAsync(kRenditionsRefreshed,
+                      {"seek", MpvCoreLink::secondsText(std::max(position, 0.0)), "absolute+exact"});
 }
 
 void MpvItemSeeks::reportHeldEndLater() {

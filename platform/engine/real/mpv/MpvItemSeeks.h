@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/AVFoundation/AVPlayerItem.h"
 #include "platform/Foundation/NSError.h"
@@ -23,6 +24,8 @@
 //   a refused command, another seek, a failure ──> complete(false)
 //   held at the end by a seek, playing forward ──> the end, on a later main-queue job
 //   mpv at its end ──> reportEndIfReached: the end, a held network failure, or ended early
+//   renditions just chosen (refreshAt) ──> "seek" to where the item is, which it stays at
+//     until mpv has restarted there (or refused)
 //
 // Main queue only, like the playback that owns it; what it posts does nothing once it has
 // gone but the completions, which always come.
@@ -76,11 +79,26 @@ class MpvItemSeeks {
   void leave();
   // A reply to one of mpv's commands (`error` < 0: refused).
   void replied(std::uint64_t id, int error);
-  // mpv restarted playback: a seek that landed completes, or goes on to its exact target.
+  // mpv restarted playback: renditions just chosen are read from there; a seek that landed
+  // completes, or goes on to its exact target.
   void restarted();
   bool pending() const { return state_.pending(); }
   // The pending seek's target; pending only.
   double target() const { return state_.target(); }
+
+  // --- renditions just chosen
+  // The reply to the seek that makes mpv read renditions just chosen (the item's seeks
+  // number theirs from 1).
+  static constexpr std::uint64_t kRenditionsRefreshed = std::uint64_t(1) << 61;
+  // mpv is sought where the item is (`position`, seconds): a playlist's reader then fetches
+  // the renditions just chosen, and a paused frame shows a subtitle file chosen on it.
+  void refreshAt(double position);
+  // Where mpv goes on in renditions just chosen, until it has restarted there (its position
+  // meanwhile is that of the renditions it read before, up to their end).
+  const std::optional<double>& refreshingAt() const { return refreshingAt_; }
+  // Whether mpv is not yet where the item is going: a seek is pending, or mpv goes on in
+  // renditions just chosen.
+  bool moving() const { return state_.pending() || refreshingAt_.has_value(); }
 
   // --- the end
   // Reports what mpv at its end means for the item (MpvSeekState::judgeEnd).
@@ -110,5 +128,6 @@ class MpvItemSeeks {
   const MpvItemTimeline& timeline_;
   MpvNetworkFailureRule& networkFailures_;
   MpvSeekState state_;
+  std::optional<double> refreshingAt_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <utility>
 
 #include "platform/AVFoundation/AVURLAsset.h"
@@ -11,7 +10,6 @@
 #include "platform/core/RunLoop.h"
 #include "platform/engine/real/ffmpeg/EngineLibraryLog.h"
 #include "platform/engine/real/ffmpeg/VideoFilterNames.h"
-#include "platform/engine/real/hls/HlsMediaPlaylist.h"
 #include "platform/engine/real/mpv/AccessLogSchedule.h"
 #include "platform/engine/real/mpv/MpvFailure.h"
 #include "platform/net/HttpLayerLoad.h"
@@ -19,22 +17,9 @@
 namespace {
 
 constexpr CMTimeScale kNanosPerSecond = 1000000000;
-// The reply id of a request whose reply is not needed (seeks number theirs from 1).
-constexpr std::uint64_t kNoReply = 0;
 
 CMTime timeOf(double seconds) {
   return CMTimeMakeWithSeconds(seconds, kNanosPerSecond);
-}
-
-// The local playlist at `path` when it is a media playlist (a master playlist's variants and
-// renditions are the probe's to read): a look at its text, not a reading of its media.
-std::optional<HlsMediaPlaylist> localMediaPlaylist(const std::string& path) {
-  constexpr std::size_t kLargestPlaylist = 1024 * 1024;
-  std::ifstream file(path, std::ios::binary);
-  std::string text(kLargestPlaylist, '\0');
-  file.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
-  return HlsMediaPlaylist::parse(text);
 }
 
 bool flagOf(const mpv_event_property& property) {
@@ -105,9 +90,7 @@ MpvAssetDescription::StreamFacts MpvPlayback::streamFacts(const std::string& fil
   // A local playlist may be either kind: a look at its text tells (and its joins).
   const MpvSource* source = load_.source();
   if (fileFormat == "hls" && !ranges_.masterPlaylist() && source && !source->isNetwork()) {
-    const auto media = localMediaPlaylist(source->location());
-    ranges_.setMasterPlaylist(!media);
-    if (media) setJoins(media->discontinuities);
+    if (auto joins = ranges_.localPlaylistRead(source->location())) setJoins(std::move(*joins));
   }
   return {ranges_.masterPlaylist(), ranges_.liveWindowOpen(), loads_.media()};
 }
@@ -234,10 +217,6 @@ void MpvPlayback::handleEvent(const mpv_event& event) {
 
 void MpvPlayback::commandReplied(const mpv_event& event) {
   if (renditions_.commandReplied(event.reply_userdata)) return;
-  if (event.reply_userdata == kRenditionsRefreshed) {
-    if (event.error < 0) refreshingAt_.reset();
-    return;
-  }
   seeks_.replied(event.reply_userdata, event.error);
 }
 
@@ -321,12 +300,11 @@ void MpvPlayback::networkFailed(NSErrorPtr error) {
 
 void MpvPlayback::playbackRestarted() {
   load_.restarted();
-  refreshingAt_.reset();
+  seeks_.restarted();
   if (!load_.ready()) {
     if (load_.loadedBoth()) becomeReady();
     return;
   }
-  seeks_.restarted();
   // Where the item now is, the chosen rendition shows the text of that moment.
   if (!seeks_.pending() && renditions_.shownCues()) {
     renditions_.restartClock();
@@ -359,7 +337,7 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
       break;
     }
     case kJoinClock:
-      if (present && load_.ready() && !seeks_.pending() && !refreshingAt_) {
+      if (present && load_.ready() && !seeks_.moving()) {
         timeline_.joinedPosition(*static_cast<const double*>(property.data), backward_);
       }
       break;
@@ -371,7 +349,7 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
     case kCueClock:
       if (!present || !load_.ready()) break;
       // Where a seek leaves the item is known once mpv has restarted there.
-      if (seeks_.pending() || refreshingAt_) {
+      if (seeks_.moving()) {
         renditions_.restartClock();
         break;
       }
@@ -418,7 +396,7 @@ CMTime MpvPlayback::currentTime() const {
     lastPosition_ = endBound();
     return timeOf(lastPosition_);
   }
-  if (refreshingAt_) return timeOf(*refreshingAt_);
+  if (auto at = seeks_.refreshingAt()) return timeOf(*at);
   // Until mpv shows its first frame, the item is where it starts (or where a seek took it),
   // and mpv, still setting up its decoders, is not asked.
   if (core_ && load_.ready() && load_.hasRestarted()) {
@@ -588,13 +566,10 @@ void MpvPlayback::applyTrackSelection() {
     core_->setString("sid", *next.subtitle);
     // A paused item's frame shows a subtitle file chosen now only once mpv shows the frame
     // again (now and then it shows it without): it is sought where it is.
-    const bool stillFrame = load_.ready() && rate_ == 0 && !seeks_.pending() && !refreshingAt_;
+    const bool stillFrame = load_.ready() && rate_ == 0 && !seeks_.moving();
     if (stillFrame && *next.subtitle != "no" && load_.plainLocalFile() &&
         !source->subtitleFiles().empty()) {
-      const double at = CMTimeGetSeconds(currentTime());
-      refreshingAt_ = at;
-      core_->commandAsync(kRenditionsRefreshed,
-                          {"seek", MpvCoreLink::secondsText(std::max(at, 0.0)), "absolute+exact"});
+      seeks_.refreshAt(CMTimeGetSeconds(currentTime()));
     }
     if (load_.ready() && renditions_.shownCues()) {
       renditions_.restartClock();
@@ -626,13 +601,9 @@ void MpvPlayback::refreshRenditions(double position) {
       load_.failed()) {
     return;
   }
-  // A seek under way lands in the new renditions once sent again.
-  if (seeks_.reissue()) return;
-  // Until mpv restarts there, that is the item's position.
-  refreshingAt_ = position;
-  core_->commandAsync(
-      kRenditionsRefreshed,
-      {"seek", MpvCoreLink::secondsText(std::max(position, 0.0)), "absolute+exact"});
+  // A seek under way lands in the new renditions once sent again; otherwise, until mpv
+  // restarts there, the item stays where it is.
+  if (!seeks_.reissue()) seeks_.refreshAt(position);
 }
 
 void MpvPlayback::reportCacheRanges() {

@@ -118,10 +118,6 @@ class MpvPlayback : public MediaPlayback,
     kJoinClock,
   };
 
-  // The reply to the seek that makes mpv read renditions just chosen (seeks number theirs
-  // from 1; MpvRenditionTracks::kRenditionAdded is another).
-  static constexpr std::uint64_t kRenditionsRefreshed = std::uint64_t(1) << 61;
-
   // --- loading (MpvItemLoad drives it; what it asks of the playback)
   std::unique_ptr<MpvHandle> makeItemCore() override;
   void drain() override;
@@ -217,8 +213,5 @@ class MpvPlayback : public MediaPlayback,
   float volume_ = 1.0F;
   bool muted_ = false;
   mutable double lastPosition_ = 0;
-  // Where mpv goes on in renditions just chosen, until it has restarted there (its position
-  // meanwhile is that of the renditions it read before, up to their end).
-  std::optional<double> refreshingAt_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
