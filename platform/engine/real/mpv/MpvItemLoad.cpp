@@ -160,10 +160,10 @@ void MpvItemLoad::startCore(const MpvSource& source) {
   core_->commandAsync(kNoReply, {"loadfile", location, "replace"});
 }
 
-bool MpvItemLoad::becomeReady(const AVAsset& asset, const std::function<bool()>& waits) {
+bool MpvItemLoad::becomeReady(CMTime duration, const std::function<bool()>& waits) {
   if (ready_ || failed_) return false;
   if (waits()) return false;
-  if (!restarted_ && !CMTIME_IS_NUMERIC(asset.duration())) return false;
+  if (!restarted_ && !CMTIME_IS_NUMERIC(duration)) return false;
   ready_ = true;
   return true;
 }
