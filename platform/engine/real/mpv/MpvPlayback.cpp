@@ -150,7 +150,19 @@ bool MpvPlayback::drawPicture(const CGBitmapContext& context, const CGRect& rect
   assertMainQueue();
   // Nothing shows before the item is ready: until then mpv's picture may carry subtitles (or
   // none) that the item's choice of tracks has not settled yet.
-  return !load_.failed() && load_.ready() && core_.drawPicture(context, rect, options);
+  if (load_.failed() || !load_.ready()) return false;
+  // Nor before the item's subtitles are chosen (the application chooses as the item becomes
+  // ready): its first picture shows the chosen ones, not the media's defaults.
+  if (subtitlesToChoose()) {
+    pictureHeld_ = true;
+    return false;
+  }
+  return core_.drawPicture(context, rect, options);
+}
+
+bool MpvPlayback::subtitlesToChoose() const {
+  auto item = item_.lock();
+  return !unpausedOnce_ && item && MpvTrackChoice::subtitlesUnchosen(*item);
 }
 
 bool MpvPlayback::hasNewPicture() const {
@@ -477,7 +489,13 @@ void MpvPlayback::itemSettingsChanged() {
   applySubtitleRendering();
   applyEndTime();
   applyFilter();
-  if (load_.ready()) applyTrackSelection();
+  if (!load_.ready()) return;
+  applyTrackSelection();
+  // The subtitles chosen, the picture held for them shows.
+  if (pictureHeld_ && !subtitlesToChoose()) {
+    pictureHeld_ = false;
+    core_.askForRendering();
+  }
 }
 
 void MpvPlayback::seekToTime(CMTime time, CMTime toleranceBefore, CMTime toleranceAfter,

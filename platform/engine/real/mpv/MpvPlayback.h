@@ -175,6 +175,9 @@ class MpvPlayback : public MediaPlayback,
 
   double endBound() const;
   bool hasVideo() const;
+  // Whether the ready item's subtitles are still the media's defaults, the item having some
+  // to choose from and not having played: its picture is held until they are chosen.
+  bool subtitlesToChoose() const;
 
   std::weak_ptr<AVPlayerItem> item_;
   std::weak_ptr<AVPlayer> player_;
@@ -207,6 +210,8 @@ class MpvPlayback : public MediaPlayback,
 
   bool backward_ = false;  // mpv plays (or last played) backwards
   bool shownFirstFrame_ = false;
+  // A picture was asked for while the subtitles were still to choose.
+  bool pictureHeld_ = false;
   bool stalled_ = false;
   // mpv has been told to play (a core starts paused).
   bool unpausedOnce_ = false;
