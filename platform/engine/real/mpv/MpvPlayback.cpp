@@ -92,7 +92,7 @@ MpvAssetDescription::StreamFacts MpvPlayback::streamFacts(const std::string& fil
   if (fileFormat == "hls" && !ranges_.masterPlaylist() && source && !source->isNetwork()) {
     if (auto joins = ranges_.localPlaylistRead(source->location())) setJoins(std::move(*joins));
   }
-  return {ranges_.masterPlaylist(), ranges_.liveWindowOpen(), loads_.media()};
+  return {ranges_.masterPlaylist(), ranges_.liveWindowOpen(), loads_.media(), ranges_.master()};
 }
 
 void MpvPlayback::setJoins(std::vector<double> joins) {
