@@ -171,6 +171,13 @@ const mpv_event& MpvHandle::nextEvent() {
   return *mpv_wait_event(handle_, 0);
 }
 
+void MpvHandle::log(const mpv_event_log_message& message) {
+  std::string text = message.text ? message.text : "";
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  EngineLibraryLog::write(std::string("mpv: ") + (message.prefix ? message.prefix : "") + ": " +
+                          text);
+}
+
 int MpvHandle::setString(const char* name, const std::string& value) {
   return mpv_set_property_string(handle_, name, value.c_str());
 }

@@ -47,6 +47,9 @@ class MpvHandle {
 
   // The next waiting event; MPV_EVENT_NONE when there is none (never blocks).
   const mpv_event& nextEvent();
+  // Writes one of mpv's log messages (its warnings and errors, which a core sends as events)
+  // to the engine libraries' log. Any thread.
+  static void log(const mpv_event_log_message& message);
 
   // Options and properties. Answer the mpv error code (0 or more on success).
   int setString(const char* name, const std::string& value);

@@ -136,8 +136,9 @@ class MpvItemLoad {
  private:
   void startCore(const MpvSource& source);
   // Every read answered: the description is answered, mpv gets the item's choice of tracks
-  // and goes on.
+  // and goes on (fileDescribedAfterAll, once the description has read what mpv does not tell).
   void fileDescribed();
+  void fileDescribedAfterAll();
 
   Delegate& delegate_;
   const std::weak_ptr<AVPlayerItem> item_;

@@ -8,7 +8,6 @@
 #include "platform/AVFoundation/AVURLAsset.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/RunLoop.h"
-#include "platform/engine/real/ffmpeg/EngineLibraryLog.h"
 #include "platform/engine/real/ffmpeg/VideoFilterNames.h"
 #include "platform/engine/real/mpv/AccessLogSchedule.h"
 #include "platform/engine/real/mpv/MpvFailure.h"
@@ -151,7 +150,19 @@ bool MpvPlayback::drawPicture(const CGBitmapContext& context, const CGRect& rect
   assertMainQueue();
   // Nothing shows before the item is ready: until then mpv's picture may carry subtitles (or
   // none) that the item's choice of tracks has not settled yet.
-  return !load_.failed() && load_.ready() && core_.drawPicture(context, rect, options);
+  if (load_.failed() || !load_.ready()) return false;
+  // Nor before the item's subtitles are chosen (the application chooses as the item becomes
+  // ready): its first picture shows the chosen ones, not the media's defaults.
+  if (subtitlesToChoose()) {
+    pictureHeld_ = true;
+    return false;
+  }
+  return core_.drawPicture(context, rect, options);
+}
+
+bool MpvPlayback::subtitlesToChoose() const {
+  auto item = item_.lock();
+  return !unpausedOnce_ && item && MpvTrackChoice::subtitlesUnchosen(*item);
 }
 
 bool MpvPlayback::hasNewPicture() const {
@@ -199,14 +210,9 @@ void MpvPlayback::handleEvent(const mpv_event& event) {
     case MPV_EVENT_PLAYBACK_RESTART:
       playbackRestarted();
       break;
-    case MPV_EVENT_LOG_MESSAGE: {
-      const auto* message = static_cast<const mpv_event_log_message*>(event.data);
-      std::string text = message->text ? message->text : "";
-      while (!text.empty() && text.back() == '\n') text.pop_back();
-      EngineLibraryLog::write(std::string("mpv: ") + (message->prefix ? message->prefix : "") +
-                              ": " + text);
+    case MPV_EVENT_LOG_MESSAGE:
+      MpvHandle::log(*static_cast<const mpv_event_log_message*>(event.data));
       break;
-    }
     case MPV_EVENT_PROPERTY_CHANGE:
       propertyChanged(event.reply_userdata, *static_cast<const mpv_event_property*>(event.data));
       break;
@@ -263,7 +269,8 @@ void MpvPlayback::becomeReady() {
 
 void MpvPlayback::fileEnded(const mpv_event_end_file& end) {
   if (end.reason == MPV_END_FILE_REASON_ERROR) {
-    if (!load_.openFailed(errorForMpvFailure(end.error))) fail(errorForMpvFailure(end.error));
+    auto error = errorForMpvFailure(end.error);
+    if (!load_.openFailed(error)) fail(std::move(error));
     return;
   }
   if (end.reason == MPV_END_FILE_REASON_EOF) {
@@ -307,8 +314,7 @@ void MpvPlayback::playbackRestarted() {
   }
   // Where the item now is, the chosen rendition shows the text of that moment.
   if (!seeks_.pending() && renditions_.shownCues()) {
-    renditions_.restartClock();
-    renditions_.deliverCues(CMTimeGetSeconds(currentTime()));
+    renditions_.deliverCuesFrom(CMTimeGetSeconds(currentTime()));
   }
   if (!shownFirstFrame_ && hasVideo()) {
     shownFirstFrame_ = true;
@@ -347,13 +353,9 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
       deliverText(present ? *static_cast<char* const*>(property.data) : std::string());
       break;
     case kCueClock:
-      if (!present || !load_.ready()) break;
-      // Where a seek leaves the item is known once mpv has restarted there.
-      if (seeks_.moving()) {
-        renditions_.restartClock();
-        break;
+      if (present && load_.ready()) {
+        renditions_.positionTold(*static_cast<const double*>(property.data), seeks_.moving());
       }
-      renditions_.deliverCues(*static_cast<const double*>(property.data));
       break;
     case kMetadata:
       description_.metadataChanged(present ? static_cast<const mpv_node*>(property.data) : nullptr);
@@ -487,7 +489,13 @@ void MpvPlayback::itemSettingsChanged() {
   applySubtitleRendering();
   applyEndTime();
   applyFilter();
-  if (load_.ready()) applyTrackSelection();
+  if (!load_.ready()) return;
+  applyTrackSelection();
+  // The subtitles chosen, the picture held for them shows.
+  if (pictureHeld_ && !subtitlesToChoose()) {
+    pictureHeld_ = false;
+    core_.askForRendering();
+  }
 }
 
 void MpvPlayback::seekToTime(CMTime time, CMTime toleranceBefore, CMTime toleranceAfter,
@@ -572,8 +580,7 @@ void MpvPlayback::applyTrackSelection() {
       seeks_.refreshAt(CMTimeGetSeconds(currentTime()));
     }
     if (load_.ready() && renditions_.shownCues()) {
-      renditions_.restartClock();
-      renditions_.deliverCues(CMTimeGetSeconds(currentTime()));
+      renditions_.deliverCuesFrom(CMTimeGetSeconds(currentTime()));
     } else if (wasRendition) {
       deliverText("");
     }
