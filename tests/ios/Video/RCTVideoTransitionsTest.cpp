@@ -538,6 +538,32 @@ TEST_F(RCTVideoTransitionsTest, RemotePlayIsKeptByTheNextModifiers) {
                    R"(onVideoPlaybackStateChanged {"isPlaying":false,"isSeeking":false})"}));
 }
 
+// The desktop's volume is the element's, as the script's `volume` is: muted, the element
+// stays silent whatever the desktop asks, and plays at the person's volume once unmuted.
+TEST_F(RCTVideoTransitionsTest, RemoteVolumeIsTheElementsVolume) {
+  engine->add(kFirst, SimMedia().duration(30).video(640, 360));
+  listen({"onVolumeChange"});
+  runtime->setProperty(tag, "showNotificationControls", true);
+  loadObserved(sourceOf(kFirst));
+  loop.advance(100ms);
+  takeCompact();
+  auto& volume = MPRemoteCommandCenter::sharedCommandCenter().changePlaybackVolumeCommand();
+  volume.sendVolume(0.25F);
+  runtime->setProperty(tag, "muted", true);
+  loop.advance(1s);
+  EXPECT_EQ(view->_volume, 0.25F);
+  volume.sendVolume(0.5F);
+  loop.advance(1s);
+  EXPECT_EQ(view->_volume, 0.5F);
+  EXPECT_EQ(view->_player->volume.get(), 0.0F) << "the muted element took the desktop's volume";
+  runtime->setProperty(tag, "muted", false);
+  loop.advance(1s);
+  EXPECT_EQ(view->_player->volume.get(), 0.5F);
+  EXPECT_EQ(takeCompact(),
+            (Lines{R"(onVolumeChange {"volume":0.25})", R"(onVolumeChange {"volume":0.0})",
+                   R"(onVolumeChange {"volume":0.5})"}));
+}
+
 TEST_F(RCTVideoTransitionsTest, ADesktopSeekAfterTheEndBringsBackEveryReport) {
   engine->add(kFirst, SimMedia().duration(1).video(640, 360));
   listen({"onVideoProgress", "onVideoEnd", "onVideoSeek", "onPlaybackRateChange"});
