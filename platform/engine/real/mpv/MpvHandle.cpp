@@ -191,6 +191,15 @@ int MpvHandle::setDouble(const char* name, double value) {
   return mpv_set_property(handle_, name, MPV_FORMAT_DOUBLE, &value);
 }
 
+int MpvHandle::setFlagAsync(const char* name, bool value) {
+  int flag = value ? 1 : 0;
+  return mpv_set_property_async(handle_, 0, name, MPV_FORMAT_FLAG, &flag);
+}
+
+int MpvHandle::setDoubleAsync(const char* name, double value) {
+  return mpv_set_property_async(handle_, 0, name, MPV_FORMAT_DOUBLE, &value);
+}
+
 int MpvHandle::setStringList(const char* name, const std::vector<std::string>& values) {
   StringArrayNode node(values);
   return mpv_set_property(handle_, name, MPV_FORMAT_NODE, node.node());

@@ -56,6 +56,11 @@ class MpvHandle {
   int setFlag(const char* name, bool value);
   int setDouble(const char* name, double value);
   int setStringList(const char* name, const std::vector<std::string>& values);
+  // The same without waiting for mpv's core (busy for milliseconds while a file loads):
+  // mpv takes them in order with the other requests sent without waiting (commandAsync), and
+  // its reply, unasked for, carries id 0. A value read meanwhile may still be the earlier one.
+  int setFlagAsync(const char* name, bool value);
+  int setDoubleAsync(const char* name, double value);
   std::optional<double> getDouble(const char* name) const;
   std::optional<std::string> getString(const char* name) const;
   int observe(std::uint64_t id, const char* name, mpv_format format);

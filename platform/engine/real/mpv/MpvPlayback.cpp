@@ -91,7 +91,7 @@ MpvAssetDescription::StreamFacts MpvPlayback::streamFacts(const std::string& fil
   if (fileFormat == "hls" && !ranges_.masterPlaylist() && source && !source->isNetwork()) {
     if (auto joins = ranges_.localPlaylistRead(source->location())) setJoins(std::move(*joins));
   }
-  return {ranges_.masterPlaylist(), ranges_.liveWindowOpen(), loads_.media()};
+  return {ranges_.masterPlaylist(), ranges_.liveWindowOpen(), loads_.media(), ranges_.master()};
 }
 
 void MpvPlayback::setJoins(std::vector<double> joins) {
@@ -429,15 +429,17 @@ void MpvPlayback::setEffectiveRate(float rate) {
 
 void MpvPlayback::applyRate() {
   if (!core_ || !load_.ready()) return;
+  // Speed and pause go without waiting for mpv's core (busy for milliseconds while a file
+  // loads), in order with the seeks sent after them.
   // Held at its end, the item does not play forward: it ends.
   if (seeks_.heldAtEnd() && rate_ > 0) {
-    core_->setFlag("pause", true);
+    core_->setFlagAsync("pause", true);
     if (!seeks_.pending()) seeks_.reportHeldEndLater();
     return;
   }
   // A reverse rate on media that cannot play backwards holds the picture.
   if (rate_ == 0 || (rate_ < 0 && !timeline_.reversible())) {
-    core_->setFlag("pause", true);
+    core_->setFlagAsync("pause", true);
     return;
   }
   const bool backward = rate_ < 0;
@@ -448,8 +450,8 @@ void MpvPlayback::applyRate() {
     applyEndTime();
   }
   // mpv refuses a speed outside 0.01 to 100 and would keep the previous one.
-  core_->setDouble("speed", std::clamp(std::fabs(static_cast<double>(rate_)), 0.01, 100.0));
-  core_->setFlag("pause", false);
+  core_->setDoubleAsync("speed", std::clamp(std::fabs(static_cast<double>(rate_)), 0.01, 100.0));
+  core_->setFlagAsync("pause", false);
   unpausedOnce_ = true;
   // The access log starts as the item first plays: whoever listens to it does by then.
   if (accessLogSchedule_ && !accessLogSchedule_->started()) accessLogSchedule_->start();
