@@ -3,9 +3,7 @@
 #include "platform/engine/real/mpv/MpvPlayback.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <utility>
 
@@ -14,7 +12,6 @@
 #include "platform/core/RunLoop.h"
 #include "platform/engine/real/ffmpeg/EngineLibraryLog.h"
 #include "platform/engine/real/ffmpeg/FfmpegErrors.h"
-#include "platform/engine/real/ffmpeg/FfmpegFormats.h"
 #include "platform/engine/real/ffmpeg/VideoFilterNames.h"
 #include "platform/engine/real/hls/HlsMediaPlaylist.h"
 #include "platform/engine/real/mpv/AccessLogSchedule.h"
@@ -24,23 +21,11 @@
 namespace {
 
 constexpr CMTimeScale kNanosPerSecond = 1000000000;
-// mpv's stop at a file it has opened, before it chooses the tracks to play.
-constexpr std::uint64_t kFileOpenedHook = 1;
 // The reply id of a request whose reply is not needed (seeks number theirs from 1).
 constexpr std::uint64_t kNoReply = 0;
 
 CMTime timeOf(double seconds) {
   return CMTimeMakeWithSeconds(seconds, kNanosPerSecond);
-}
-
-// A file mpv reads itself (no network, no playlist whose segments may be on a server): read
-// on mpv's core thread, and playable backwards.
-bool isPlainLocalFile(const MpvSource& source) {
-  if (source.isNetwork()) return false;
-  std::string extension = std::filesystem::path(source.location()).extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension != ".m3u8" && extension != ".m3u";
 }
 
 // The local playlist at `path` when it is a media playlist (a master playlist's variants and
@@ -63,7 +48,9 @@ bool flagOf(const mpv_event_property& property) {
 
 MpvPlayback::MpvPlayback(std::weak_ptr<AVPlayerItem> item, RealEngineSettings settings,
                          CoreSource coreSource)
-    : item_(std::move(item)), settings_(settings), coreSource_(std::move(coreSource)) {}
+    : item_(std::move(item)),
+      settings_(settings),
+      load_(*this, item_, settings, std::move(coreSource), core_, description_) {}
 
 MpvPlayback::~MpvPlayback() {
   // The layer's threads may go on serving the load (to the core stopping in the background):
@@ -87,7 +74,7 @@ std::unique_ptr<MpvHandle> MpvPlayback::makeCore(const RealEngineSettings& setti
   core->observe(kSubText, "sub-text", MPV_FORMAT_STRING);
   core->observe(kTrackList, "track-list", MPV_FORMAT_NODE);
   core->observe(kMetadata, "metadata", MPV_FORMAT_NODE);
-  core->addHook(kFileOpenedHook, "on_preloaded");
+  core->addHook(MpvItemLoad::kFileOpenedHook, "on_preloaded");
   return core;
 }
 
@@ -100,12 +87,11 @@ void MpvPlayback::attach(const std::shared_ptr<AVPlayer>& player) {
   player_ = player;
   auto item = item_.lock();
   if (!item) return;
-  if (!loadStarted_) {
-    loadStarted_ = true;
-    startLoading(*item);
+  if (!load_.started()) {
+    load_.start(*item);
     return;
   }
-  if (!loaded_ || failed_) return;
+  if (!load_.ready() || load_.failed()) return;
   // Back in a player: from the start again (time zero; the reverse playback end time only
   // bounds backward playback).
   seekToTime(kCMTimeZero, kCMTimeZero, kCMTimeZero, {});
@@ -120,56 +106,11 @@ void MpvPlayback::attach(const std::shared_ptr<AVPlayer>& player) {
   }
 }
 
-// mpv opens the media while the asset is probed: the item is ready once both are done.
-void MpvPlayback::startLoading(AVPlayerItem& item) {
-  std::weak_ptr<bool> alive = alive_;
-  auto source = MpvSource::forAsset(item.asset());
-  if (auto* problem = std::get_if<NSErrorPtr>(&source)) {
-    // Reported from the queue, as a failed probe would be, not inside the player's call.
-    DispatchQueue::main().async([this, alive, error = *problem] {
-      if (alive.lock()) fail(error);
-    });
-    return;
-  }
-  source_ = std::move(std::get<MpvSource>(source));
-  // mpv first: its options are set with calls that wait for its core thread, which the
-  // probe's thread would otherwise compete with for the processor.
-  startCore(*source_);
-  if (failed_) return;  // mpv could not start
-  // The core that plays the asset describes it, unless it is described already (or being
-  // described): the engine then hands the asset's load to the describer.
-  if (auto asset = std::dynamic_pointer_cast<AVURLAsset>(item.asset());
-      asset && coreSource_.describe) {
-    coreSource_.describe(asset.get(), description_.offer(asset));
-  }
-  item.asset()->loadValuesAsynchronously([this, alive](NSErrorPtr error) {
-    if (alive.lock()) assetDidLoad(std::move(error));
-  });
-}
-
-void MpvPlayback::assetDidLoad(NSErrorPtr error) {
-  description_.withdraw();
-  auto item = item_.lock();
-  if (!item || failed_) return;
-  if (error || openFailure_) {
-    fail(error ? std::move(error) : openFailure_);
-    return;
-  }
-  // Now with the asset's tracks, which map to mpv's.
-  auto source = MpvSource::forAsset(item->asset());
-  if (auto* problem = std::get_if<NSErrorPtr>(&source)) {
-    fail(*problem);
-    return;
-  }
-  source_ = std::move(std::get<MpvSource>(source));
-  assetLoaded_ = true;
-  if (fileLoaded_) becomeReady();
-}
-
 MpvAssetDescription::StreamFacts MpvPlayback::streamFacts(const std::string& fileFormat) {
   // A local playlist may be either kind: a look at its text tells (and its joins).
-  if (fileFormat == "hls" && !ranges_.masterPlaylist() && source_ && !source_->isNetwork()) {
-    const auto media = localMediaPlaylist(source_->location());
+  const MpvSource* source = load_.source();
+  if (fileFormat == "hls" && !ranges_.masterPlaylist() && source && !source->isNetwork()) {
+    const auto media = localMediaPlaylist(source->location());
     ranges_.setMasterPlaylist(!media);
     if (media) setJoins(media->discontinuities);
   }
@@ -184,89 +125,47 @@ void MpvPlayback::setJoins(std::vector<double> joins) {
   }
 }
 
-void MpvPlayback::fileOpened(std::uint64_t hookId) {
-  // mpv waits here, idle, until told to go on, and answers the reads at once, all in one go.
-  // It reports these properties on its own only after file-loaded, once it has set up its
-  // decoders and read the first packets (milliseconds more when a local file is read on the
-  // core's own thread).
-  openedHook_ = hookId;
-  int asked = 0;
-  for (const auto& read : MpvAssetDescription::reads()) {
-    if (core_->getAsync(read.id, read.name, read.format) >= 0) ++asked;
-  }
-  if (description_.opened(asked)) fileDescribed();
+std::unique_ptr<MpvHandle> MpvPlayback::makeItemCore() {
+  return makeCore(settings_);
 }
 
-void MpvPlayback::fileDescribed() {
-  description_.described();
-  // With the asset described, mpv gets the item's choice of tracks before it makes its own,
-  // and sets up the decoders of those alone: nothing switches once the item is ready.
-  auto item = item_.lock();
-  if (item && !failed_ && item->asset()->isPlayable()) {
-    auto source = MpvSource::forAsset(item->asset());
-    if (auto* described = std::get_if<MpvSource>(&source)) source_ = std::move(*described);
-    const std::string audio = trackChoice(MpvSource::Kind::Audio);
-    const std::string subtitle = trackChoice(MpvSource::Kind::Subtitle);
-    if (audio != tracks_.audio) core_->setString("aid", tracks_.audio = audio);
-    if (subtitle != tracks_.subtitle) core_->setString("sid", tracks_.subtitle = subtitle);
-  }
-  core_->continueHook(openedHook_);
-}
-
-void MpvPlayback::startCore(const MpvSource& source) {
-  auto take = std::exchange(coreSource_.take, {});
-  auto problem = core_.start(
-      take, [this] { return makeCore(settings_); }, settings_, [this] { drain(); });
-  if (problem) {
-    fail(NSError::make("AVFoundationErrorDomain", -11800, "The operation could not be completed",
-                       *problem));
-    return;
-  }
-
+bool MpvPlayback::coreStarted(const MpvSource& source, std::string& location,
+                              std::vector<std::string>& subtitleFiles) {
   seeks_.setReaderAtEnd(!source.isNetwork());
   if (source.isNetwork()) {
     core_->observe(kCacheState, "demuxer-cache-state", MPV_FORMAT_NODE);
     core_->observe(kVariantBitrate, "current-tracks/video/hls-bitrate", MPV_FORMAT_DOUBLE);
   }
-  std::string location = source.location();
-  std::vector<std::string> subtitleFiles = source.subtitleFiles();
   // Network sources, the media and sideloaded subtitle files alike, are read through the
   // HTTP layer.
   loads_.open(
       source, location, subtitleFiles, alive_,
       {[this](NSErrorPtr error) { networkFailed(std::move(error)); },
        [this](const std::string& url, const std::string& text) { playlistRead(url, text); }});
-  if (loads_.media()) {
-    accessLogSchedule_ = std::make_unique<AccessLogSchedule>(
-        [load = loads_.media()] { return load->bytesReceived(); },
-        [this] { reportAccessLogEntry(); });
-    // The layer resumes what breaks, on loopback: FFmpeg's own reconnecting would only wait
-    // (seconds at a time) for what the layer already knows cannot be had.
-    core_->setString("stream-lavf-o", "reconnect=0");
-  }
-  if (!subtitleFiles.empty()) core_->setStringList("sub-files", subtitleFiles);
-  // FFmpeg's HLS reader leaves out WebVTT subtitle renditions unless experimental features
-  // are allowed; the formats FFmpeg may read stay those of the core's start (FfmpegFormats).
-  if (!isPlainLocalFile(source)) {
-    core_->setString("demuxer-lavf-o", std::string("strict=experimental,format_whitelist=[") +
-                                           FfmpegFormats::kReadable + "]");
-  }
-  // Backward playback with mpv's separate demuxer thread stalls a second on a file that its
-  // cache holds whole; a local file reads fast enough on the core's own thread.
-  if (isPlainLocalFile(source)) core_->commandAsync(kNoReply, {"set", "demuxer-thread", "no"});
+  if (!loads_.media()) return false;
+  accessLogSchedule_ = std::make_unique<AccessLogSchedule>(
+      [load = loads_.media()] { return load->bytesReceived(); }, [this] { reportAccessLogEntry(); });
+  return true;
+}
+
+void MpvPlayback::fileOpening() {
   applyEndTime();
   // Until the asset's tracks are known, mpv picks the audio and shows no subtitle (as a new
   // core does).
-  tracks_.audio = assetLoaded_ ? trackChoice(MpvSource::Kind::Audio) : "auto";
+  tracks_.audio = load_.assetIsLoaded() ? trackChoice(MpvSource::Kind::Audio) : "auto";
   tracks_.subtitle = trackChoice(MpvSource::Kind::Subtitle);
   if (tracks_.audio != "auto") core_->setString("aid", tracks_.audio);
   if (tracks_.subtitle != "no") core_->setString("sid", tracks_.subtitle);
   setVolume(volume_, muted_);
   applySubtitleRendering();
   applyFilter();
-  // mpv takes its requests in order: what was set above is in place when it opens the file,
-  // and nothing here waits for its core to take them.
-  core_->commandAsync(kNoReply, {"loadfile", location, "replace"});
+}
+
+void MpvPlayback::fileDescribed() {
+  const std::string audio = trackChoice(MpvSource::Kind::Audio);
+  const std::string subtitle = trackChoice(MpvSource::Kind::Subtitle);
+  if (audio != tracks_.audio) core_->setString("aid", tracks_.audio = audio);
+  if (subtitle != tracks_.subtitle) core_->setString("sid", tracks_.subtitle = subtitle);
 }
 
 bool MpvPlayback::drawPicture(const CGBitmapContext& context, const CGRect& rect,
@@ -274,11 +173,11 @@ bool MpvPlayback::drawPicture(const CGBitmapContext& context, const CGRect& rect
   assertMainQueue();
   // Nothing shows before the item is ready: until then mpv's picture may carry subtitles (or
   // none) that the item's choice of tracks has not settled yet.
-  return !failed_ && loaded_ && core_.drawPicture(context, rect, options);
+  return !load_.failed() && load_.ready() && core_.drawPicture(context, rect, options);
 }
 
 bool MpvPlayback::hasNewPicture() const {
-  return !failed_ && core_.hasNewPicture();
+  return !load_.failed() && core_.hasNewPicture();
 }
 
 void MpvPlayback::drain() {
@@ -295,23 +194,20 @@ void MpvPlayback::handleEvent(const mpv_event& event) {
   switch (event.event_id) {
     case MPV_EVENT_HOOK: {
       const auto hookId = static_cast<const mpv_event_hook*>(event.data)->id;
-      if (event.reply_userdata == kFileOpenedHook) {
-        fileOpened(hookId);
+      if (event.reply_userdata == MpvItemLoad::kFileOpenedHook) {
+        load_.fileOpened(hookId);
       } else {
         core_->continueHook(hookId);
       }
       break;
     }
     case MPV_EVENT_GET_PROPERTY_REPLY:
-      if (description_.read(
-              event.reply_userdata,
-              event.error >= 0 ? static_cast<const mpv_event_property*>(event.data) : nullptr)) {
-        fileDescribed();
-      }
+      load_.propertyRead(event.reply_userdata,
+                         event.error >= 0 ? static_cast<const mpv_event_property*>(event.data)
+                                          : nullptr);
       break;
     case MPV_EVENT_FILE_LOADED:
-      fileLoaded_ = true;
-      if (assetLoaded_) becomeReady();
+      load_.fileLoaded();
       break;
     case MPV_EVENT_END_FILE:
       fileEnded(*static_cast<const mpv_event_end_file*>(event.data));
@@ -361,16 +257,16 @@ void MpvPlayback::commandReplied(const mpv_event& event) {
 
 void MpvPlayback::becomeReady() {
   auto item = item_.lock();
-  if (!item || loaded_ || failed_) return;
-  // The subtitle renditions become tracks of their own first, so that any of them can be
-  // chosen, and shows its first cue, once the item is ready.
-  const std::size_t renditions = source_ ? source_->renditionPlaylists().size() : 0;
-  if (renditions_.request(renditions) && renditions > 0) addSubtitleRenditions();
-  if (renditions_.loading()) return;
-  // A live stream is ready once mpv has shown its first frame: until then mpv is still
-  // starting the stream, and a seek it gets meanwhile is not reported as one.
-  if (!restarted_ && !CMTIME_IS_NUMERIC(item->asset()->duration())) return;
-  loaded_ = true;
+  if (!item || !load_.becomeReady(*item->asset(), [this] {
+        // The subtitle renditions become tracks of their own first, so that any of them can
+        // be chosen, and shows its first cue, once the item is ready.
+        const auto* source = load_.source();
+        const std::size_t renditions = source ? source->renditionPlaylists().size() : 0;
+        if (renditions_.request(renditions) && renditions > 0) addSubtitleRenditions();
+        return renditions_.loading();
+      })) {
+    return;
+  }
   const auto& asset = *item->asset();
   timeline_.ready(*item, [this] { return core_->getDouble("duration"); });
   auto video = asset.tracksWithMediaType(AVMediaTypeVideo);
@@ -390,7 +286,7 @@ void MpvPlayback::becomeReady() {
   // What mpv cached of a live stream before the item was ready (mpv reports its cache only as
   // it changes, and a paused stream's may not change again until the playlist grows).
   if (timeline_.live()) reportCacheRanges();
-  timeline_.reportAbilities(*item, source_ && isPlainLocalFile(*source_));
+  timeline_.reportAbilities(*item, load_.plainLocalFile());
 
   item->reportStatus(AVPlayerItemStatusReadyToPlay);
   if (!stalled_) item->reportBuffering(false, true);
@@ -402,20 +298,13 @@ void MpvPlayback::becomeReady() {
   if (rate_ != 0 || unpausedOnce_) applyRate();
   // mpv may have shown the first frame before the item was ready: the picture shows now.
   core_.askForRendering();
-  if (restarted_) playbackRestarted();
-  settled();
+  if (load_.hasRestarted()) playbackRestarted();
+  load_.settle();
 }
 
 void MpvPlayback::fileEnded(const mpv_event_end_file& end) {
   if (end.reason == MPV_END_FILE_REASON_ERROR) {
-    if (!assetLoaded_ && !failed_) {
-      // The probe explains a bad source better (and the same way every time): its answer
-      // decides which error the item reports.
-      openFailure_ = errorForMpvFailure(end.error);
-      description_.openFailed();
-      return;
-    }
-    fail(errorForMpvFailure(end.error));
+    if (!load_.openFailed(errorForMpvFailure(end.error))) fail(errorForMpvFailure(end.error));
     return;
   }
   if (end.reason == MPV_END_FILE_REASON_EOF) {
@@ -427,39 +316,34 @@ void MpvPlayback::fileEnded(const mpv_event_end_file& end) {
 
 void MpvPlayback::fail(NSErrorPtr error) {
   auto item = item_.lock();
-  if (!item || failed_) return;
-  failed_ = true;
+  if (!item || !load_.fail()) return;
   // What the readers saw of a network failure is what the layer saw, said more plainly.
   if (auto networkFailure = loads_.failure()) error = networkFailure;
   if (seeks_.pending()) completeSeek(false);
-  if (!loaded_) {
+  if (!load_.ready()) {
     item->reportStatus(AVPlayerItemStatusFailed, std::move(error));
-    settled();
+    load_.settle();
   } else {
     item->reportFailedToPlayToEndTime(std::move(error));
   }
 }
 
 void MpvPlayback::networkFailed(NSErrorPtr error) {
-  if (failed_) return;
-  if (auto now = networkFailures_.failed(std::move(error), loaded_, loads_.failedOnSource(),
+  if (load_.failed()) return;
+  if (auto now = networkFailures_.failed(std::move(error), load_.ready(), loads_.failedOnSource(),
                                          loads_.bytesReceived() == 0)) {
     fail(now);
     return;
   }
   // Held: the item fails where its playback ends without the rest (reportEndIfReached).
-  if (loaded_ && seeks_.atEnd() && !seeks_.pending()) reportEndIfReached();
-}
-
-void MpvPlayback::settled() {
-  if (auto done = std::exchange(coreSource_.settled, {})) done();
+  if (load_.ready() && seeks_.atEnd() && !seeks_.pending()) reportEndIfReached();
 }
 
 void MpvPlayback::playbackRestarted() {
-  restarted_ = true;
+  load_.restarted();
   refreshingAt_.reset();
-  if (!loaded_) {
-    if (assetLoaded_ && fileLoaded_) becomeReady();
+  if (!load_.ready()) {
+    if (load_.loadedBoth()) becomeReady();
     return;
   }
   if (seeks_.landed()) {
@@ -496,7 +380,7 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
       const bool waiting = flagOf(property);
       if (waiting == stalled_) break;
       stalled_ = waiting;
-      if (!loaded_) break;
+      if (!load_.ready()) break;
       if (auto item = item_.lock()) {
         item->reportBuffering(waiting, !waiting);
         if (waiting) item->reportPlaybackStalled();
@@ -504,7 +388,7 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
       break;
     }
     case kJoinClock:
-      if (present && loaded_ && !seeks_.pending() && !refreshingAt_) {
+      if (present && load_.ready() && !seeks_.pending() && !refreshingAt_) {
         timeline_.joinedPosition(*static_cast<const double*>(property.data), backward_);
       }
       break;
@@ -514,7 +398,7 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
       deliverText(present ? *static_cast<char* const*>(property.data) : std::string());
       break;
     case kCueClock:
-      if (!present || !loaded_) break;
+      if (!present || !load_.ready()) break;
       // Where a seek leaves the item is known once mpv has restarted there.
       if (seeks_.pending() || refreshingAt_) {
         renditions_.restartClock();
@@ -524,7 +408,8 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
       break;
     case kMetadata:
       description_.metadataChanged(present ? static_cast<const mpv_node*>(property.data) : nullptr);
-      if (auto item = item_.lock(); item && present && source_ && source_->isNetwork()) {
+      if (auto item = item_.lock(); item && present && load_.source() &&
+                                     load_.source()->isNetwork()) {
         outputs_.deliverMetadata(*item, *static_cast<const mpv_node*>(property.data),
                                  [this] { return currentTime(); });
       }
@@ -536,7 +421,7 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
       if (!present) break;
       const bool readerMoved =
           seeks_.readerAtEnd(ranges_.readCacheState(*static_cast<const mpv_node*>(property.data)));
-      if (loaded_) reportCacheRanges();
+      if (load_.ready()) reportCacheRanges();
       // An end that came while the reader was still fetching is judged now.
       if (readerMoved && seeks_.readerAtEnd() && seeks_.atEnd() && !seeks_.pending()) {
         reportEndIfReached();
@@ -565,7 +450,7 @@ CMTime MpvPlayback::currentTime() const {
   if (refreshingAt_) return timeOf(*refreshingAt_);
   // Until mpv shows its first frame, the item is where it starts (or where a seek took it),
   // and mpv, still setting up its decoders, is not asked.
-  if (core_ && loaded_ && restarted_) {
+  if (core_ && load_.ready() && load_.hasRestarted()) {
     if (auto position = core_->getDouble("time-pos")) {
       double bounded = std::max(timeline_.joinedPosition(*position, backward_), 0.0);
       if (endBound() > 0) {
@@ -592,7 +477,7 @@ void MpvPlayback::setEffectiveRate(float rate) {
 }
 
 void MpvPlayback::applyRate() {
-  if (!core_ || !loaded_) return;
+  if (!core_ || !load_.ready()) return;
   // Held at its end, the item does not play forward: it ends.
   if (seeks_.heldAtEnd() && rate_ > 0) {
     core_->setFlag("pause", true);
@@ -649,11 +534,11 @@ void MpvPlayback::applySubtitleRendering() {
 }
 
 void MpvPlayback::itemSettingsChanged() {
-  if (!core_ || failed_) return;
+  if (!core_ || load_.failed()) return;
   applySubtitleRendering();
   applyEndTime();
   applyFilter();
-  if (loaded_) applyTrackSelection();
+  if (load_.ready()) applyTrackSelection();
 }
 
 void MpvPlayback::seekToTime(CMTime time, CMTime toleranceBefore, CMTime toleranceAfter,
@@ -661,15 +546,15 @@ void MpvPlayback::seekToTime(CMTime time, CMTime toleranceBefore, CMTime toleran
   assertMainQueue();
   cancelPendingSeeks();
   if (!completion) completion = [](bool) {};
-  if (failed_) {
+  if (load_.failed()) {
     DispatchQueue::main().async([completion = std::move(completion)] { completion(false); });
     return;
   }
-  const double target = timeline_.seekTarget(item_.lock().get(), time, loaded_, ranges_);
+  const double target = timeline_.seekTarget(item_.lock().get(), time, load_.ready(), ranges_);
   seeks_.begin(target, toleranceBefore, toleranceAfter, std::move(completion));
   lastPosition_ = target;
   timeline_.seeked();
-  if (core_ && loaded_) issueSeek();
+  if (core_ && load_.ready()) issueSeek();
 }
 
 void MpvPlayback::issueSeek() {
@@ -707,7 +592,7 @@ void MpvPlayback::completeSeek(bool finished) {
 void MpvPlayback::reportHeldEndLater() {
   std::weak_ptr<bool> alive = alive_;
   DispatchQueue::main().async([this, alive] {
-    if (!alive.lock() || rate_ <= 0 || failed_ || !seeks_.endHeldEnd()) return;
+    if (!alive.lock() || rate_ <= 0 || load_.failed() || !seeks_.endHeldEnd()) return;
     if (auto item = item_.lock()) item->reportPlayedToEndTime();
   });
 }
@@ -715,7 +600,7 @@ void MpvPlayback::reportHeldEndLater() {
 void MpvPlayback::reportEndIfReached() {
   const double end = endBound();
   const auto verdict =
-      seeks_.judgeEnd(loaded_, failed_, backward_, networkFailures_.holding(), end, [&] {
+      seeks_.judgeEnd(load_.ready(), load_.failed(), backward_, networkFailures_.holding(), end, [&] {
         return timeline_.positionAtEnd(core_->getDouble("time-pos"), end,
                                        MpvSeekState::kEarlyEndSlack, backward_);
       });
@@ -756,8 +641,7 @@ void MpvPlayback::applyEndTime() {
 std::optional<MpvTrackChoice::Context> MpvPlayback::trackContext() const {
   auto item = item_.lock();
   if (!item) return std::nullopt;
-  return MpvTrackChoice::Context{*item, source_ ? &*source_ : nullptr, description_.core(),
-                                 loaded_};
+  return MpvTrackChoice::Context{*item, load_.source(), description_.core(), load_.ready()};
 }
 
 std::string MpvPlayback::trackChoice(MpvSource::Kind kind) const {
@@ -784,7 +668,7 @@ const std::vector<HlsSubtitleDocument::Cue>* MpvPlayback::shownRenditionCues() c
 
 void MpvPlayback::deliverText(const std::string& text) {
   if (auto item = item_.lock()) {
-    outputs_.deliverText(*item, text, loaded_, [this] { return currentTime(); });
+    outputs_.deliverText(*item, text, load_.ready(), [this] { return currentTime(); });
   }
 }
 
@@ -792,7 +676,8 @@ void MpvPlayback::applyTrackSelection() {
   const std::string audio = trackChoice(MpvSource::Kind::Audio);
   const std::string subtitle = trackChoice(MpvSource::Kind::Subtitle);
   const std::string video = trackChoice(MpvSource::Kind::Video);
-  const bool fetching = source_ && !isPlainLocalFile(*source_);
+  const MpvSource* source = load_.source();
+  const bool fetching = source && !load_.plainLocalFile();
   // Where playback goes on in the new renditions: read before mpv changes tracks, as its
   // position is not to be trusted until it has restarted in them.
   const bool choosing = fetching && tracks_.changes(audio, subtitle, video);
@@ -800,22 +685,22 @@ void MpvPlayback::applyTrackSelection() {
   const bool wasRendition = shownRenditionCues() != nullptr;
   const auto next =
       tracks_.switchTo(audio, subtitle, video, fetching, description_.core().selectedAudio,
-                       source_ && !source_->renditionPlaylists().empty(),
+                       source && !source->renditionPlaylists().empty(),
                        [this](const char* kind) { return core_->getString(kind).value_or("no"); });
   if (next.audio) core_->setString("aid", *next.audio);
   if (next.subtitle) {
     core_->setString("sid", *next.subtitle);
     // A paused item's frame shows a subtitle file chosen now only once mpv shows the frame
     // again (now and then it shows it without): it is sought where it is.
-    const bool stillFrame = loaded_ && rate_ == 0 && !seeks_.pending() && !refreshingAt_;
-    if (stillFrame && *next.subtitle != "no" && source_ && isPlainLocalFile(*source_) &&
-        !source_->subtitleFiles().empty()) {
+    const bool stillFrame = load_.ready() && rate_ == 0 && !seeks_.pending() && !refreshingAt_;
+    if (stillFrame && *next.subtitle != "no" && load_.plainLocalFile() &&
+        !source->subtitleFiles().empty()) {
       const double at = CMTimeGetSeconds(currentTime());
       refreshingAt_ = at;
       core_->commandAsync(kRenditionsRefreshed,
                           {"seek", MpvCoreLink::secondsText(std::max(at, 0.0)), "absolute+exact"});
     }
-    if (loaded_ && shownRenditionCues()) {
+    if (load_.ready() && shownRenditionCues()) {
       renditions_.restartClock();
       deliverRenditionCues(CMTimeGetSeconds(currentTime()));
     } else if (wasRendition) {
@@ -841,7 +726,10 @@ void MpvPlayback::refreshRenditions(double position) {
   // A playlist's reader fetches the segments of the renditions mpv reads, and mpv has read
   // ahead (often to the end) in the ones it read before: a rendition chosen now gets no
   // segment until the reader seeks. Playback goes on from where it is, in the new rendition.
-  if (!source_ || isPlainLocalFile(*source_) || !fileLoaded_ || seeks_.ended() || failed_) return;
+  if (!load_.source() || load_.plainLocalFile() || !load_.fileIsLoaded() || seeks_.ended() ||
+      load_.failed()) {
+    return;
+  }
   if (seeks_.pending()) {
     // The seek under way lands in the new renditions once sent again.
     if (!seeks_.issued()) return;
@@ -858,7 +746,7 @@ void MpvPlayback::refreshRenditions(double position) {
 
 void MpvPlayback::addSubtitleRenditions() {
   std::vector<std::string> playlists;
-  for (const auto& playlist : source_->renditionPlaylists()) {
+  for (const auto& playlist : load_.source()->renditionPlaylists()) {
     // Through the source's load of the HTTP layer, under its rules.
     playlists.push_back(loads_.localURLFor(playlist));
   }
@@ -898,7 +786,7 @@ void MpvPlayback::renditionsAdded() {
   // mpv numbers the renditions' tracks as it finishes adding each: they are found in its
   // track list.
   const Value tracks = Value::parse(core_->getString("track-list").value_or("[]"), nullptr, false);
-  if (source_) source_->useRenditionTrackIds(renditions_.trackIds(tracks));
+  if (auto* source = load_.source()) source->useRenditionTrackIds(renditions_.trackIds(tracks));
   becomeReady();
 }
 
@@ -925,7 +813,7 @@ void MpvPlayback::playlistRead(const std::string& url, const std::string& text) 
   auto read = ranges_.playlistRead(url, text);
   // The window's playlist: the item's timeline runs across its joins of encodings.
   if (!read.joins.empty()) setJoins(std::move(read.joins));
-  if (read.windowMoved && loaded_ && !failed_) reportCacheRanges();
+  if (read.windowMoved && load_.ready() && !load_.failed()) reportCacheRanges();
 }
 
 void MpvPlayback::reportAccessLogEntry() {

@@ -19,6 +19,7 @@
 #include "platform/engine/real/mpv/MpvAssetDescription.h"
 #include "platform/engine/real/mpv/MpvCoreLink.h"
 #include "platform/engine/real/mpv/MpvHandle.h"
+#include "platform/engine/real/mpv/MpvItemLoad.h"
 #include "platform/engine/real/mpv/MpvItemOutputs.h"
 #include "platform/engine/real/mpv/MpvItemTimeline.h"
 #include "platform/engine/real/mpv/MpvLoadedRanges.h"
@@ -34,16 +35,11 @@
 // as the simulated engine does, on the main queue. The playback is the wiring between mpv's
 // events and the collaborators that own the state and rules of each concern:
 //
-//   attach ──> loadfile ──> file opened: mpv waits while the playback reads its track list,
-//              duration, metadata and format, describes the asset from them and gives mpv
-//              the item's choice of tracks ──> file loaded ──> (an HLS source's subtitle
-//              renditions read whole and added as tracks) ──> ready (duration, tracks, ranges)
-//   an asset loaded (or loading) before the attach keeps its own description: the item is
-//   ready once both it and mpv's file are loaded. An end-file error before the asset has
-//   loaded: the FFmpeg probe explains the bad source (its error is the item's).
-//   a probe error or an end-file error before that: failed (item error)
+//   attach ──> loads (MpvItemLoad: the core opens the file, the asset is described, the
+//              subtitle renditions are added) ──> ready, or failed (item error)
 //   ready ──> plays, seeks, ends (MpvSeekState) ──> end-file error: failed to play to end
 //
+//   what has loaded, what mpv waits at, the source, ready or failed MpvItemLoad
 //   the asset's description at mpv's stop, and the probe's part    MpvAssetDescription
 //   seeks (pending, issued, landed), held at the end, the end rule  MpvSeekState
 //   a network request that failed for good: when it fails the item MpvNetworkFailureRule
@@ -66,21 +62,13 @@
 class AccessLogSchedule;
 class HttpLayerLoad;
 
-class MpvPlayback : public MediaPlayback {
+class MpvPlayback : public MediaPlayback, private MpvItemLoad::Delegate {
  public:
-  // Where the item's core comes from: `take` is called once, on the first attach, and gives
-  // a core made by makeCore (without it a core is made with the settings then); `settled` once the
-  // item has loaded or failed, so that the engine makes its next spare core when it no longer
-  // competes with this load. `describe` (when the engine offers it) hands the engine the playback's
-  // describer for the item's URL asset: the engine then answers the asset's next description
-  // request by giving its completion to the describer instead of probing.
+  // Where the item's core comes from (MpvItemLoad::CoreSource): taken on the first attach,
+  // told once the item has loaded or failed, and the describer of its URL asset.
   using DescriptionDone = MpvAssetDescription::DescriptionDone;
   using Describer = MpvAssetDescription::Describer;
-  struct CoreSource {
-    std::function<std::unique_ptr<MpvHandle>()> take;
-    std::function<void()> settled;
-    std::function<void(const AVAsset*, std::weak_ptr<Describer>)> describe;
-  };
+  using CoreSource = MpvItemLoad::CoreSource;
   MpvPlayback(std::weak_ptr<AVPlayerItem> item, RealEngineSettings settings,
               CoreSource coreSource = {});
   // A core for a playback, which may be made ahead of its item on any thread: what every
@@ -132,19 +120,18 @@ class MpvPlayback : public MediaPlayback {
   // The reply to the seek that makes mpv read renditions just chosen.
   static constexpr std::uint64_t kRenditionsRefreshed = std::uint64_t(1) << 61;
 
-  // --- loading (MpvPlayback.cpp)
-  void startLoading(AVPlayerItem& item);
-  void assetDidLoad(NSErrorPtr error);
-  // mpv opened the file and waits (its stop `hookId`): the description asks what describes
-  // the file. Once every read has answered, fileDescribed answers the asset's description,
-  // gives mpv the item's choice of tracks before it makes its own, and lets mpv go on.
-  void fileOpened(std::uint64_t hookId);
-  void fileDescribed();
+  // --- loading (MpvItemLoad drives it; what it asks of the playback)
+  std::unique_ptr<MpvHandle> makeItemCore() override;
+  void drain() override;
+  void loadFailed(NSErrorPtr error) override { fail(std::move(error)); }
+  bool coreStarted(const MpvSource& source, std::string& location,
+                   std::vector<std::string>& subtitleFiles) override;
+  void fileOpening() override;
+  void fileDescribed() override;
+  void itemLoaded() override { becomeReady(); }
   MpvAssetDescription::StreamFacts streamFacts(const std::string& fileFormat);
   // Where encodings join (MpvItemTimeline::setJoins), once known.
   void setJoins(std::vector<double> joins);
-  void startCore(const MpvSource& source);
-  void drain();
   void handleEvent(const mpv_event& event);
   void commandReplied(const mpv_event& event);
   void becomeReady();
@@ -153,7 +140,6 @@ class MpvPlayback : public MediaPlayback {
   void propertyChanged(std::uint64_t id, const mpv_event_property& property);
   void fail(NSErrorPtr error);
   void networkFailed(NSErrorPtr error);
-  void settled();
   void applyFilter();
   // A legible output of the item that suppresses the player's own subtitle rendering (the
   // application draws the text it delivers) hides mpv's subtitles; the text still comes.
@@ -206,10 +192,6 @@ class MpvPlayback : public MediaPlayback {
   std::weak_ptr<AVPlayerItem> item_;
   std::weak_ptr<AVPlayer> player_;
   const RealEngineSettings settings_;
-  CoreSource coreSource_;
-  std::optional<MpvSource> source_;
-  // mpv could not open the media before the probe answered.
-  NSErrorPtr openFailure_;
   MpvNetworkFailureRule networkFailures_;
   MpvAssetDescription description_{
       [this](const std::string& fileFormat) { return streamFacts(fileFormat); }};
@@ -224,14 +206,8 @@ class MpvPlayback : public MediaPlayback {
   MpvItemOutputs outputs_;
   MpvNetworkLoads loads_;
   MpvCoreLink core_;
+  MpvItemLoad load_;
 
-  bool loadStarted_ = false;
-  bool assetLoaded_ = false;
-  std::uint64_t openedHook_ = 0;
-  bool fileLoaded_ = false;
-  bool restarted_ = false;  // mpv has shown a first frame
-  bool loaded_ = false;     // ready to play was reported
-  bool failed_ = false;
   bool backward_ = false;  // mpv plays (or last played) backwards
   bool shownFirstFrame_ = false;
   bool stalled_ = false;
