@@ -17,7 +17,7 @@ class ConnectionHolder {
   ConnectionHolder& operator=(const ConnectionHolder&) = delete;
 
   struct Held {
-    int connected = 0;  // connections established (the rest refused or never answered)
+    int connected = 0;     // connections established (the rest refused or never answered)
     int closedByPeer = 0;  // of those, closed by the other end by the time of the count
   };
   // Opens `count` connections to 127.0.0.1:`port` at once (non-blocking, each given up to

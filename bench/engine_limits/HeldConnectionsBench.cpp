@@ -51,7 +51,8 @@ void HeldConnections(benchmark::State& state) {
     const auto loadStart = BenchClock::now();
     stack.runtime->setProperty(tag, "src",
                                Value{{"uri", content.urlFor("clip.mp4")}, {"isNetwork", true}});
-    const auto* outcome = stack.waitFor(tag, {"onVideoLoad", "onVideoError"}, std::chrono::seconds(30));
+    const auto* outcome =
+        stack.waitFor(tag, {"onVideoLoad", "onVideoError"}, std::chrono::seconds(30));
     const double loadSeconds = secondsSince(loadStart);
     const bool loaded = outcome && outcome->name == "onVideoLoad";
     stack.remove(tag);
@@ -68,10 +69,11 @@ void HeldConnections(benchmark::State& state) {
                formatted("%.3f cores", floodCores), "under 0.5 core", floodCores < 0.5);
     keepFigure("the player's processor use over 5 s while they are held",
                formatted("%.3f cores", restCores), "under 0.5 core", restCores < 0.5);
-    keepFigure("a new source (an MP4 over HTTP) while they are held",
-               loaded ? formatted("loaded in %.3f s", loadSeconds)
-                      : (outcome ? "failed: " + errorLine(*outcome) : std::string("no answer in 30 s")),
-               "it loads", loaded);
+    keepFigure(
+        "a new source (an MP4 over HTTP) while they are held",
+        loaded ? formatted("loaded in %.3f s", loadSeconds)
+               : (outcome ? "failed: " + errorLine(*outcome) : std::string("no answer in 30 s")),
+        "it loads", loaded);
   }
 }
 

@@ -85,7 +85,8 @@ class HostileServer {
     const std::string start = "WEBVTT\n\n";
     if (!send(connection, start)) return false;
     for (std::uint64_t sent = start.size(); sent < kHugeSubtitle;) {
-      const std::size_t part = std::size_t(std::min<std::uint64_t>(cues_.size(), kHugeSubtitle - sent));
+      const std::size_t part =
+          std::size_t(std::min<std::uint64_t>(cues_.size(), kHugeSubtitle - sent));
       if (!send(connection, std::string_view(cues_).substr(0, part))) return false;
       sent += part;
     }
@@ -104,13 +105,12 @@ bool namesALimit(const std::string& text) {
 }
 
 void keepCase(const std::string& name, bool settled, double seconds, double before, double peak,
-              double after,
-              const std::string& outcome, bool named, std::uint64_t sent) {
+              double after, const std::string& outcome, bool named, std::uint64_t sent) {
   keepFigure(name + ": peak resident memory", formatted("%.0f MiB", peak), "under 300 MiB",
              peak < kPeakTargetMiB);
-  keepFigure(name + ": " + outcome, settled ? formatted("after %.2f s", seconds) : "not within 60 s",
-             "within 30 s, naming the limit",
-             settled && seconds < kSecondsTarget && named);
+  keepFigure(name + ": " + outcome,
+             settled ? formatted("after %.2f s", seconds) : "not within 60 s",
+             "within 30 s, naming the limit", settled && seconds < kSecondsTarget && named);
   // What the allocator still holds of the freed memory is given back to the system first.
   ::malloc_trim(0);
   const double trimmed = statusMiB("VmRSS");
@@ -130,8 +130,10 @@ void GzipBody(benchmark::State& state, const std::string& path) {
     const double before = statusMiB("VmRSS");
     resetPeakMemory();
     const auto start = BenchClock::now();
-    stack.runtime->setProperty(tag, "src", Value{{"uri", server.urlFor(path)}, {"isNetwork", true}});
-    const auto* outcome = stack.waitFor(tag, {"onVideoLoad", "onVideoError"}, std::chrono::seconds(60));
+    stack.runtime->setProperty(tag, "src",
+                               Value{{"uri", server.urlFor(path)}, {"isNetwork", true}});
+    const auto* outcome =
+        stack.waitFor(tag, {"onVideoLoad", "onVideoError"}, std::chrono::seconds(60));
     const double seconds = secondsSince(start);
     const double peak = statusMiB("VmHWM");
     std::string heard = !outcome ? "no answer"
@@ -141,8 +143,8 @@ void GzipBody(benchmark::State& state, const std::string& path) {
     const bool failed = outcome && outcome->name == "onVideoError";
     stack.remove(tag);
     state.counters["peak_MiB"] = peak;
-    keepCase("gzip body inflating to 1 GiB, " + path, failed, seconds, before, peak, statusMiB("VmRSS"),
-             heard, failed, server.bodyBytes());
+    keepCase("gzip body inflating to 1 GiB, " + path, failed, seconds, before, peak,
+             statusMiB("VmRSS"), heard, failed, server.bodyBytes());
   }
 }
 
@@ -158,14 +160,17 @@ void HugeSubtitle(benchmark::State& state, const std::string& path) {
     const double before = statusMiB("VmRSS");
     resetPeakMemory();
     const auto start = BenchClock::now();
-    stack.runtime->setProperty(
-        tag, "textTracks",
-        Value::array({Value{{"title", "Huge"}, {"language", "en"}, {"type", "text/vtt"},
-                            {"uri", server.urlFor(path)}}}));
-    stack.runtime->setProperty(tag, "selectedTextTrack", Value{{"type", "title"}, {"value", "Huge"}});
+    stack.runtime->setProperty(tag, "textTracks",
+                               Value::array({Value{{"title", "Huge"},
+                                                   {"language", "en"},
+                                                   {"type", "text/vtt"},
+                                                   {"uri", server.urlFor(path)}}}));
+    stack.runtime->setProperty(tag, "selectedTextTrack",
+                               Value{{"type", "title"}, {"value", "Huge"}});
     stack.runtime->setProperty(tag, "src",
                                Value{{"uri", content.urlFor("clip.mp4")}, {"isNetwork", true}});
-    const auto* outcome = stack.waitFor(tag, {"onVideoLoad", "onVideoError"}, std::chrono::seconds(60));
+    const auto* outcome =
+        stack.waitFor(tag, {"onVideoLoad", "onVideoError"}, std::chrono::seconds(60));
     const double seconds = secondsSince(start);
     bool dropped = false;
     std::string heard = "no answer";
@@ -190,14 +195,23 @@ void HugeSubtitle(benchmark::State& state, const std::string& path) {
     if (!said.empty()) heard += "; log: \"" + said + "\"";
     stack.remove(tag);
     state.counters["peak_MiB"] = peak;
-    keepCase("sideloaded WebVTT of 1 GiB, " + path, outcome && (dropped || outcome->name == "onVideoError"),
-             seconds, before, peak, statusMiB("VmRSS"), heard, named, server.bodyBytes());
+    keepCase("sideloaded WebVTT of 1 GiB, " + path,
+             outcome && (dropped || outcome->name == "onVideoError"), seconds, before, peak,
+             statusMiB("VmRSS"), heard, named, server.bodyBytes());
   }
 }
 
-BENCHMARK_CAPTURE(GzipBody, plain, std::string("/plain/video.mp4"))->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(GzipBody, encoded, std::string("/encoded/video.mp4"))->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(HugeSubtitle, announced, std::string("/announced/huge.vtt"))->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(HugeSubtitle, unannounced, std::string("/unannounced/huge.vtt"))->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(GzipBody, plain, std::string("/plain/video.mp4"))
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(GzipBody, encoded, std::string("/encoded/video.mp4"))
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(HugeSubtitle, announced, std::string("/announced/huge.vtt"))
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(HugeSubtitle, unannounced, std::string("/unannounced/huge.vtt"))
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace

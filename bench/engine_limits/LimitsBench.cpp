@@ -13,7 +13,9 @@ namespace {
 ConnectionHolder* gHolder = nullptr;
 }  // namespace
 
-ConnectionHolder& connectionHolder() { return *gHolder; }
+ConnectionHolder& connectionHolder() {
+  return *gHolder;
+}
 
 int main(int argc, char** argv) {
   // Forked first, while this process has no other thread.

@@ -47,7 +47,9 @@ inline double statusMiB(const std::string& field) {
 
 // The peak resident size starts again from the resident size now (Linux's clear_refs), so
 // that each case's peak is its own.
-inline void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+inline void resetPeakMemory() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 // One printed figure: what was measured, its value, the target and whether it was met.
 struct LimitFigure {

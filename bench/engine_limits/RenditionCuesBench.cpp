@@ -83,7 +83,8 @@ void RenditionCues(benchmark::State& state, const std::string& folder, bool show
     }
     stack.runtime->setProperty(tag, "src",
                                Value{{"uri", content.urlFor("master.m3u8")}, {"isNetwork", true}});
-    const auto* outcome = stack.waitFor(tag, {"onVideoLoad", "onVideoError"}, std::chrono::seconds(60));
+    const auto* outcome =
+        stack.waitFor(tag, {"onVideoLoad", "onVideoError"}, std::chrono::seconds(60));
     const double loadSeconds = secondsSince(start);
     stack.runFor(std::chrono::seconds(1));
     meter->running = false;
@@ -95,12 +96,13 @@ void RenditionCues(benchmark::State& state, const std::string& folder, bool show
     const std::string gaps = longestGaps(*meter);
     stack.remove(tag);
     state.counters["longest_gap_ms"] = longest;
-    const std::string name =
-        "subtitle rendition " + folder + (shown ? ", shown" : ", not shown");
-    keepFigure(name + ": the main queue's longest gap (99th percentile) from src to a second "
-               "after onVideoLoad",
-               formatted("%.1f ms", longest) + " (" + formatted("%.2f ms", p99) + "); longest: " + gaps,
-               "within 5 ms", loaded && longest <= kLongestGapTargetMs);
+    const std::string name = "subtitle rendition " + folder + (shown ? ", shown" : ", not shown");
+    keepFigure(
+        name +
+            ": the main queue's longest gap (99th percentile) from src to a second "
+            "after onVideoLoad",
+        formatted("%.1f ms", longest) + " (" + formatted("%.2f ms", p99) + "); longest: " + gaps,
+        "within 5 ms", loaded && longest <= kLongestGapTargetMs);
     keepFigure(name + ": src to onVideoLoad",
                loaded ? formatted("%.2f s", loadSeconds) + ", " + std::to_string(textTracks) +
                             " text track(s)"

@@ -22,7 +22,9 @@ namespace {
 constexpr const char* kEmptyVttContent = "WEBVTT\n\n1\n99:59:59.000 --> 99:59:59.001\n.";
 
 // A URL without its query or fragment, which may carry a token.
-std::string withoutQuery(const std::string& uri) { return uri.substr(0, uri.find_first_of("?#")); }
+std::string withoutQuery(const std::string& uri) {
+  return uri.substr(0, uri.find_first_of("?#"));
+}
 
 // What an error says happened: its reason when it has one, else its description.
 std::string errorText(const NSError& error) {
