@@ -84,6 +84,9 @@ void AVPlayerItem::selectMediaOption(const std::shared_ptr<AVMediaSelectionOptio
     selectionGroups_.push_back(group);
   }
   selections_[group.get()] = option;
+  if (group == asset_->mediaSelectionGroupForMediaCharacteristic(AVMediaCharacteristicLegible)) {
+    legibleChoiceMade_ = true;
+  }
   settingsChanged();
 }
 
@@ -113,8 +116,13 @@ void AVPlayerItem::reportTracks(const std::vector<std::shared_ptr<AVAssetTrack>>
   std::weak_ptr<AVPlayerItem> weakSelf = weak_from_this();
   for (const auto& assetTrack : assetTracks) {
     auto track = std::make_shared<AVPlayerItemTrack>(assetTrack);
-    track->setEnabledChangeHandler([weakSelf] {
-      if (auto self = weakSelf.lock()) self->settingsChanged();
+    const bool legible =
+        assetTrack && assetTrack->hasMediaCharacteristic(AVMediaCharacteristicLegible);
+    track->setEnabledChangeHandler([weakSelf, legible] {
+      auto self = weakSelf.lock();
+      if (!self) return;
+      if (legible) self->legibleChoiceMade_ = true;
+      self->settingsChanged();
     });
     itemTracks.push_back(std::move(track));
   }
@@ -131,6 +139,7 @@ void AVPlayerItem::resetMediaSelection() {
     }
     selections_[group.get()] = group->defaultOption();
   }
+  legibleChoiceMade_ = false;
   settingsChanged();
 }
 

@@ -145,6 +145,11 @@ class AVPlayerItem : public std::enable_shared_from_this<AVPlayerItem> {
   void reportTracks(const std::vector<std::shared_ptr<AVAssetTrack>>& assetTracks);
   // Selects each group's default option (done once, when the asset has loaded).
   void resetMediaSelection();
+  // Whether the item's subtitles were chosen since its media selection was last reset: an
+  // option (or none) selected in its legible group, automatically or not, or one of its
+  // legible tracks enabled or disabled. An engine may hold a picture whose subtitles are
+  // still the media's defaults until then.
+  bool legibleChoiceMade() const { return legibleChoiceMade_; }
   // Appends to the access log and posts AVPlayerItemNewAccessLogEntryNotification.
   void reportAccessLogEvent(AVPlayerItemAccessLogEvent event);
   // Playback reached the end time: the player applies its action at item end, then
@@ -180,4 +185,5 @@ class AVPlayerItem : public std::enable_shared_from_this<AVPlayerItem> {
   AVMediaSelection::Selections selections_;
   // Groups of the selections, kept alive so the map's keys stay valid.
   std::vector<std::shared_ptr<AVMediaSelectionGroup>> selectionGroups_;
+  bool legibleChoiceMade_ = false;
 };

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "platform/AVFoundation/AVAsyncLoading.h"
 #include "platform/AVFoundation/AVMutableMetadataItem.h"
 #include "tests/support/SimEngineFixture.h"
@@ -139,6 +142,80 @@ TEST_F(AVAssetTest, ItemMediaSelectionStartsAtDefaultsAndFollowsChoices) {
   item->selectMediaOptionAutomaticallyInMediaSelectionGroup(audible);
   EXPECT_EQ(selected(audible), audible->options()[1]);
   EXPECT_EQ(item->tracks.get().size(), 5U);
+}
+
+// The engine holds a ready item's picture until its subtitles are chosen: only a choice of
+// subtitles counts (an audio choice or an option of another group does not), and a reset of
+// the selection makes them the media's defaults again.
+TEST_F(AVAssetTest, TheSubtitlesCountAsChosenOnceTheLegibleChoiceIsMade) {
+  struct Case {
+    const char* name;
+    std::function<void(AVPlayerItem&, const AVAsset&)> act;
+    bool chosen;
+  };
+  auto group = [](const AVAsset& asset, const AVMediaCharacteristic& characteristic) {
+    return asset.mediaSelectionGroupForMediaCharacteristic(characteristic);
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](AVPlayerItem&, const AVAsset&) {}, false},
+      {"an audio option",
+       [&](AVPlayerItem& item, const AVAsset& asset) {
+         auto audible = group(asset, AVMediaCharacteristicAudible);
+         item.selectMediaOption(audible->options()[0], audible);
+       },
+       false},
+      {"an option of another group",
+       [&](AVPlayerItem& item, const AVAsset& asset) {
+         item.selectMediaOption(group(asset, AVMediaCharacteristicAudible)->options()[0],
+                                group(asset, AVMediaCharacteristicLegible));
+       },
+       false},
+      {"an audio track disabled",
+       [](AVPlayerItem& item, const AVAsset&) {
+         for (const auto& track : item.tracks.get()) {
+           if (track->assetTrack()->mediaType() == AVMediaTypeAudio) track->setEnabled(false);
+         }
+       },
+       false},
+      {"a subtitle option",
+       [&](AVPlayerItem& item, const AVAsset& asset) {
+         auto legible = group(asset, AVMediaCharacteristicLegible);
+         item.selectMediaOption(legible->options()[1], legible);
+       },
+       true},
+      {"no subtitles",
+       [&](AVPlayerItem& item, const AVAsset& asset) {
+         item.selectMediaOption(nullptr, group(asset, AVMediaCharacteristicLegible));
+       },
+       true},
+      {"subtitles chosen automatically",
+       [&](AVPlayerItem& item, const AVAsset& asset) {
+         item.selectMediaOptionAutomaticallyInMediaSelectionGroup(
+             group(asset, AVMediaCharacteristicLegible));
+       },
+       true},
+      {"a subtitle track disabled",
+       [](AVPlayerItem& item, const AVAsset&) {
+         for (const auto& track : item.tracks.get()) {
+           if (track->assetTrack()->hasMediaCharacteristic(AVMediaCharacteristicLegible)) {
+             track->setEnabled(false);
+           }
+         }
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto item = itemFor(kMovie);
+    auto player = AVPlayer::playerWithPlayerItem(item);
+    loop.advance(1s);
+    ASSERT_EQ(item->status.get(), AVPlayerItemStatusReadyToPlay);
+    EXPECT_FALSE(item->legibleChoiceMade()) << "the media's defaults at first";
+    c.act(*item, *item->asset());
+    EXPECT_EQ(item->legibleChoiceMade(), c.chosen);
+    item->resetMediaSelection();
+    EXPECT_FALSE(item->legibleChoiceMade()) << "the defaults again";
+  }
 }
 
 TEST(AVMetadataItemTest, TypedValuesKeysAndFiltering) {

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/engine/real/ffmpeg/FfmpegInput.h"
+#include "platform/engine/real/ffmpeg/Mpeg4TrackNames.h"
 #include "platform/engine/real/hls/HlsMasterPlaylist.h"
 
 extern "C" {
@@ -97,6 +98,7 @@ FfmpegMediaDescription FfmpegMediaDescription::of(const AVFormatContext& context
   const auto ids = trackIDs(context);
   // FFmpeg's HLS reader hands a rendition's NAME to its stream as a comment.
   const bool playlist = context.iformat && std::strcmp(context.iformat->name, "hls") == 0;
+  const bool mpeg4 = context.iformat && Mpeg4TrackNames::isMpeg4(context.iformat->name);
   std::map<Stream::Kind, int> counts;
   for (unsigned i = 0; i < context.nb_streams; ++i) {
     const AVStream& stream = *context.streams[i];
@@ -127,6 +129,7 @@ FfmpegMediaDescription FfmpegMediaDescription::of(const AVFormatContext& context
     s.language = tag(stream.metadata, "language");
     s.title = tag(stream.metadata, "title");
     if (!s.title && playlist) s.title = tag(stream.metadata, "comment");
+    if (!s.title && mpeg4) s.title = Mpeg4TrackNames::fromHandler(stream.metadata);
     if (auto bitrate = tag(stream.metadata, "variant_bitrate");
         bitrate && *kind == Stream::Kind::Video) {
       s.variantBitrate = std::strtod(bitrate->c_str(), nullptr);

@@ -161,9 +161,14 @@ class Writer {
     if (!stream) return nullptr;
     av_dict_copy(&stream->metadata, from.metadata, 0);
     // The names and languages the item described its tracks with. An MPEG-4 file holds a
-    // language as three letters ("en" would be lost as undetermined).
+    // language as three letters ("en" would be lost as undetermined), and a name in the
+    // track's name box and in its handler's name, which FFmpeg's reader gives back
+    // (Mpeg4TrackNames).
     if (const auto* described = describedStream(static_cast<unsigned>(from.index))) {
-      if (described->title) av_dict_set(&stream->metadata, "title", described->title->c_str(), 0);
+      if (described->title) {
+        av_dict_set(&stream->metadata, "title", described->title->c_str(), 0);
+        av_dict_set(&stream->metadata, "handler_name", described->title->c_str(), 0);
+      }
       if (described->language) {
         av_dict_set(&stream->metadata, "language", described->language->c_str(), 0);
       }

@@ -2,9 +2,16 @@
 
 #include <utility>
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
 #include "platform/AVFoundation/AVURLAsset.h"
+#include "platform/core/Dispatch.h"
 #include "platform/core/RunLoop.h"
 #include "platform/engine/real/ffmpeg/FfmpegProbe.h"
+#include "platform/engine/real/ffmpeg/FfmpegSource.h"
+#include "platform/engine/real/ffmpeg/Mpeg4TrackNames.h"
 
 namespace {
 
@@ -36,7 +43,43 @@ std::weak_ptr<MpvAssetDescription::Describer> MpvAssetDescription::offer(
     answerIfReady();
   });
   asset_ = asset;
+  // A local file that says it is an MPEG-4 file has its track names read while mpv opens it.
+  std::string extension = std::filesystem::path(localPath()).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension == ".mp4" || extension == ".m4v" || extension == ".m4a" || extension == ".mov") {
+    readTrackNames();
+  }
   return describer_;
+}
+
+std::string MpvAssetDescription::localPath() const {
+  auto asset = std::dynamic_pointer_cast<AVURLAsset>(asset_.lock());
+  if (!asset) return {};
+  const FfmpegSource source = FfmpegSource::fromAsset(*asset);
+  return source.kind == FfmpegSource::Kind::File ? source.location : std::string();
+}
+
+void MpvAssetDescription::readTrackNames() {
+  if (namesRead_ != NamesRead::NotAsked) return;
+  const std::string path = localPath();
+  if (path.empty()) {
+    namesRead_ = NamesRead::Read;
+    return;
+  }
+  namesRead_ = NamesRead::Reading;
+  std::weak_ptr<bool> alive = alive_;
+  DispatchQueue::global().async([this, alive, path] {
+    auto names = Mpeg4TrackNames::readFile(path);
+    DispatchQueue::main().async([this, alive, names = std::move(names)]() mutable {
+      if (!alive.lock()) return;
+      trackNames_ = std::move(names);
+      namesRead_ = NamesRead::Read;
+      if (!std::exchange(awaitingNames_, false)) return;
+      answerIfReady();
+      if (auto resume = std::exchange(resume_, {})) resume();
+    });
+  });
 }
 
 const std::vector<MpvAssetDescription::Read>& MpvAssetDescription::reads() {
@@ -76,9 +119,12 @@ bool MpvAssetDescription::read(std::uint64_t id, const mpv_event_property* prope
   return --readsPending_ == 0;
 }
 
-void MpvAssetDescription::described() {
+bool MpvAssetDescription::described(std::function<void()> resume) {
   fileOpened_ = true;
   answerIfReady();
+  if (!awaitingNames_) return true;
+  resume_ = std::move(resume);
+  return false;
 }
 
 void MpvAssetDescription::openFailed() {
@@ -96,6 +142,17 @@ void MpvAssetDescription::answerIfReady() {
   if (core_.hasArtwork || (fileFormat_ == "hls" && facts.masterPlaylist.value_or(true))) {
     answerWithProbe();
     return;
+  }
+  // mpv shows no MPEG-4 track's name: the file's header tells them.
+  if (Mpeg4TrackNames::isMpeg4(fileFormat_) && namesRead_ != NamesRead::Read) {
+    awaitingNames_ = true;
+    readTrackNames();
+    if (namesRead_ != NamesRead::Read) return;
+    awaitingNames_ = false;
+  }
+  for (auto& stream : core_.media.streams) {
+    const auto name = trackNames_.find(stream.streamIndex);
+    if (!stream.title && name != trackNames_.end()) stream.title = name->second;
   }
   if (facts.liveWindowOpen) core_.media.duration = kCMTimeInvalid;
   auto done = std::exchange(done_, {});

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,8 @@ class HttpLayerLoad;
 //   mpv opened the file and waits at its stop ──> opened: reads (track list, duration,
 //     metadata, format) asked all at once ──> read ×N ──> described: answered from the core
 //     (the playback lets mpv go on) ──> the description is answered once both happened
+//   an MPEG-4 file's track names, which mpv does not show: read from the file's header on a
+//     worker (for a local file, from the offer on), and mpv waits at its stop until they are
 //   the probe answers instead for what the core does not tell: a cover picture's bytes, and
 //   a master playlist's renditions (their names and playlists) and variants (their bit
 //   rates); also when mpv cannot open the file (the probe explains a bad source the same way
@@ -75,8 +78,10 @@ class MpvAssetDescription {
   bool opened(int asked);
   // A reply to a read (null `property` for a failed one). True once the last has answered.
   bool read(std::uint64_t id, const mpv_event_property* property);
-  // Every read answered: the description is answered, when asked.
-  void described();
+  // Every read answered: the description is answered, when asked. False when it waits for
+  // the track names of an MPEG-4 file (mpv is to wait at its stop): `resume` runs once they
+  // are read and the description answered.
+  bool described(std::function<void()> resume = {});
   // mpv could not open the file: the probe answers the description, when asked.
   void openFailed();
   // The playback goes: a description still asked is handed to the probe (while the run loop
@@ -93,6 +98,9 @@ class MpvAssetDescription {
  private:
   void answerIfReady();
   void answerWithProbe();
+  // A local file's path for the FFmpeg libraries; empty for any other source.
+  std::string localPath() const;
+  void readTrackNames();
 
   const Facts facts_;
   const Probe probe_;
@@ -105,4 +113,11 @@ class MpvAssetDescription {
   int readsPending_ = 0;
   bool fileOpened_ = false;  // mpv opened the file and told what it holds
   bool describedByCore_ = false;
+  // The names of a local MPEG-4 file's tracks, by stream index.
+  enum class NamesRead { NotAsked, Reading, Read };
+  NamesRead namesRead_ = NamesRead::NotAsked;
+  std::map<int, std::string> trackNames_;
+  bool awaitingNames_ = false;
+  std::function<void()> resume_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

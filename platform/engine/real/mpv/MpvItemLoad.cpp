@@ -96,7 +96,12 @@ void MpvItemLoad::propertyRead(std::uint64_t id, const mpv_event_property* prope
 }
 
 void MpvItemLoad::fileDescribed() {
-  description_.described();
+  // mpv waits at its stop while the description reads what it does not tell.
+  if (!description_.described([this] { fileDescribedAfterAll(); })) return;
+  fileDescribedAfterAll();
+}
+
+void MpvItemLoad::fileDescribedAfterAll() {
   // With the asset described, mpv gets the item's choice of tracks before it makes its own,
   // and sets up the decoders of those alone: nothing switches once the item is ready.
   auto item = item_.lock();
@@ -155,10 +160,10 @@ void MpvItemLoad::startCore(const MpvSource& source) {
   core_->commandAsync(kNoReply, {"loadfile", location, "replace"});
 }
 
-bool MpvItemLoad::becomeReady(const AVAsset& asset, const std::function<bool()>& waits) {
+bool MpvItemLoad::becomeReady(CMTime duration, const std::function<bool()>& waits) {
   if (ready_ || failed_) return false;
   if (waits()) return false;
-  if (!restarted_ && !CMTIME_IS_NUMERIC(asset.duration())) return false;
+  if (!restarted_ && !CMTIME_IS_NUMERIC(duration)) return false;
   ready_ = true;
   return true;
 }

@@ -124,10 +124,10 @@ class MpvItemLoad {
   bool ready() const { return ready_; }
   bool failed() const { return failed_; }
   // Whether the item becomes ready now, and then it is: it is not ready or failed yet,
-  // nothing `waits` (asked only then), and a stream without a known duration (live) has
-  // restarted (until then mpv is still starting it, and a seek it gets meanwhile is not
-  // reported as one).
-  bool becomeReady(const AVAsset& asset, const std::function<bool()>& waits);
+  // nothing `waits` (asked only then), and a stream without a known `duration` (live, the
+  // asset's) has restarted (until then mpv is still starting it, and a seek it gets
+  // meanwhile is not reported as one).
+  bool becomeReady(CMTime duration, const std::function<bool()>& waits);
   // The item fails: false when it had already.
   bool fail();
   // The engine hears that the item has loaded or failed (once).
@@ -136,8 +136,9 @@ class MpvItemLoad {
  private:
   void startCore(const MpvSource& source);
   // Every read answered: the description is answered, mpv gets the item's choice of tracks
-  // and goes on.
+  // and goes on (fileDescribedAfterAll, once the description has read what mpv does not tell).
   void fileDescribed();
+  void fileDescribedAfterAll();
 
   Delegate& delegate_;
   const std::weak_ptr<AVPlayerItem> item_;

@@ -7,11 +7,6 @@ namespace {
 
 constexpr CMTimeScale kNanosPerSecond = 1000000000;
 
-CMTimeRange rangeOf(double start, double end) {
-  return CMTimeRangeFromTimeToTime(CMTimeMakeWithSeconds(start, kNanosPerSecond),
-                                   CMTimeMakeWithSeconds(end, kNanosPerSecond));
-}
-
 }  // namespace
 
 void MpvItemTimeline::ready(AVPlayerItem& item,
@@ -30,8 +25,8 @@ void MpvItemTimeline::ready(AVPlayerItem& item,
 void MpvItemTimeline::reportAbilities(AVPlayerItem& item, bool plainLocalFile) {
   const bool isLive = live();
   if (!isLive) {
-    item.loadedTimeRanges = std::vector<CMTimeRange>{rangeOf(0, duration_)};
-    item.seekableTimeRanges = std::vector<CMTimeRange>{rangeOf(0, duration_)};
+    item.loadedTimeRanges = std::vector<CMTimeRange>{MpvLoadedRanges::rangeOf(0, duration_)};
+    item.seekableTimeRanges = std::vector<CMTimeRange>{MpvLoadedRanges::rangeOf(0, duration_)};
   }
   item.canPlayFastForward = true;
   item.canPlaySlowForward = true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
 #include "platform/engine/real/hls/HlsMediaPlaylist.h"
 #include "platform/engine/real/mpv/MpvNode.h"
@@ -10,12 +11,24 @@ namespace {
 
 constexpr CMTimeScale kNanosPerSecond = 1000000000;
 
-CMTimeRange rangeOf(double start, double end) {
+}  // namespace
+
+CMTimeRange MpvLoadedRanges::rangeOf(double start, double end) {
   return CMTimeRangeFromTimeToTime(CMTimeMakeWithSeconds(start, kNanosPerSecond),
                                    CMTimeMakeWithSeconds(end, kNanosPerSecond));
 }
 
-}  // namespace
+std::optional<std::vector<double>> MpvLoadedRanges::localPlaylistRead(const std::string& path) {
+  constexpr std::size_t kLargestPlaylist = 1024 * 1024;
+  std::ifstream file(path, std::ios::binary);
+  std::string text(kLargestPlaylist, '\0');
+  file.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+  const auto media = HlsMediaPlaylist::parse(text);
+  entryIsMaster_ = !media;
+  if (!media) return std::nullopt;
+  return media->discontinuities;
+}
 
 bool MpvLoadedRanges::readCacheState(const mpv_node& state) {
   const mpv_node* eof = MpvNode::mapValue(state, "eof");

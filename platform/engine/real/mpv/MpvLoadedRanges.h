@@ -29,8 +29,10 @@ class MpvLoadedRanges {
     std::vector<double> joins;
   };
   Read playlistRead(const std::string& url, const std::string& text);
-  // What a look at a local playlist's text found: a master playlist or not.
-  void setMasterPlaylist(bool master) { entryIsMaster_ = master; }
+  // A look at the text of the local playlist at `path`, not a reading of its media: whether
+  // the source's playlist is a master playlist (whose variants and renditions are the
+  // probe's to read), and a media playlist's joins of encodings (absent for a master).
+  std::optional<std::vector<double>> localPlaylistRead(const std::string& path);
 
   struct Ranges {
     std::vector<CMTimeRange> loaded;
@@ -45,6 +47,8 @@ class MpvLoadedRanges {
   // when it reaches it already.
   static std::optional<std::vector<CMTimeRange>> loadedTo(std::vector<CMTimeRange> loaded,
                                                           double end);
+  // The range from `start` to `end` seconds.
+  static CMTimeRange rangeOf(double start, double end);
   // Whether ranges `now` differ from those reported `before` by more than a step: the cache
   // grows continuously, and the item reports steps, not bytes.
   static bool changed(const std::vector<CMTimeRange>& now, const std::vector<CMTimeRange>& before);

@@ -1,19 +1,15 @@
 #include "platform/AVFoundation/AVPlayerItemLegibleOutput.h"
-#include "platform/core/Value.h"
 #include "platform/engine/real/mpv/MpvPlayback.h"
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <utility>
 
 #include "platform/AVFoundation/AVURLAsset.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/RunLoop.h"
 #include "platform/engine/real/ffmpeg/EngineLibraryLog.h"
-#include "platform/engine/real/ffmpeg/FfmpegErrors.h"
 #include "platform/engine/real/ffmpeg/VideoFilterNames.h"
-#include "platform/engine/real/hls/HlsMediaPlaylist.h"
 #include "platform/engine/real/mpv/AccessLogSchedule.h"
 #include "platform/engine/real/mpv/MpvFailure.h"
 #include "platform/net/HttpLayerLoad.h"
@@ -21,22 +17,9 @@
 namespace {
 
 constexpr CMTimeScale kNanosPerSecond = 1000000000;
-// The reply id of a request whose reply is not needed (seeks number theirs from 1).
-constexpr std::uint64_t kNoReply = 0;
 
 CMTime timeOf(double seconds) {
   return CMTimeMakeWithSeconds(seconds, kNanosPerSecond);
-}
-
-// The local playlist at `path` when it is a media playlist (a master playlist's variants and
-// renditions are the probe's to read): a look at its text, not a reading of its media.
-std::optional<HlsMediaPlaylist> localMediaPlaylist(const std::string& path) {
-  constexpr std::size_t kLargestPlaylist = 1024 * 1024;
-  std::ifstream file(path, std::ios::binary);
-  std::string text(kLargestPlaylist, '\0');
-  file.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
-  return HlsMediaPlaylist::parse(text);
 }
 
 bool flagOf(const mpv_event_property& property) {
@@ -59,10 +42,7 @@ MpvPlayback::~MpvPlayback() {
   loads_.forgetHandlers();
   // Whoever else waits for the asset still gets its description.
   description_.leave();
-  if (seeks_.pending()) {
-    DispatchQueue::main().async(
-        [completion = std::move(seeks_.complete().completion)] { completion(false); });
-  }
+  seeks_.leave();
   core_.stop();
 }
 
@@ -110,9 +90,7 @@ MpvAssetDescription::StreamFacts MpvPlayback::streamFacts(const std::string& fil
   // A local playlist may be either kind: a look at its text tells (and its joins).
   const MpvSource* source = load_.source();
   if (fileFormat == "hls" && !ranges_.masterPlaylist() && source && !source->isNetwork()) {
-    const auto media = localMediaPlaylist(source->location());
-    ranges_.setMasterPlaylist(!media);
-    if (media) setJoins(media->discontinuities);
+    if (auto joins = ranges_.localPlaylistRead(source->location())) setJoins(std::move(*joins));
   }
   return {ranges_.masterPlaylist(), ranges_.liveWindowOpen(), loads_.media()};
 }
@@ -173,7 +151,19 @@ bool MpvPlayback::drawPicture(const CGBitmapContext& context, const CGRect& rect
   assertMainQueue();
   // Nothing shows before the item is ready: until then mpv's picture may carry subtitles (or
   // none) that the item's choice of tracks has not settled yet.
-  return !load_.failed() && load_.ready() && core_.drawPicture(context, rect, options);
+  if (load_.failed() || !load_.ready()) return false;
+  // Nor before the item's subtitles are chosen (the application chooses as the item becomes
+  // ready): its first picture shows the chosen ones, not the media's defaults.
+  if (subtitlesToChoose()) {
+    pictureHeld_ = true;
+    return false;
+  }
+  return core_.drawPicture(context, rect, options);
+}
+
+bool MpvPlayback::subtitlesToChoose() const {
+  auto item = item_.lock();
+  return !unpausedOnce_ && item && MpvTrackChoice::subtitlesUnchosen(*item);
 }
 
 bool MpvPlayback::hasNewPicture() const {
@@ -238,33 +228,14 @@ void MpvPlayback::handleEvent(const mpv_event& event) {
 }
 
 void MpvPlayback::commandReplied(const mpv_event& event) {
-  if (event.reply_userdata == kSubtitleRenditionAdded) {
-    renditions_.added();
-    if (!renditions_.loading()) renditionsAdded();
-    return;
-  }
-  if (event.reply_userdata == kRenditionsRefreshed) {
-    if (event.error < 0) refreshingAt_.reset();
-    return;
-  }
-  if (!seeks_.awaitsReply(event.reply_userdata)) return;
-  if (event.error < 0) {
-    completeSeek(false);
-  } else {
-    seeks_.acknowledged();
-  }
+  if (renditions_.commandReplied(event.reply_userdata)) return;
+  seeks_.replied(event.reply_userdata, event.error);
 }
 
 void MpvPlayback::becomeReady() {
   auto item = item_.lock();
-  if (!item || !load_.becomeReady(*item->asset(), [this] {
-        // The subtitle renditions become tracks of their own first, so that any of them can
-        // be chosen, and shows its first cue, once the item is ready.
-        const auto* source = load_.source();
-        const std::size_t renditions = source ? source->renditionPlaylists().size() : 0;
-        if (renditions_.request(renditions) && renditions > 0) addSubtitleRenditions();
-        return renditions_.loading();
-      })) {
+  if (!item || !load_.becomeReady(item->asset()->duration(),
+                                  [this] { return renditions_.waits(load_.source(), loads_); })) {
     return;
   }
   const auto& asset = *item->asset();
@@ -293,7 +264,7 @@ void MpvPlayback::becomeReady() {
   applyTrackSelection();
   // The chosen rendition's cues are delivered as the position passes them.
   if (renditions_.any()) core_->observe(kCueClock, "time-pos", MPV_FORMAT_DOUBLE);
-  if (seeks_.pending() && !seeks_.issued()) issueSeek();
+  seeks_.issueWaiting();
   // mpv has stayed paused since it started: a paused item need not tell it again.
   if (rate_ != 0 || unpausedOnce_) applyRate();
   // mpv may have shown the first frame before the item was ready: the picture shows now.
@@ -310,7 +281,7 @@ void MpvPlayback::fileEnded(const mpv_event_end_file& end) {
   if (end.reason == MPV_END_FILE_REASON_EOF) {
     // Only when mpv could not keep the file open at its end.
     seeks_.fileEnded();
-    reportEndIfReached();
+    seeks_.reportEndIfReached();
   }
 }
 
@@ -319,7 +290,7 @@ void MpvPlayback::fail(NSErrorPtr error) {
   if (!item || !load_.fail()) return;
   // What the readers saw of a network failure is what the layer saw, said more plainly.
   if (auto networkFailure = loads_.failure()) error = networkFailure;
-  if (seeks_.pending()) completeSeek(false);
+  seeks_.cancel();
   if (!load_.ready()) {
     item->reportStatus(AVPlayerItemStatusFailed, std::move(error));
     load_.settle();
@@ -336,30 +307,20 @@ void MpvPlayback::networkFailed(NSErrorPtr error) {
     return;
   }
   // Held: the item fails where its playback ends without the rest (reportEndIfReached).
-  if (load_.ready() && seeks_.atEnd() && !seeks_.pending()) reportEndIfReached();
+  if (load_.ready() && seeks_.atEnd() && !seeks_.pending()) seeks_.reportEndIfReached();
 }
 
 void MpvPlayback::playbackRestarted() {
   load_.restarted();
-  refreshingAt_.reset();
+  seeks_.restarted();
   if (!load_.ready()) {
     if (load_.loadedBoth()) becomeReady();
     return;
   }
-  if (seeks_.landed()) {
-    if (seeks_.landedWithinTolerance([this] { return core_->getDouble("time-pos"); })) {
-      completeSeek(true);
-    } else {
-      // mpv's keyframe seek lands on the keyframe before the target however far back it
-      // lies; outside the tolerance the seek goes on to the exact target.
-      seeks_.renew(true);
-      issueSeek();
-    }
-  }
   // Where the item now is, the chosen rendition shows the text of that moment.
-  if (!seeks_.pending() && shownRenditionCues()) {
+  if (!seeks_.pending() && renditions_.shownCues()) {
     renditions_.restartClock();
-    deliverRenditionCues(CMTimeGetSeconds(currentTime()));
+    renditions_.deliverCues(CMTimeGetSeconds(currentTime()));
   }
   if (!shownFirstFrame_ && hasVideo()) {
     shownFirstFrame_ = true;
@@ -374,7 +335,7 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
   switch (id) {
     case kEofReached:
       // A seek that lands at the end reports the end once it completes.
-      if (seeks_.eofReached(flagOf(property)) && !seeks_.pending()) reportEndIfReached();
+      if (seeks_.eofReached(flagOf(property)) && !seeks_.pending()) seeks_.reportEndIfReached();
       break;
     case kPausedForCache: {
       const bool waiting = flagOf(property);
@@ -388,23 +349,23 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
       break;
     }
     case kJoinClock:
-      if (present && load_.ready() && !seeks_.pending() && !refreshingAt_) {
+      if (present && load_.ready() && !seeks_.moving()) {
         timeline_.joinedPosition(*static_cast<const double*>(property.data), backward_);
       }
       break;
     case kSubText:
       // A rendition's cues are delivered from its document, as the position passes them.
-      if (shownRenditionCues()) break;
+      if (renditions_.shownCues()) break;
       deliverText(present ? *static_cast<char* const*>(property.data) : std::string());
       break;
     case kCueClock:
       if (!present || !load_.ready()) break;
       // Where a seek leaves the item is known once mpv has restarted there.
-      if (seeks_.pending() || refreshingAt_) {
+      if (seeks_.moving()) {
         renditions_.restartClock();
         break;
       }
-      deliverRenditionCues(*static_cast<const double*>(property.data));
+      renditions_.deliverCues(*static_cast<const double*>(property.data));
       break;
     case kMetadata:
       description_.metadataChanged(present ? static_cast<const mpv_node*>(property.data) : nullptr);
@@ -424,7 +385,7 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
       if (load_.ready()) reportCacheRanges();
       // An end that came while the reader was still fetching is judged now.
       if (readerMoved && seeks_.readerAtEnd() && seeks_.atEnd() && !seeks_.pending()) {
-        reportEndIfReached();
+        seeks_.reportEndIfReached();
       }
       break;
     }
@@ -447,7 +408,7 @@ CMTime MpvPlayback::currentTime() const {
     lastPosition_ = endBound();
     return timeOf(lastPosition_);
   }
-  if (refreshingAt_) return timeOf(*refreshingAt_);
+  if (auto at = seeks_.refreshingAt()) return timeOf(*at);
   // Until mpv shows its first frame, the item is where it starts (or where a seek took it),
   // and mpv, still setting up its decoders, is not asked.
   if (core_ && load_.ready() && load_.hasRestarted()) {
@@ -481,7 +442,7 @@ void MpvPlayback::applyRate() {
   // Held at its end, the item does not play forward: it ends.
   if (seeks_.heldAtEnd() && rate_ > 0) {
     core_->setFlag("pause", true);
-    if (!seeks_.pending()) reportHeldEndLater();
+    if (!seeks_.pending()) seeks_.reportHeldEndLater();
     return;
   }
   // A reverse rate on media that cannot play backwards holds the picture.
@@ -538,7 +499,13 @@ void MpvPlayback::itemSettingsChanged() {
   applySubtitleRendering();
   applyEndTime();
   applyFilter();
-  if (load_.ready()) applyTrackSelection();
+  if (!load_.ready()) return;
+  applyTrackSelection();
+  // The subtitles chosen, the picture held for them shows.
+  if (pictureHeld_ && !subtitlesToChoose()) {
+    pictureHeld_ = false;
+    core_.askForRendering();
+  }
 }
 
 void MpvPlayback::seekToTime(CMTime time, CMTime toleranceBefore, CMTime toleranceAfter,
@@ -554,80 +521,12 @@ void MpvPlayback::seekToTime(CMTime time, CMTime toleranceBefore, CMTime toleran
   seeks_.begin(target, toleranceBefore, toleranceAfter, std::move(completion));
   lastPosition_ = target;
   timeline_.seeked();
-  if (core_ && load_.ready()) issueSeek();
+  if (core_ && load_.ready()) seeks_.issue();
 }
 
-void MpvPlayback::issueSeek() {
-  if (timeline_.live() && core_->getString("seekable") == "no") {
-    // mpv cannot seek in a live stream until its cache covers a range (it would take the
-    // command and do nothing): playback stays where it is, and the seek ends there.
-    if (auto position = core_->getDouble("time-pos")) lastPosition_ = std::max(*position, 0.0);
-    completeSeek(true);
-    return;
-  }
-  const auto command = seeks_.issue(endBound(), backward_);
-  if (command.toEnd) lastPosition_ = command.target;
-  const int status =
-      core_->commandAsync(command.id, {"seek", MpvCoreLink::secondsText(command.target),
-                                       command.exact ? "absolute+exact" : "absolute+keyframes"});
-  if (status < 0) {
-    completeSeek(false);
-    return;
-  }
-  // mpv pauses itself at the end of the file; leaving the end plays on at the player's rate.
-  applyRate();
-}
-
-void MpvPlayback::completeSeek(bool finished) {
-  auto completed = seeks_.complete();
-  DispatchQueue::main().async(
-      [done = std::move(completed.completion), finished] { done(finished); });
-  if (completed.toEnd && seeks_.heldAtEnd()) {
-    if (rate_ > 0) reportHeldEndLater();
-    return;
-  }
-  if (finished) reportEndIfReached();
-}
-
-void MpvPlayback::reportHeldEndLater() {
-  std::weak_ptr<bool> alive = alive_;
-  DispatchQueue::main().async([this, alive] {
-    if (!alive.lock() || rate_ <= 0 || load_.failed() || !seeks_.endHeldEnd()) return;
-    if (auto item = item_.lock()) item->reportPlayedToEndTime();
-  });
-}
-
-void MpvPlayback::reportEndIfReached() {
-  const double end = endBound();
-  const auto verdict =
-      seeks_.judgeEnd(load_.ready(), load_.failed(), backward_, networkFailures_.holding(), end, [&] {
-        return timeline_.positionAtEnd(core_->getDouble("time-pos"), end,
-                                       MpvSeekState::kEarlyEndSlack, backward_);
-      });
-  switch (verdict) {
-    case MpvSeekState::EndVerdict::NotYet:
-      break;
-    case MpvSeekState::EndVerdict::NetworkFailure:
-      fail(networkFailures_.takeHeld());
-      break;
-    case MpvSeekState::EndVerdict::EndedEarly:
-      fail(FfmpegErrors::endedEarly());
-      break;
-    case MpvSeekState::EndVerdict::Ended:
-      if (auto item = item_.lock()) {
-        // Played to its end, the item has read its media up to there, whatever mpv's cache
-        // told last (it tells a few times a second, and a fast item ends between two reports).
-        if (auto loaded = MpvLoadedRanges::loadedTo(item->loadedTimeRanges.get(), end)) {
-          item->loadedTimeRanges = *loaded;
-        }
-        item->reportPlayedToEndTime();
-      }
-      break;
-  }
-}
 
 void MpvPlayback::cancelPendingSeeks() {
-  if (seeks_.pending()) completeSeek(false);
+  seeks_.cancel();
 }
 
 double MpvPlayback::endBound() const {
@@ -659,13 +558,6 @@ double MpvPlayback::chosenVariantRate() const {
   return variant ? MpvTrackChoice::variantRate(*variant) : 0;
 }
 
-const std::vector<HlsSubtitleDocument::Cue>* MpvPlayback::shownRenditionCues() const {
-  auto context = trackContext();
-  if (!context || !renditions_.any()) return nullptr;
-  auto index = tracks_.shownRendition(*context);
-  return index ? renditions_.cues(*index) : nullptr;
-}
-
 void MpvPlayback::deliverText(const std::string& text) {
   if (auto item = item_.lock()) {
     outputs_.deliverText(*item, text, load_.ready(), [this] { return currentTime(); });
@@ -682,7 +574,7 @@ void MpvPlayback::applyTrackSelection() {
   // position is not to be trusted until it has restarted in them.
   const bool choosing = fetching && tracks_.changes(audio, subtitle, video);
   const double position = choosing ? CMTimeGetSeconds(currentTime()) : 0;
-  const bool wasRendition = shownRenditionCues() != nullptr;
+  const bool wasRendition = renditions_.shownCues() != nullptr;
   const auto next =
       tracks_.switchTo(audio, subtitle, video, fetching, description_.core().selectedAudio,
                        source && !source->renditionPlaylists().empty(),
@@ -692,17 +584,14 @@ void MpvPlayback::applyTrackSelection() {
     core_->setString("sid", *next.subtitle);
     // A paused item's frame shows a subtitle file chosen now only once mpv shows the frame
     // again (now and then it shows it without): it is sought where it is.
-    const bool stillFrame = load_.ready() && rate_ == 0 && !seeks_.pending() && !refreshingAt_;
+    const bool stillFrame = load_.ready() && rate_ == 0 && !seeks_.moving();
     if (stillFrame && *next.subtitle != "no" && load_.plainLocalFile() &&
         !source->subtitleFiles().empty()) {
-      const double at = CMTimeGetSeconds(currentTime());
-      refreshingAt_ = at;
-      core_->commandAsync(kRenditionsRefreshed,
-                          {"seek", MpvCoreLink::secondsText(std::max(at, 0.0)), "absolute+exact"});
+      seeks_.refreshAt(CMTimeGetSeconds(currentTime()));
     }
-    if (load_.ready() && shownRenditionCues()) {
+    if (load_.ready() && renditions_.shownCues()) {
       renditions_.restartClock();
-      deliverRenditionCues(CMTimeGetSeconds(currentTime()));
+      renditions_.deliverCues(CMTimeGetSeconds(currentTime()));
     } else if (wasRendition) {
       deliverText("");
     }
@@ -730,70 +619,9 @@ void MpvPlayback::refreshRenditions(double position) {
       load_.failed()) {
     return;
   }
-  if (seeks_.pending()) {
-    // The seek under way lands in the new renditions once sent again.
-    if (!seeks_.issued()) return;
-    seeks_.renew(false);
-    issueSeek();
-    return;
-  }
-  // Until mpv restarts there, that is the item's position.
-  refreshingAt_ = position;
-  core_->commandAsync(
-      kRenditionsRefreshed,
-      {"seek", MpvCoreLink::secondsText(std::max(position, 0.0)), "absolute+exact"});
-}
-
-void MpvPlayback::addSubtitleRenditions() {
-  std::vector<std::string> playlists;
-  for (const auto& playlist : load_.source()->renditionPlaylists()) {
-    // Through the source's load of the HTTP layer, under its rules.
-    playlists.push_back(loads_.localURLFor(playlist));
-  }
-  std::weak_ptr<bool> alive = alive_;
-  // The load is held until the reads end: the layer answers its URLs while it lives.
-  DispatchQueue::global().async([this, alive, load = loads_.media(), playlists] {
-    auto renditions = MpvSubtitleRenditions::read(playlists);
-    // The item's time zero is the media's first presentation time, which the cues' timestamp
-    // maps are measured against: asked of the core on the main queue, then the documents are
-    // assembled on a worker (100,000 cues take some 0.4 s), never on the main queue.
-    DispatchQueue::main().async([this, alive, renditions = std::move(renditions)]() mutable {
-      if (!alive.lock() || !core_) return;
-      const double mediaStart = core_->getDouble("demuxer-start-time").value_or(0);
-      DispatchQueue::global().async([this, alive, mediaStart, renditions = std::move(renditions)] {
-        auto documents = MpvSubtitleRenditions::assemble(renditions, mediaStart);
-        DispatchQueue::main().async([this, alive, documents = std::move(documents)]() mutable {
-          if (alive.lock()) subtitleRenditionsRead(std::move(documents));
-        });
-      });
-    });
-  });
-}
-
-void MpvPlayback::subtitleRenditionsRead(std::vector<HlsSubtitleDocument::Read> renditions) {
-  if (!core_) return;
-  const auto documents = renditions_.documentsOf(std::move(renditions));
-  for (std::size_t i = 0; i < documents.size(); ++i) {
-    // Added without waiting on the core.
-    if (core_->commandAsync(kSubtitleRenditionAdded, {"sub-add", documents[i], "auto"}) < 0) {
-      renditions_.notAdded(i);
-    }
-  }
-  if (!renditions_.loading()) renditionsAdded();
-}
-
-void MpvPlayback::renditionsAdded() {
-  // mpv numbers the renditions' tracks as it finishes adding each: they are found in its
-  // track list.
-  const Value tracks = Value::parse(core_->getString("track-list").value_or("[]"), nullptr, false);
-  if (auto* source = load_.source()) source->useRenditionTrackIds(renditions_.trackIds(tracks));
-  becomeReady();
-}
-
-void MpvPlayback::deliverRenditionCues(double position) {
-  const auto* cues = shownRenditionCues();
-  if (!cues) return;
-  for (const auto& text : renditions_.advance(*cues, position)) deliverText(text);
+  // A seek under way lands in the new renditions once sent again; otherwise, until mpv
+  // restarts there, the item stays where it is.
+  if (!seeks_.reissue()) seeks_.refreshAt(position);
 }
 
 void MpvPlayback::reportCacheRanges() {

@@ -14,20 +14,19 @@
 #include "platform/AVFoundation/AVPlayerItem.h"
 #include "platform/AVFoundation/MediaEngine.h"
 #include "platform/engine/real/RealEngineSettings.h"
-#include "platform/engine/real/hls/HlsSubtitleDocument.h"
 #include "platform/engine/real/mpv/MpvAccessLog.h"
 #include "platform/engine/real/mpv/MpvAssetDescription.h"
 #include "platform/engine/real/mpv/MpvCoreLink.h"
 #include "platform/engine/real/mpv/MpvHandle.h"
 #include "platform/engine/real/mpv/MpvItemLoad.h"
 #include "platform/engine/real/mpv/MpvItemOutputs.h"
+#include "platform/engine/real/mpv/MpvItemSeeks.h"
 #include "platform/engine/real/mpv/MpvItemTimeline.h"
 #include "platform/engine/real/mpv/MpvLoadedRanges.h"
 #include "platform/engine/real/mpv/MpvNetworkFailureRule.h"
 #include "platform/engine/real/mpv/MpvNetworkLoads.h"
-#include "platform/engine/real/mpv/MpvSeekState.h"
+#include "platform/engine/real/mpv/MpvRenditionTracks.h"
 #include "platform/engine/real/mpv/MpvSource.h"
-#include "platform/engine/real/mpv/MpvSubtitleRenditions.h"
 #include "platform/engine/real/mpv/MpvTrackChoice.h"
 
 // The real engine's playback of one item: one mpv core per item, taken on its first attach
@@ -37,13 +36,15 @@
 //
 //   attach ──> loads (MpvItemLoad: the core opens the file, the asset is described, the
 //              subtitle renditions are added) ──> ready, or failed (item error)
-//   ready ──> plays, seeks, ends (MpvSeekState) ──> end-file error: failed to play to end
+//   ready ──> plays, seeks, ends (MpvItemSeeks) ──> end-file error: failed to play to end
 //
 //   what has loaded, what mpv waits at, the source, ready or failed MpvItemLoad
 //   the asset's description at mpv's stop, and the probe's part    MpvAssetDescription
 //   seeks (pending, issued, landed), held at the end, the end rule  MpvSeekState
+//   the seek commands sent, each seek completed, the end reported   MpvItemSeeks
 //   a network request that failed for good: when it fails the item MpvNetworkFailureRule
 //   subtitle renditions read whole, and their cue clock            MpvSubtitleRenditions
+//   the renditions added to mpv as tracks, the shown one's cues     MpvRenditionTracks
 //   loaded and seekable ranges, a live playlist's window           MpvLoadedRanges
 //   the duration, the end bound, where a seek lands, joins          MpvItemTimeline
 //   what an access log entry says (AccessLogSchedule: when)         MpvAccessLog
@@ -62,7 +63,9 @@
 class AccessLogSchedule;
 class HttpLayerLoad;
 
-class MpvPlayback : public MediaPlayback, private MpvItemLoad::Delegate {
+class MpvPlayback : public MediaPlayback,
+                    private MpvItemLoad::Delegate,
+                    private MpvItemSeeks::Delegate {
  public:
   // Where the item's core comes from (MpvItemLoad::CoreSource): taken on the first attach,
   // told once the item has loaded or failed, and the describer of its URL asset.
@@ -115,11 +118,6 @@ class MpvPlayback : public MediaPlayback, private MpvItemLoad::Delegate {
     kJoinClock,
   };
 
-  // The reply to a command that adds a subtitle rendition; seeks number theirs from 1.
-  static constexpr std::uint64_t kSubtitleRenditionAdded = std::uint64_t(1) << 62;
-  // The reply to the seek that makes mpv read renditions just chosen.
-  static constexpr std::uint64_t kRenditionsRefreshed = std::uint64_t(1) << 61;
-
   // --- loading (MpvItemLoad drives it; what it asks of the playback)
   std::unique_ptr<MpvHandle> makeItemCore() override;
   void drain() override;
@@ -145,14 +143,12 @@ class MpvPlayback : public MediaPlayback, private MpvItemLoad::Delegate {
   // application draws the text it delivers) hides mpv's subtitles; the text still comes.
   void applySubtitleRendering();
 
-  // --- seeks and the end
-  void issueSeek();
-  void completeSeek(bool finished);
-  void reportEndIfReached();
-  // Reports the end of an item held at its end by a seek, on a later main-queue job (after
-  // the seek's own report), once it plays forward.
-  void reportHeldEndLater();
-  void applyRate();
+  // --- seeks and the end (MpvItemSeeks drives them; what it asks of the playback)
+  float rate() const override { return rate_; }
+  bool backward() const override { return backward_; }
+  void seekedTo(double seconds) override { lastPosition_ = seconds; }
+  void applyRate() override;
+  void endFailed(NSErrorPtr error) override { fail(std::move(error)); }
   void applyEndTime();
 
   // --- tracks and variants
@@ -168,16 +164,6 @@ class MpvPlayback : public MediaPlayback, private MpvItemLoad::Delegate {
   void refreshRenditions(double position);
 
   // --- text, metadata, ranges, access log
-  // The cues of the subtitle rendition mpv shows; null when it shows no rendition.
-  const std::vector<HlsSubtitleDocument::Cue>* shownRenditionCues() const;
-  // Delivers the shown rendition's cues as the position reaches `position`.
-  void deliverRenditionCues(double position);
-  // Reads the source's subtitle renditions on a worker thread and adds them to mpv; the
-  // replies come as kSubtitleRenditionAdded, and the item becomes ready after the last.
-  void addSubtitleRenditions();
-  void subtitleRenditionsRead(std::vector<HlsSubtitleDocument::Read> renditions);
-  // Every rendition was added (or could not be): their tracks' ids are read from mpv.
-  void renditionsAdded();
   void deliverText(const std::string& text);
   void reportCacheRanges();
   // A playlist the HTTP layer passed to mpv's reader: the source's kind, a live window's
@@ -188,6 +174,9 @@ class MpvPlayback : public MediaPlayback, private MpvItemLoad::Delegate {
 
   double endBound() const;
   bool hasVideo() const;
+  // Whether the ready item's subtitles are still the media's defaults, the item having some
+  // to choose from and not having played: its picture is held until they are chosen.
+  bool subtitlesToChoose() const;
 
   std::weak_ptr<AVPlayerItem> item_;
   std::weak_ptr<AVPlayer> player_;
@@ -196,8 +185,6 @@ class MpvPlayback : public MediaPlayback, private MpvItemLoad::Delegate {
   MpvAssetDescription description_{
       [this](const std::string& fileFormat) { return streamFacts(fileFormat); }};
   MpvLoadedRanges ranges_;
-  MpvSeekState seeks_;
-  MpvSubtitleRenditions renditions_;
   MpvAccessLog accessLog_;
   // When the access log gains entries (network sources only).
   std::unique_ptr<AccessLogSchedule> accessLogSchedule_;
@@ -207,9 +194,23 @@ class MpvPlayback : public MediaPlayback, private MpvItemLoad::Delegate {
   MpvNetworkLoads loads_;
   MpvCoreLink core_;
   MpvItemLoad load_;
+  MpvItemSeeks seeks_{*this, item_, core_, load_, timeline_, networkFailures_};
+  MpvRenditionTracks renditions_{
+      core_,
+      {[this](std::vector<std::optional<int>> trackIds) {
+         if (auto* source = load_.source()) source->useRenditionTrackIds(trackIds);
+         becomeReady();
+       },
+       [this]() -> std::optional<std::size_t> {
+         auto context = trackContext();
+         return context ? tracks_.shownRendition(*context) : std::nullopt;
+       },
+       [this](const std::string& text) { deliverText(text); }}};
 
   bool backward_ = false;  // mpv plays (or last played) backwards
   bool shownFirstFrame_ = false;
+  // A picture was asked for while the subtitles were still to choose.
+  bool pictureHeld_ = false;
   bool stalled_ = false;
   // mpv has been told to play (a core starts paused).
   bool unpausedOnce_ = false;
@@ -217,8 +218,5 @@ class MpvPlayback : public MediaPlayback, private MpvItemLoad::Delegate {
   float volume_ = 1.0F;
   bool muted_ = false;
   mutable double lastPosition_ = 0;
-  // Where mpv goes on in renditions just chosen, until it has restarted there (its position
-  // meanwhile is that of the renditions it read before, up to their end).
-  std::optional<double> refreshingAt_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

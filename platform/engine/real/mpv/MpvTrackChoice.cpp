@@ -9,6 +9,16 @@
 #include "platform/engine/real/ffmpeg/FfmpegStreamInfo.h"
 #include "platform/engine/real/mpv/MpvVariantTracks.h"
 
+bool MpvTrackChoice::subtitlesUnchosen(const AVPlayerItem& item) {
+  if (item.legibleChoiceMade()) return false;
+  const auto& asset = *item.asset();
+  if (asset.mediaSelectionGroupForMediaCharacteristic(AVMediaCharacteristicLegible)) return true;
+  const auto& tracks = asset.tracks();
+  return std::any_of(tracks.begin(), tracks.end(), [](const auto& track) {
+    return track->hasMediaCharacteristic(AVMediaCharacteristicLegible);
+  });
+}
+
 // The real engine's probe describes each track it made with its stream.
 double MpvTrackChoice::variantRate(const AVAssetTrack& track) {
   const auto* info = static_cast<const FfmpegStreamInfo*>(track.engineData().get());

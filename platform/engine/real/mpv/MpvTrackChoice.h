@@ -31,6 +31,9 @@ class MpvTrackChoice {
     bool loaded;
   };
 
+  // Whether the item has subtitles to choose from (a legible group, or legible tracks) and
+  // they were not chosen since its selection was reset as it became ready.
+  static bool subtitlesUnchosen(const AVPlayerItem& item);
   // The bit rate of the HLS variant a track plays (0 for any other track).
   static double variantRate(const AVAssetTrack& track);
   // mpv's value for the kind's track that plays the item's choice.

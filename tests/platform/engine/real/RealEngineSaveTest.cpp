@@ -125,15 +125,20 @@ TEST_F(RealEngineSaveTest, TheCopyOfAnHlsItemKeepsItsTimingAndItsTracksDescripti
     EXPECT_NEAR(rendition[1].first, 2.0, 0.041);
   }
 
-  // Played again, the copy tells the script its tracks' languages.
+  // Played again, the copy tells the script its tracks' languages and names.
   runtime->setProperty(tag, "textTracks", Value());
   const Value* again = load(Value{{"uri", "file://" + path}, {"isAsset", true}});
   ASSERT_NE(again, nullptr) << "the copy did not load";
   std::vector<std::string> languages;
+  std::vector<std::string> titles;
   for (const char* kind : {"audioTracks", "textTracks"}) {
-    for (const auto& track : again->at(kind)) languages.push_back(track.at("language"));
+    for (const auto& track : again->at(kind)) {
+      languages.push_back(track.at("language"));
+      titles.push_back(track.at("title"));
+    }
   }
   EXPECT_EQ(languages, (std::vector<std::string>{"en", "fr", "en", "fr"}));
+  EXPECT_EQ(titles, (std::vector<std::string>{"English", "French", "English", "French"}));
 }
 
 }  // namespace

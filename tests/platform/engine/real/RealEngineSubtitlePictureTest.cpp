@@ -103,6 +103,17 @@ class RealEngineSubtitlePictureTest : public RealPlaybackFixture {
                        << ", the script heard \"" << heard() << "\"";
     return shown && wrong.empty();
   }
+  // The line of the first picture the engine draws for the element's item ("no picture"
+  // when none came in time).
+  std::string firstLine() {
+    std::string line = "no picture";
+    waitFor([&] {
+      if (!draw()) return false;
+      line = picture.line();
+      return true;
+    });
+    return line;
+  }
   // Draws the picture after every job queued so far has run, `turns` times over; the lines
   // drawn.
   std::vector<std::string> linesOverTurns(int turns) {
@@ -137,8 +148,9 @@ class RealEngineSubtitlePictureTest : public RealPlaybackFixture {
   SubtitlePicture picture{640, 480};
 };
 
-// The line drawn is the selected one from the first picture on and after every change of
-// selectedTextTrack, launch after launch (mpv numbers the renditions' tracks as it finishes
+// The line drawn is the selected one from the first picture on (the engine holds the picture
+// until the element's choice reaches the item) and after every change of selectedTextTrack,
+// launch after launch (mpv numbers the renditions' tracks as it finishes
 // adding them, in no set order), and it is the text the script heard.
 struct SelectionCase {
   const char* name;
@@ -162,7 +174,8 @@ TEST_P(SubtitleSelectionPictureTest, TheDrawnLineIsTheSelectedOne) {
     Value props{{"selectedTextTrack", language(first)}};
     if (!c.renditions) props["textTracks"] = sideloadedTracks();
     show(src, props);
-    // Nothing, then the chosen line: never the other one.
+    // The first picture already shows the chosen line (the item pauses where its cue is).
+    EXPECT_EQ(firstLine(), lineOf.at(first));
     ASSERT_TRUE(showsAfterAll(lineOf.at(first)));
     EXPECT_TRUE(hears(textOf.at(first)));
     ASSERT_TRUE(waitFor([&] { return loaded(); }));
@@ -178,7 +191,7 @@ TEST_P(SubtitleSelectionPictureTest, TheDrawnLineIsTheSelectedOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, SubtitleSelectionPictureTest,
-                         testing::Values(SelectionCase{"HlsRenditions", true, 6},
+                         testing::Values(SelectionCase{"HlsRenditions", true, 10},
                                          SelectionCase{"Sideloaded", false, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -82,6 +82,13 @@ class CoreDescriptionTest : public RealPlaybackFixture {
 
 TEST_F(CoreDescriptionTest, ThePlayingCoreDescribesTheAssetAsTheProbeWould) {
   const auto& extras = RealTestMediaExtras::get();
+  // Track names in an MPEG-4 file's handlers, as a saved copy carries them (mpv shows none).
+  TemporaryHome home;
+  const std::string named = home.path() + "/named.mp4";
+  ASSERT_EQ(runFfmpeg({"-i", media.clip, "-map", "0", "-c", "copy", "-metadata:s:a:0",
+                       "handler_name=Speech", "-metadata:s:a:1", "handler_name=Commentary",
+                       named}),
+            0);
   const struct {
     const char* name;
     std::string path;
@@ -90,6 +97,7 @@ TEST_F(CoreDescriptionTest, ThePlayingCoreDescribesTheAssetAsTheProbeWould) {
       {"clip: two audio languages and a subtitle", media.clip, true},
       {"index first", media.streamable, true},
       {"Matroska with track titles", extras.titledClip, true},
+      {"MPEG-4 with named tracks", named, true},
       {"long clip", extras.longClip, true},
       {"audio with a cover picture: the probe reads the picture", extras.audioWithArtwork, false},
   };
@@ -100,6 +108,10 @@ TEST_F(CoreDescriptionTest, ThePlayingCoreDescribesTheAssetAsTheProbeWould) {
     ASSERT_EQ(item->status.get(), AVPlayerItemStatusReadyToPlay);
     EXPECT_EQ(playbackOf(item).describedByCore(), c.byCore);
     EXPECT_EQ(summary(contentsOf(*item->asset())), probed(c.path));
+    if (c.path == named) {
+      EXPECT_NE(summary(contentsOf(*item->asset())).find("option 2 Speech en titles 1"), std::string::npos)
+          << summary(contentsOf(*item->asset()));
+    }
   }
 }
 

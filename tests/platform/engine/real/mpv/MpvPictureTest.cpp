@@ -131,6 +131,35 @@ TEST_F(MpvPictureTest, ACoreWhoseVideoOutputCannotStartFailsItsItemsLoad) {
   engine->occupied.reset();  // before its core goes with the item
 }
 
+// An item with subtitles shows no picture while they are still the media's defaults: the
+// first picture shows the chosen ones (a choice of none included). An item that plays
+// unchosen shows its picture all the same.
+TEST_F(MpvPictureTest, APausedPictureWaitsForTheChoiceOfSubtitles) {
+  auto engine = std::make_shared<ScreenEngine>(false);
+  MediaEngine::setCurrent(engine);
+  for (const bool plays : {false, true}) {
+    SCOPED_TRACE(plays ? "played unchosen" : "chosen while paused");
+    auto item = itemForPath(media.clip);
+    auto player = settledPlayer(item);
+    ASSERT_EQ(item->status.get(), AVPlayerItemStatusReadyToPlay);
+    ASSERT_TRUE(waitFor([&] { return player->readyForDisplay.get(); }));
+    Bitmap picture(64, 48);
+    auto draw = [&] {
+      return playbackOf(item).drawPicture(picture.context, CGRectMake(0, 0, 64, 48),
+                                          MediaPlayback::PictureOptions{});
+    };
+    EXPECT_FALSE(draw()) << "the first frame is there, its subtitles not yet chosen";
+    if (plays) {
+      player->play();
+    } else {
+      item->selectMediaOption(
+          nullptr,
+          item->asset()->mediaSelectionGroupForMediaCharacteristic(AVMediaCharacteristicLegible));
+    }
+    EXPECT_TRUE(waitFor(draw));
+  }
+}
+
 TEST_F(MpvPictureTest, TheSubtitlesMoveAboveWhatCoversTheBottom) {
   auto engine = std::make_shared<ScreenEngine>(false);
   MediaEngine::setCurrent(engine);

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/real/hls/HlsSubtitleDocument.h"
+#include "platform/engine/real/mpv/MpvCoreLink.h"
+#include "platform/engine/real/mpv/MpvNetworkLoads.h"
+#include "platform/engine/real/mpv/MpvSource.h"
+#include "platform/engine/real/mpv/MpvSubtitleRenditions.h"
+
+class HttpLayerLoad;
+
+// An HLS source's subtitle renditions as tracks of the item's core, and the cues of the one
+// mpv shows delivered as the position passes them. What was read, and the cue clock, are
+// MpvSubtitleRenditions'; this gives them to mpv:
+//
+//   the item loaded ──> waits: the renditions read through the source's load of the HTTP
+//   layer and assembled on worker threads (the media's first presentation time asked of the
+//   core between the two, on the main queue) ──> sub-add ×N, without waiting on the core
+//   ──> every reply (commandReplied) ──> added: mpv's id of each rendition's track ──> ready
+//
+// Main queue only, like the playback that owns it; a worker's result that comes after it
+// has gone does nothing.
+class MpvRenditionTracks {
+ public:
+  using Cue = HlsSubtitleDocument::Cue;
+  struct Handlers {
+    // Every rendition was added (or could not be): mpv's id of each one's track, in the
+    // order of the source's rendition playlists (absent for one that has none).
+    std::function<void(std::vector<std::optional<int>> trackIds)> added;
+    // The index, among the source's rendition playlists, of the one mpv shows; absent when
+    // it shows none.
+    std::function<std::optional<std::size_t>()> shown;
+    // A text for the item's outputs.
+    std::function<void(const std::string&)> deliver;
+  };
+  // The reply to a command that adds a subtitle rendition (seeks number theirs from 1).
+  static constexpr std::uint64_t kRenditionAdded = std::uint64_t(1) << 62;
+
+  MpvRenditionTracks(MpvCoreLink& core, Handlers handlers);
+  MpvRenditionTracks(const MpvRenditionTracks&) = delete;
+  MpvRenditionTracks& operator=(const MpvRenditionTracks&) = delete;
+
+  // Whether the item waits for its renditions to become tracks of their own (so that any of
+  // them can be chosen, and shows its first cue, once the item is ready). The first time,
+  // those of `source` are read through `loads` and added.
+  bool waits(const MpvSource* source, const MpvNetworkLoads& loads);
+  // A reply to one of the core's commands: true when it was one adding a rendition.
+  bool commandReplied(std::uint64_t id);
+
+  // Whether the source has renditions whose cues are known.
+  bool any() const { return renditions_.any(); }
+  // The cues of the rendition mpv shows; null when it shows no rendition.
+  const std::vector<Cue>* shownCues() const;
+  // Delivers the shown rendition's cues as the position reaches `position`.
+  void deliverCues(double position);
+  // The item moved (a seek, another rendition): the clock starts again at the next position.
+  void restartClock() { renditions_.restartClock(); }
+
+ private:
+  void read(std::vector<HlsSubtitleDocument::Read> renditions);
+  void added();
+
+  MpvCoreLink& core_;
+  const Handlers handlers_;
+  MpvSubtitleRenditions renditions_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
