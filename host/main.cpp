@@ -15,7 +15,6 @@
 #include "platform/AVFoundation/MediaEngineModule.h"
 #include "platform/Foundation/NSFileManager.h"
 #include "platform/UIKit/UIApplicationMain.h"
-#include "platform/core/RunLoop.h"
 #include "platform/screen/X11ScreenDisplay.h"
 #include "platform/core/Dispatch.h"
 
@@ -47,8 +46,8 @@ bool installRealEngine(const KavriAppOptions& options) {
           .log =
               [](const std::string& line) {
                 // The libraries log on threads of their own, and may still do so while the
-                // application ends: a line that comes once the run loop is gone is dropped.
-                if (!RunLoop::hasCurrent()) return;
+                // application ends: a line that comes once the run loop is gone is dropped
+                // by the dispatch.
                 DispatchQueue::main().async([line] {
                   runtimeLog(LogLevel::Trace, __FILE__, __LINE__, "%@", line);
                 });

@@ -90,9 +90,9 @@ class NoBundle : public ScriptRuntimeDelegate {
 };
 
 // The application's stack in this process: its run loop, the real engine, the script runtime
-// with JavaScriptCore and a root view, and a bundle whose `load(uri)` replaces its element
-// by a new one with `uri` as its source and logs "loaded" from the element's onVideoLoad
-// listener.
+// with JavaScriptCore and a root view, and a bundle whose `clear()` lets its element go and
+// whose `load(uri)` makes a new one with `uri` as its source and logs "loaded" from the
+// element's onVideoLoad listener.
 class ScriptStack {
  public:
   ScriptStack() {
@@ -114,8 +114,11 @@ class ScriptStack {
         "Kavri.registerApp('Bench', (props, rootViewTag) => {\n"
         // A timer that never fires keeps the application running between the loads.
         "  setInterval(() => {}, 1e9);\n"
-        "  globalThis.load = (uri) => {\n"
+        "  globalThis.clear = () => {\n"
         "    if (video !== null) Kavri.removeElement(video);\n"
+        "    video = null;\n"
+        "  };\n"
+        "  globalThis.load = (uri) => {\n"
         "    video = Kavri.createElement('RCTVideo', rootViewTag);\n"
         "    Kavri.addListener(video, 'onVideoLoad', () => console.log('loaded'));\n"
         "    Kavri.addListener(video, 'onVideoError', () => console.log('error'));\n"
@@ -128,17 +131,21 @@ class ScriptStack {
     loop_.runUntil([] { return false; }, std::chrono::milliseconds(0));
   }
   ~ScriptStack() {
-    script_->evaluate("if (video !== null) Kavri.removeElement(video);", "end.js");
+    script_->evaluate("clear();", "end.js");
     loop_.runUntil([] { return false; }, std::chrono::milliseconds(50));
     runtime_.reset();
     engine_.reset();
     MediaEngine::setCurrent(nullptr);
   }
 
-  // Lets the engine come to rest (its spare core made), then has the script load `path`.
-  // The seconds from the script's call to its listener; nothing on an error or no report.
+  // Has the script let its previous element go (raw mpv has no earlier core to stop either),
+  // lets the engine come to rest (its spare core made), then has the script load `path` on a
+  // new element. The seconds from the script's call to its listener; nothing on an error or
+  // no report.
   std::optional<double> load(const std::string& path) {
+    script_->evaluate("clear();", "clear.js");
     loop_.runUntil([&] { return engine_->spareCore() != nullptr; }, std::chrono::seconds(5));
+    loop_.runUntil([] { return false; }, std::chrono::milliseconds(20));
     heard_.reset();
     failed_ = false;
     const auto start = Clock::now();

@@ -180,12 +180,15 @@ class RCTVideo : public UIView,
   // reached its end.
   bool canStillSendEvents() const override;
 
-  // --- Remote commands (now-playing): the desktop's play, pause and seeks ---
+  // --- Remote commands (now-playing): the desktop's play, pause, seeks and volume ---
   // A remote play or pause is the view's paused state, as if the script had set `paused`:
   // the next applyModifiers keeps it, and the script hears the rate and playing state.
   void handleRemotePaused(bool paused) override;
   // A remote seek is a seek of the view: onVideoSeek, and after the end every report again.
   void handleRemoteSeek(double seconds) override;
+  // A remote volume is the view's volume, as if the script had set `volume`: muted, the
+  // view stays silent and unmuted plays at it; the script hears onVolumeChange.
+  void handleRemoteVolume(float volume) override;
 
   // --- Presentation ---
   // Bare layer mode: a new layer for the player, sized to the view, in the view's layer.

@@ -194,11 +194,13 @@ void RCTVideo::setSeek(double time, double tolerance) {
         // nothing and resumes nothing. The seek that overtook it reports, and resumes.
         if (!self || !finished) return;
         if (self->_playerObserver) self->_playerObserver->addTimeObserverIfNotSet();
+        // Where the seek landed, read while the player is still held there: once it plays
+        // again an engine that runs on its own clock is already further on.
+        const double landed = CMTimeGetSeconds(item->currentTime());
         // The seek paused a playing player; this resumes it unless the script paused.
         self->setPaused(self->_paused);
         if (self->_onVideoSeek) {
-          self->_onVideoSeek(Value{{"currentTime", floatValue(static_cast<float>(
-                                                       CMTimeGetSeconds(item->currentTime())))},
+          self->_onVideoSeek(Value{{"currentTime", floatValue(static_cast<float>(landed))},
                                    {"seekTime", time},
                                    {"target", self->viewTagValue()}});
         }
@@ -215,6 +217,11 @@ void RCTVideo::handleRemoteSeek(double seconds) {
   assertMainQueue();
   // The platform's seek of a remote command is exact.
   setSeek(seconds, 0);
+}
+
+void RCTVideo::handleRemoteVolume(float volume) {
+  assertMainQueue();
+  setVolume(volume);
 }
 
 void RCTVideo::applyModifiers() {

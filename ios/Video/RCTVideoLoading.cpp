@@ -1,10 +1,10 @@
 // Source loading: the src, textTracks and chapters properties, and the path from a source
 // map to an installed, decorated player item.
 //
-// Everything here runs on the main queue. The initialisation step of a load is posted to the
-// main queue (not run on a background queue) so that it never races the view's state; the
-// preparation is a Task that holds the view weakly and checks, after every suspension, that
-// the view is alive and its load is still the current one.
+// Everything here runs on the main queue. A load is a Task whose first step, the
+// initialisation step, is posted to the main queue (not run on a background queue) so that it
+// never races the view's state; it holds the view weakly and checks, after every suspension,
+// that the view is alive and its load is still the current one.
 #include <utility>
 
 #include "ios/Video/Features/KavriManager.h"
@@ -66,10 +66,10 @@ bool sameTracks(const std::vector<TextTrack>& a, const std::vector<TextTrack>& b
                     });
 }
 
-Task<PreparedItem> playerItemPropegateMetadata(std::weak_ptr<RCTVideo> weakView, SourceLoad load,
-                                               std::shared_ptr<AVPlayerItem> item) {
+// The external metadata the source's custom metadata names, without its artwork.
+MetadataEntries metadataEntries(const VideoSource& source) {
   MetadataEntries entries;
-  if (const auto& metadata = load.source.customMetadata) {
+  if (const auto& metadata = source.customMetadata) {
     const std::pair<const std::optional<std::string>*, const AVMetadataIdentifier*> fields[] = {
         {&metadata->title, &AVMetadataCommonIdentifierTitle},
         {&metadata->artist, &AVMetadataCommonIdentifierArtist},
@@ -79,11 +79,27 @@ Task<PreparedItem> playerItemPropegateMetadata(std::weak_ptr<RCTVideo> weakView,
     for (const auto& [value, identifier] : fields) {
       if (*value) entries.emplace_back(*identifier, **value);
     }
-    if (metadata->imageUri) {
-      auto artwork = co_await RCTVideoUtils::createImageMetadataItem(*metadata->imageUri);
-      if (!currentView(weakView, load)) co_return PreparedItem{};
-      if (artwork) entries.emplace_back(AVMetadataCommonIdentifierArtwork, std::move(*artwork));
-    }
+  }
+  return entries;
+}
+
+void reportLoadStart(RCTVideo& view, const VideoSource& source) {
+  if (!view.onVideoLoadStart()) return;
+  view.onVideoLoadStart()(Value{{"src",
+                                 {{"uri", source.uri ? Value(*source.uri) : Value(nullptr)},
+                                  {"type", source.type ? Value(*source.type) : Value(nullptr)},
+                                  {"isNetwork", source.isNetwork}}},
+                                {"target", view.viewTagValue()}});
+}
+
+// The external metadata (with the artwork the source names), then the chapters.
+Task<PreparedItem> playerItemPropegateMetadata(std::weak_ptr<RCTVideo> weakView, SourceLoad load,
+                                               std::shared_ptr<AVPlayerItem> item) {
+  MetadataEntries entries = metadataEntries(load.source);
+  if (const auto& metadata = load.source.customMetadata; metadata && metadata->imageUri) {
+    auto artwork = co_await RCTVideoUtils::createImageMetadataItem(*metadata->imageUri);
+    if (!currentView(weakView, load)) co_return PreparedItem{};
+    if (artwork) entries.emplace_back(AVMetadataCommonIdentifierArtwork, std::move(*artwork));
   }
   if (!entries.empty()) item->setExternalMetadata(RCTVideoUtils::createMetadataItems(entries));
 
@@ -98,74 +114,65 @@ Task<PreparedItem> playerItemPropegateMetadata(std::weak_ptr<RCTVideo> weakView,
   co_return PreparedItem{item, nullptr};
 }
 
+// The item of a composition with the sideloaded text tracks that are valid, then its
+// metadata.
 Task<PreparedItem> playerItemPrepareText(std::weak_ptr<RCTVideo> weakView, SourceLoad load,
                                          std::shared_ptr<AVAsset> asset,
-                                         std::optional<AVURLAssetOptions> assetOptions,
-                                         std::string uri) {
+                                         std::optional<AVURLAssetOptions> assetOptions) {
   auto view = currentView(weakView, load);
   if (!view) co_return PreparedItem{};
-  std::shared_ptr<AVPlayerItem> item;
-  if (view->_textTracks && !view->_textTracks->empty() && !isPlaylist(uri)) {
-    view->_allowsExternalPlayback = false;
-    auto textTracks = view->_textTracks;
-    const std::string element = "RCTVideo " + view->viewTagValue().dump();
-    view.reset();
-    auto composition = co_await RCTVideoUtils::generateMixComposition(asset);
-    auto valid = co_await RCTVideoUtils::getValidTextTracks(
-        asset, std::move(assetOptions), composition, std::move(textTracks), element);
-    view = currentView(weakView, load);
-    if (!view) co_return PreparedItem{};
-    // Selection is by index into this list: it must name exactly the composed tracks.
-    if (!view->_textTracks || !sameTracks(*view->_textTracks, valid)) {
-      view->_textTracks = std::move(valid);
-      if (view->_selectedTextTrackCriteria) {
-        view->setSelectedTextTrack(view->_selectedTextTrackCriteria->json);
-      }
+  view->_allowsExternalPlayback = false;
+  auto textTracks = view->_textTracks;
+  const std::string element = "RCTVideo " + view->viewTagValue().dump();
+  view.reset();
+  auto composition = co_await RCTVideoUtils::generateMixComposition(asset);
+  auto valid = co_await RCTVideoUtils::getValidTextTracks(
+      asset, std::move(assetOptions), composition, std::move(textTracks), element);
+  view = currentView(weakView, load);
+  if (!view) co_return PreparedItem{};
+  // Selection is by index into this list: it must name exactly the composed tracks.
+  if (!view->_textTracks || !sameTracks(*view->_textTracks, valid)) {
+    view->_textTracks = std::move(valid);
+    if (view->_selectedTextTrackCriteria) {
+      view->setSelectedTextTrack(view->_selectedTextTrackCriteria->json);
     }
-    item = AVPlayerItem::playerItemWithAsset(composition);
-  } else {
-    item = AVPlayerItem::playerItemWithAsset(asset);
   }
   view.reset();
-  co_return co_await playerItemPropegateMetadata(weakView, std::move(load), item);
+  co_return co_await playerItemPropegateMetadata(weakView, std::move(load),
+                                                 AVPlayerItem::playerItemWithAsset(composition));
 }
 
-Task<PreparedItem> preparePlayerItem(std::weak_ptr<RCTVideo> weakView, SourceLoad load) {
+// Whether the item for `asset` is made through steps that wait: sideloaded text to compose
+// with the media, artwork to fetch, chapters.
+bool itemNeedsWaiting(const RCTVideo& view, const SourceLoad& load, const std::string& uri) {
+  const bool composes = view._textTracks && !view._textTracks->empty() && !isPlaylist(uri);
+  const auto& metadata = load.source.customMetadata;
+  return composes || (metadata && metadata->imageUri) || view._chapters;
+}
+
+// The item for `asset` when nothing needs waiting for: made at once, in the caller's job.
+PreparedItem playerItemAtOnce(const SourceLoad& load, const std::shared_ptr<AVAsset>& asset) {
+  auto item = AVPlayerItem::playerItemWithAsset(asset);
+  MetadataEntries entries = metadataEntries(load.source);
+  if (!entries.empty()) item->setExternalMetadata(RCTVideoUtils::createMetadataItems(entries));
+  return PreparedItem{item, nullptr};
+}
+
+// The item for `asset` through the steps that wait.
+Task<PreparedItem> playerItemForAsset(std::weak_ptr<RCTVideo> weakView, SourceLoad load,
+                                      std::shared_ptr<AVAsset> asset,
+                                      std::optional<AVURLAssetOptions> assetOptions,
+                                      std::string uri) {
   auto view = currentView(weakView, load);
   if (!view) co_return PreparedItem{};
-  const VideoSource& source = load.source;
-  if (view->onVideoLoadStart()) {
-    view->onVideoLoadStart()(Value{{"src",
-                                    {{"uri", source.uri ? Value(*source.uri) : Value(nullptr)},
-                                     {"type", source.type ? Value(*source.type) : Value(nullptr)},
-                                     {"isNetwork", source.isNetwork}}},
-                                   {"target", view->viewTagValue()}});
-  }
-  const std::string uri = source.uri.value_or("");
-  if (uri.starts_with("ph://")) {
+  if (view->_textTracks && !view->_textTracks->empty() && !isPlaylist(uri)) {
     view.reset();
-    auto asset = co_await RCTVideoUtils::preparePHAsset(uri);
-    view = currentView(weakView, load);
-    if (!view) co_return PreparedItem{};
-    if (!asset) {
-      // A photo-library item that cannot be found fails like a source without an asset.
-      releaseSourceGuard(*view, load);
-      co_return PreparedItem{nullptr, loadFailure()};
-    }
-    view.reset();
-    co_return co_await playerItemPrepareText(weakView, std::move(load), asset, std::nullopt, uri);
+    co_return co_await playerItemPrepareText(weakView, std::move(load), std::move(asset),
+                                             std::move(assetOptions));
   }
-  auto prepared = RCTVideoUtils::prepareAsset(source);
-  if (!prepared) {
-    releaseSourceGuard(*view, load);
-    co_return PreparedItem{nullptr, loadFailure()};
-  }
-  // The start position is this source's own: one without it starts at its beginning (setSrc
-  // dropped what an earlier source left).
-  if (source.startPosition) view->_startPosition = *source.startPosition / 1000;
   view.reset();
-  co_return co_await playerItemPrepareText(weakView, std::move(load), prepared->asset,
-                                           std::move(prepared->assetOptions), uri);
+  co_return co_await playerItemPropegateMetadata(weakView, std::move(load),
+                                                 AVPlayerItem::playerItemWithAsset(asset));
 }
 
 void setupPlayer(RCTVideo& view, const SourceLoad& load,
@@ -214,25 +221,22 @@ void setupPlayer(RCTVideo& view, const SourceLoad& load,
   view.answerPositionQueries(false);
 }
 
-Task<void> runPreparation(std::weak_ptr<RCTVideo> weakView, SourceLoad load) {
-  if (!currentView(weakView, load)) co_return;
-  auto prepared = co_await preparePlayerItem(weakView, load);
-  if (prepared.item) {
-    if (auto view = currentView(weakView, load)) setupPlayer(*view, load, prepared.item);
-    co_return;
-  }
-  // A failure is reported even when releasing the guard has already started the waiting
-  // source: the script hears about the source it set.
+// The item failed to be prepared: the script hears why, even when releasing the guard has
+// already started the waiting source (it hears about the source it set).
+void reportPreparationFailure(const std::weak_ptr<RCTVideo>& weakView, const SourceLoad& load,
+                              const NSErrorPtr& error) {
   auto view = weakView.lock();
-  if (!view || !prepared.error) co_return;
+  if (!view || !error) return;
   view->_videoLoadStarted = false;  // no onVideoLoad will come for this source
-  view->reportError(Value(prepared.error->localizedDescription), /*withTarget=*/false);
+  view->reportError(Value(error->localizedDescription), /*withTarget=*/false);
   releaseSourceGuard(*view, load);
   view->answerPositionQueries(true);
   if (view->_player) NowPlayingInfoCenterManager::shared()->removePlayer(view->_player);
 }
 
-void initialisationStep(RCTVideo& view, const SourceLoad& started) {
+// The initialisation step: the source becomes the view's. False when the load ends here (no
+// uri: the item is emptied).
+bool initialisationStep(RCTVideo& view, const SourceLoad& started) {
   view._source = started.source;
   if (!view._source->uri || view._source->uri->empty()) {
     if (view._player) view._player->replaceCurrentItemWithPlayerItem(nullptr);
@@ -240,17 +244,72 @@ void initialisationStep(RCTVideo& view, const SourceLoad& started) {
     view.applyNextSource();
     if (view._player) NowPlayingInfoCenterManager::shared()->removePlayer(view._player);
     view.answerPositionQueries(false);
-    return;
+    return false;
   }
   view.removePlayerLayer();
   if (view._playerObserver) {
     view._playerObserver->setPlayer(nullptr);
     view._playerObserver->setPlayerItem(nullptr);
   }
-  std::weak_ptr<RCTVideo> weakView = std::static_pointer_cast<RCTVideo>(view.shared_from_this());
-  RCTVideoUtils::delay(0, [weakView, started] { return runPreparation(weakView, started); });
   view._videoLoadStarted = true;
   view.applyNextSource();
+  return true;
+}
+
+// One load, from its first job: the initialisation step, the load start report, the asset,
+// the item and the player. A source that needs nothing loaded first (the usual one) reaches
+// the engine in that first job: its item is installed, and the engine starts loading it,
+// before any other main-queue job runs. A photo-library asset, sideloaded text, artwork and
+// chapters are waited for, each in the step that needs it; the load is read again after each
+// wait.
+Task<void> sourceLoad(std::weak_ptr<RCTVideo> weakView, std::uint64_t generation,
+                      OptionalValue source) {
+  auto view = weakView.lock();
+  if (!view || !view->isCurrentSourceLoad(generation)) co_return;
+  const SourceLoad load{generation, VideoSource(source)};
+  if (!initialisationStep(*view, load)) co_return;
+  // The waiting source may have replaced this one.
+  if (!(view = currentView(weakView, load))) co_return;
+  reportLoadStart(*view, load.source);
+  if (!(view = currentView(weakView, load))) co_return;
+  const std::string uri = load.source.uri.value_or("");
+  PreparedItem prepared;
+  if (uri.starts_with("ph://")) {
+    view.reset();
+    auto asset = co_await RCTVideoUtils::preparePHAsset(uri);
+    view = currentView(weakView, load);
+    if (!view) co_return;
+    if (!asset) {
+      // A photo-library item that cannot be found fails like a source without an asset.
+      releaseSourceGuard(*view, load);
+      reportPreparationFailure(weakView, load, loadFailure());
+      co_return;
+    }
+    view.reset();
+    prepared = co_await playerItemForAsset(weakView, load, asset, std::nullopt, uri);
+  } else {
+    auto asset = RCTVideoUtils::prepareAsset(load.source);
+    if (!asset) {
+      releaseSourceGuard(*view, load);
+      reportPreparationFailure(weakView, load, loadFailure());
+      co_return;
+    }
+    // The start position is this source's own: one without it starts at its beginning (setSrc
+    // dropped what an earlier source left).
+    if (load.source.startPosition) view->_startPosition = *load.source.startPosition / 1000;
+    if (!itemNeedsWaiting(*view, load, uri)) {
+      prepared = playerItemAtOnce(load, asset->asset);
+    } else {
+      view.reset();
+      prepared = co_await playerItemForAsset(weakView, load, asset->asset,
+                                             std::move(asset->assetOptions), uri);
+    }
+  }
+  if (prepared.item) {
+    if ((view = currentView(weakView, load))) setupPlayer(*view, load, prepared.item);
+    co_return;
+  }
+  reportPreparationFailure(weakView, load, prepared.error);
 }
 
 }  // namespace
@@ -272,12 +331,8 @@ void RCTVideo::startSource(const OptionalValue& source) {
   }
   isSetSourceOngoing = true;
   const std::uint64_t generation = ++_sourceLoadGeneration;
-  std::weak_ptr<RCTVideo> weakView = std::static_pointer_cast<RCTVideo>(shared_from_this());
-  DispatchQueue::main().async([weakView, generation, source] {
-    auto view = weakView.lock();
-    if (!view || !view->isCurrentSourceLoad(generation)) return;
-    initialisationStep(*view, SourceLoad{generation, VideoSource(source)});
-  });
+  // Its first step runs in a job of its own, after the caller's remaining work.
+  sourceLoad(std::static_pointer_cast<RCTVideo>(shared_from_this()), generation, source);
 }
 
 void RCTVideo::applyNextSource() {

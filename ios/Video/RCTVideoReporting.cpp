@@ -9,7 +9,6 @@
 #include "ios/Video/Features/NowPlayingInfoCenterManager.h"
 #include "ios/Video/Features/RCTPlayerObserver.h"
 #include "ios/Video/Features/RCTPlayerOperations.h"
-#include "ios/Video/Features/RCTVideoAssetsUtils.h"
 #include "ios/Video/Features/RCTVideoLog.h"
 #include "ios/Video/Features/RCTVideoSave.h"
 #include "ios/Video/Features/RCTVideoUtils.h"
@@ -95,6 +94,7 @@ const char* orientationOf(float width, float height) {
 
 Task<void> reportTextTracks(std::weak_ptr<RCTVideo> weakView);
 Task<void> reportAudioTracks(std::weak_ptr<RCTVideo> weakView);
+Task<void> reportTrackLists(std::weak_ptr<RCTVideo> weakView);
 
 // The option that `item` has selected for `characteristic` (null: none, or no such group).
 std::shared_ptr<AVMediaSelectionOption> selectedOption(const std::shared_ptr<AVPlayerItem>& item,
@@ -106,17 +106,15 @@ std::shared_ptr<AVMediaSelectionOption> selectedOption(const std::shared_ptr<AVP
   return item->currentMediaSelection()->selectedMediaOptionInMediaSelectionGroup(group);
 }
 
-// The ready-to-play work. The view is held weakly and read again after every wait: other
-// main-queue work (properties, a new source) may run in between. Once its item is no longer
-// the current one (a new source has begun), the work ends without a report and leaves the
-// load flag to the new source.
+// The ready-to-play work, in one main-queue job: the seeks asked for before readiness, the
+// script's selections, then the load report. Everything it reads is loaded once the item is
+// ready, so nothing waits between them: a seek it issues reports after the load report, and
+// no other job comes between the readiness and the report. The view is held weakly; once its
+// item is no longer the current one (a new source has begun), the work ends without a report
+// and leaves the load flag to the new source.
 Task<void> readyToPlay(std::weak_ptr<RCTVideo> weakView, std::shared_ptr<AVPlayerItem> item) {
-  auto current = [&weakView, &item]() -> std::shared_ptr<RCTVideo> {
-    auto view = weakView.lock();
-    return view && view->isCurrentItem(item) ? view : nullptr;
-  };
-  auto view = current();
-  if (!view) co_return;
+  auto view = weakView.lock();
+  if (!view || !view->isCurrentItem(item)) co_return;
   if (view->_pendingSeek) {
     view->setSeek(static_cast<double>(view->_pendingSeekTime), kReadySeekToleranceMs);
     view->_pendingSeek = false;
@@ -133,64 +131,43 @@ Task<void> readyToPlay(std::weak_ptr<RCTVideo> weakView, std::shared_ptr<AVPlaye
   if (firstReadiness) {
     // The script's selections reach the item before its lists are reported, so that the
     // load report's "selected" flags say what plays, not what the media would choose.
-    auto player = view->_player;
-    auto audio = view->_selectedAudioTrackCriteria;
-    view.reset();
-    co_await RCTPlayerOperations::setMediaSelectionTrackForCharacteristic(
-        player, AVMediaCharacteristicAudible, std::move(audio));
-    if (!(view = current())) co_return;
+    RCTPlayerOperations::selectMediaSelectionTrackForCharacteristic(
+        view->_player, AVMediaCharacteristicAudible, view->_selectedAudioTrackCriteria);
     if (view->_textTracks) {
       RCTPlayerOperations::setSideloadedText(view->_player, *view->_textTracks,
                                              view->_selectedTextTrackCriteria);
     } else {
-      player = view->_player;
-      auto text = view->_selectedTextTrackCriteria;
-      view.reset();
-      co_await RCTPlayerOperations::setMediaSelectionTrackForCharacteristic(
-          player, AVMediaCharacteristicLegible, std::move(text));
-      if (!(view = current())) co_return;
+      RCTPlayerOperations::selectMediaSelectionTrackForCharacteristic(
+          view->_player, AVMediaCharacteristicLegible, view->_selectedTextTrackCriteria);
     }
   }
-  if (view->onVideoLoad() && view->_videoLoadStarted) {
+  if (const auto& onVideoLoad = view->onVideoLoad(); onVideoLoad && view->_videoLoadStarted) {
     const float duration = loadDuration(*item, view->_player);
-    const auto asset = item->asset();
-    view.reset();
-    const auto videoTracks = co_await RCTVideoAssetsUtils::getTracks(asset, AVMediaTypeVideo);
-    if (!(view = current())) co_return;
-
     CGSize size = item->presentationSize.get();
     if (size.height == 0) {
-      size = videoTracks && !videoTracks->empty() ? videoTracks->front()->naturalSize() : CGSize{};
+      const auto asset = item->asset();
+      const auto videoTracks = asset ? asset->tracksWithMediaType(AVMediaTypeVideo)
+                                     : AVAsset::Tracks{};
+      size = videoTracks.empty() ? CGSize{} : videoTracks.front()->naturalSize();
     }
     const auto width = static_cast<float>(size.width);
     const auto height = static_cast<float>(size.height);
-
-    auto player = view->_player;
-    view.reset();
-    const auto audioTracks = co_await RCTVideoUtils::getAudioTrackInfo(player);
-    if (!(view = current())) co_return;
-    player = view->_player;
-    view.reset();
-    const auto textTracks = co_await RCTVideoUtils::getTextTrackInfo(player);
-    if (!(view = current())) co_return;
-
-    if (const auto& onVideoLoad = view->onVideoLoad()) {
-      onVideoLoad(Value{
-          {"duration", floatValue(duration)},
-          {"currentTime", floatValue(static_cast<float>(CMTimeGetSeconds(item->currentTime())))},
-          {"canPlayReverse", item->canPlayReverse.get()},
-          {"canPlayFastForward", item->canPlayFastForward.get()},
-          {"canPlaySlowForward", item->canPlaySlowForward.get()},
-          {"canPlaySlowReverse", item->canPlaySlowReverse.get()},
-          {"canStepBackward", item->canStepBackward.get()},
-          {"canStepForward", item->canStepForward.get()},
-          {"naturalSize", Value{{"width", floatValue(width)},
-                                {"height", floatValue(height)},
-                                {"orientation", orientationOf(width, height)}}},
-          {"audioTracks", Value(audioTracks)},
-          {"textTracks", textTracksPayload(view->_textTracks, textTracks)},
-          {"target", view->viewTagValue()}});
-    }
+    onVideoLoad(Value{
+        {"duration", floatValue(duration)},
+        {"currentTime", floatValue(static_cast<float>(CMTimeGetSeconds(item->currentTime())))},
+        {"canPlayReverse", item->canPlayReverse.get()},
+        {"canPlayFastForward", item->canPlayFastForward.get()},
+        {"canPlaySlowForward", item->canPlaySlowForward.get()},
+        {"canPlaySlowReverse", item->canPlaySlowReverse.get()},
+        {"canStepBackward", item->canStepBackward.get()},
+        {"canStepForward", item->canStepForward.get()},
+        {"naturalSize", Value{{"width", floatValue(width)},
+                              {"height", floatValue(height)},
+                              {"orientation", orientationOf(width, height)}}},
+        {"audioTracks", Value(RCTVideoUtils::audioTrackInfo(view->_player))},
+        {"textTracks",
+         textTracksPayload(view->_textTracks, RCTVideoUtils::textTrackInfo(view->_player))},
+        {"target", view->viewTagValue()}});
   }
   view->_videoLoadStarted = false;
   // Lists sent before the selections were applied are sent again where they changed.
@@ -257,6 +234,21 @@ Task<void> reportAudioTracks(std::weak_ptr<RCTVideo> weakView) {
   if (!(view = weakView.lock())) co_return;
   if (const auto& onAudioTracks = view->onAudioTracks()) {
     onAudioTracks(Value{{"audioTracks", Value(tracks)}});
+  }
+}
+
+// The lists of an item whose tracks have just become known, text first, in one job after the
+// change: the item's tracks are reported once its asset has loaded, so both lists are read
+// from it at once, and they reach the script before the load report of the same readiness.
+Task<void> reportTrackLists(std::weak_ptr<RCTVideo> weakView) {
+  auto view = weakView.lock();
+  if (!view) co_return;
+  if (const auto& onTextTracks = view->onTextTracks()) {
+    onTextTracks(Value{{"textTracks", textTracksPayload(view->_textTracks,
+                                                         RCTVideoUtils::textTrackInfo(view->_player))}});
+  }
+  if (const auto& onAudioTracks = view->onAudioTracks()) {
+    onAudioTracks(Value{{"audioTracks", Value(RCTVideoUtils::audioTrackInfo(view->_player))}});
   }
 }
 
@@ -541,9 +533,7 @@ void RCTVideo::handleTracksChange(
     const std::shared_ptr<AVPlayerItem>&,
     const ObservedChange<std::vector<std::shared_ptr<AVPlayerItemTrack>>>&) {
   assertMainQueue();
-  // Two independent tasks: either report may arrive first.
-  if (_onTextTracks) reportTextTracks(weakVideo());
-  if (_onAudioTracks) reportAudioTracks(weakVideo());
+  if (_onTextTracks || _onAudioTracks) reportTrackLists(weakVideo());
 }
 
 void RCTVideo::handleLegibleOutput(

@@ -11,20 +11,16 @@ DispatchQueue& DispatchQueue::global() {
 }
 
 void DispatchQueue::async(Job job) const {
-  if (kind_ == Kind::Main) {
-    RunLoop::current().post(std::move(job));
-  } else {
-    RunLoop::current().postBackground(std::move(job));
-  }
+  RunLoop::postToCurrent(queueOfLoop(), Duration::zero(), std::move(job));
 }
 
 void DispatchQueue::asyncAfter(Duration delay, Job job) const {
   if (kind_ == Kind::Main) {
-    RunLoop::current().postAfter(delay, std::move(job));
+    RunLoop::postToCurrent(RunLoop::Queue::Main, delay, std::move(job));
   } else {
     // A delayed background job waits on the main clock, then hops to the background queue.
-    RunLoop::current().postAfter(delay, [job = std::move(job)]() mutable {
-      RunLoop::current().postBackground(std::move(job));
+    RunLoop::postToCurrent(RunLoop::Queue::Main, delay, [job = std::move(job)]() mutable {
+      RunLoop::postToCurrent(RunLoop::Queue::Background, Duration::zero(), std::move(job));
     });
   }
 }

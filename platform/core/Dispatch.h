@@ -3,7 +3,8 @@
 #include "platform/core/RunLoop.h"
 
 // The two queues the component uses, in the device's terms. Both forward to the
-// installed RunLoop; posting is safe from any thread on the application run loop.
+// installed RunLoop; posting is safe from any thread on the application run loop. A job
+// posted once the loop has ended is dropped (see RunLoop::postToCurrent).
 class DispatchQueue {
  public:
   enum class Kind { Main, Background };
@@ -20,6 +21,9 @@ class DispatchQueue {
   Kind kind() const { return kind_; }
 
  private:
+  RunLoop::Queue queueOfLoop() const {
+    return kind_ == Kind::Main ? RunLoop::Queue::Main : RunLoop::Queue::Background;
+  }
   explicit DispatchQueue(Kind kind) : kind_(kind) {}
   Kind kind_;
 };

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/core/RunLoop.h"
+#include "platform/core/Dispatch.h"
 
 namespace {
 // Enough for every iteration that keeps dispatching; a source that readies itself forever
@@ -129,7 +129,7 @@ void MainContextPump::watcherLoop() {
     if (fds.back().revents != 0) return;  // stopWatching() interrupted the poll
     fds.pop_back();
     // The rest of the iteration belongs to the main thread, the context's owner.
-    RunLoop::current().post([weakSelf, fds = std::move(fds)] {
+    DispatchQueue::main().async([weakSelf, fds = std::move(fds)] {
       auto self = weakSelf.lock();
       MainContextPump* pump = self ? *self : nullptr;
       if (pump == nullptr || !pump->cycleOpen_ || !pump->isWatching()) return;

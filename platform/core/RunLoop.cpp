@@ -4,10 +4,29 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <shared_mutex>
 
 namespace {
 std::atomic<RunLoop*> installedLoop{nullptr};
+// Whether a loop has been uninstalled: from then on a post without a loop is one that came
+// too late, not a program that never made one.
+std::atomic<bool> loopEnded{false};
+
+// Held shared by each post while it hands its job over, exclusively while a loop is installed
+// or uninstalled: a loop cannot go in the middle of a post. Never destroyed, as threads of
+// the libraries may post while the process's static objects go.
+std::shared_mutex& handOver() {
+  static auto* mutex = new std::shared_mutex;
+  return *mutex;
 }
+
+[[noreturn]] void noLoop() {
+  std::fputs("kavri: no run loop is installed (create a TestLoop or an ApplicationRunLoop)\n",
+             stderr);
+  std::abort();
+}
+}  // namespace
 
 Duration secondsToDuration(double seconds) {
   if (!(seconds > 0)) return Duration::zero();
@@ -21,12 +40,27 @@ double durationToSeconds(Duration d) {
 
 RunLoop& RunLoop::current() {
   RunLoop* loop = installedLoop.load(std::memory_order_acquire);
-  if (loop == nullptr) {
-    std::fputs("kavri: no run loop is installed (create a TestLoop or an ApplicationRunLoop)\n",
-               stderr);
-    std::abort();
-  }
+  if (loop == nullptr) noLoop();
   return *loop;
+}
+
+bool RunLoop::postToCurrent(Queue queue, Duration delay, Job job) {
+  {
+    std::shared_lock lock(handOver());
+    if (RunLoop* loop = installedLoop.load(std::memory_order_acquire)) {
+      if (queue == Queue::Background) {
+        loop->postBackground(std::move(job));
+      } else if (delay > Duration::zero()) {
+        loop->postAfter(delay, std::move(job));
+      } else {
+        loop->post(std::move(job));
+      }
+      return true;
+    }
+  }
+  if (!loopEnded.load(std::memory_order_acquire)) noLoop();
+  // The job goes here, outside the lock: what it holds may post again as it goes.
+  return false;
 }
 
 bool RunLoop::hasCurrent() {
@@ -34,6 +68,7 @@ bool RunLoop::hasCurrent() {
 }
 
 void RunLoop::install(RunLoop* loop) {
+  std::unique_lock lock(handOver());
   RunLoop* expected = nullptr;
   if (!installedLoop.compare_exchange_strong(expected, loop)) {
     std::fputs("kavri: a run loop is already installed\n", stderr);
@@ -42,8 +77,12 @@ void RunLoop::install(RunLoop* loop) {
 }
 
 void RunLoop::uninstall(RunLoop* loop) {
+  // Waits for the posts under way to have handed their jobs to the loop, which drops them.
+  std::unique_lock lock(handOver());
   RunLoop* expected = loop;
-  installedLoop.compare_exchange_strong(expected, nullptr);
+  if (installedLoop.compare_exchange_strong(expected, nullptr)) {
+    loopEnded.store(true, std::memory_order_release);
+  }
 }
 
 #ifndef NDEBUG

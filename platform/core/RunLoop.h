@@ -36,6 +36,15 @@ class RunLoop {
   static RunLoop& current();
   static bool hasCurrent();
 
+  // Hands `job` to the installed loop, from any thread: to its main queue after `delay`, or
+  // to its background queue. A loop is not uninstalled while a job is being handed to it.
+  // Once a loop has ended (the application is ending, a test is over) and no other is
+  // installed, the job is dropped on the caller's thread and false is answered: a library's
+  // thread may still report in the instant the application goes. Aborts, as current() does,
+  // when no loop was ever installed.
+  enum class Queue { Main, Background };
+  static bool postToCurrent(Queue queue, Duration delay, Job job);
+
  protected:
   static void install(RunLoop* loop);
   static void uninstall(RunLoop* loop);

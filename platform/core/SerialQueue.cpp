@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/core/Dispatch.h"
+
 // The one background job a queue has with the loop at a time. It runs the head job and
 // hands the next turn to the loop; a turn the loop drops without running it (the loop
 // going away) drops the waiting jobs, so that the queue is not left waiting for ever.
@@ -60,5 +62,5 @@ void SerialQueue::async(Job job) const {
 
 void SerialQueue::schedule(const std::shared_ptr<State>& state) {
   auto turn = std::make_shared<Turn>(state);
-  RunLoop::current().postBackground([turn] { turn->run(); });
+  DispatchQueue::global().async([turn] { turn->run(); });
 }

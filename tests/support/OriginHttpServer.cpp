@@ -109,6 +109,20 @@ std::optional<std::string> OriginHttpServer::bodyOf(const std::string& path) {
 }
 
 bool OriginHttpServer::answer(int connection, const std::string& head) {
+  {
+    std::lock_guard lock(mutex_);
+    ++answering_;
+  }
+  struct Ended {
+    OriginHttpServer& server;
+    ~Ended() {
+      {
+        std::lock_guard lock(server.mutex_);
+        --server.answering_;
+      }
+      server.answered_.notify_all();
+    }
+  } ended{*this};
   std::istringstream words(head.substr(0, head.find("\r\n")));
   std::string method, target;
   words >> method >> target;
@@ -240,6 +254,11 @@ std::uint64_t OriginHttpServer::bytesSent() const {
   std::uint64_t bytes = 0;
   for (const auto& body : sentBodies_) bytes += body.bytes;
   return bytes;
+}
+
+bool OriginHttpServer::awaitAnswers(std::chrono::milliseconds bound) const {
+  std::unique_lock lock(mutex_);
+  return answered_.wait_for(lock, bound, [this] { return answering_ == 0; });
 }
 
 std::string OriginHttpServer::etagOf(const std::string& body) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -125,6 +126,12 @@ class OriginHttpServer {
   std::vector<Body> bodies() const;
   // Body bytes sent so far, paced or not.
   std::uint64_t bytesSent() const;
+  // Waits until no answer is being written: every one begun has gone whole, been cut, or
+  // found its reader gone. A reader can hold a whole body before the server's send has
+  // returned and counted it, so a test that compares bodies() or bytesSent() with what a
+  // reader got waits for this first. False when an answer is still being written after
+  // `bound` (a reader that stopped reading).
+  bool awaitAnswers(std::chrono::milliseconds bound = std::chrono::seconds(30)) const;
   // The ETag the server gives `body`.
   static std::string etagOf(const std::string& body);
 
@@ -137,6 +144,9 @@ class OriginHttpServer {
   std::string host_;
   Pacing pacing_;
   mutable std::mutex mutex_;
+  // Signalled as each answer ends.
+  mutable std::condition_variable answered_;
+  int answering_ = 0;
   std::vector<Request> requests_;
   std::map<std::string, Rule> rules_;
   std::map<std::string, int> served_;

@@ -294,16 +294,16 @@ void NowPlayingInfoCenterManager::registerCommandTargets() {
                  change->positionTime());
             return MPRemoteCommandHandlerStatusSuccess;
           }));
-  // The desktop's volume is the player's (a linear gain); the view hears it as any change
-  // of the player's volume and keeps it.
+  // The desktop's volume (a linear gain) is the owner's volume, or the player's.
   playbackVolumeTarget_ = remoteCommandCenter_.changePlaybackVolumeCommand().addTargetWithHandler(
-      onCurrentPlayer([](AVPlayer& player, NowPlayingCommandHandler*,
+      onCurrentPlayer([](AVPlayer& player, NowPlayingCommandHandler* owner,
                          const MPRemoteCommandEvent& event) {
         auto* change = dynamic_cast<const MPChangePlaybackVolumeCommandEvent*>(&event);
         if (change == nullptr || !std::isfinite(change->volume())) {
           return MPRemoteCommandHandlerStatusCommandFailed;
         }
-        player.setVolume(std::clamp(change->volume(), 0.0F, 1.0F));
+        const float volume = std::clamp(change->volume(), 0.0F, 1.0F);
+        owner ? owner->handleRemoteVolume(volume) : player.setVolume(volume);
         return MPRemoteCommandHandlerStatusSuccess;
       }));
 }

@@ -60,6 +60,19 @@ Choice chooseOption(const std::optional<SelectedTrackCriteria>& criteria,
   return {true, std::nullopt};
 }
 
+// Applies what `criteria` picks from `group` to `item`; nothing without either.
+void selectInGroup(const std::shared_ptr<AVPlayerItem>& item,
+                   const std::shared_ptr<AVMediaSelectionGroup>& group,
+                   const std::optional<SelectedTrackCriteria>& criteria) {
+  if (!item || !group) return;
+  const Choice choice = chooseOption(criteria, group->options());
+  if (choice.automatic) {
+    item->selectMediaOptionAutomaticallyInMediaSelectionGroup(group);
+  } else {
+    item->selectMediaOption(choice.position ? group->options()[*choice.position] : nullptr, group);
+  }
+}
+
 std::optional<std::size_t> chooseTextTrack(const std::optional<SelectedTrackCriteria>& criteria,
                                            const std::vector<TextTrack>& textTracks) {
   if (!criteria) return std::nullopt;
@@ -158,18 +171,19 @@ Task<void> RCTPlayerOperations::setMediaSelectionTrackForCharacteristic(
   if (!asset) co_return;
   const auto loaded =
       co_await awaitMediaSelectionGroupForMediaCharacteristic(asset, characteristic);
-  const auto& group = loaded.value;
-  if (loaded.error || !group) co_return;
-  const Choice choice = chooseOption(criteria, group->options());
+  if (loaded.error || !loaded.value) co_return;
   // The item may have changed while the group loaded: the choice goes to the current one.
-  const auto current = player->currentItem.get();
-  if (!current) co_return;
-  if (choice.automatic) {
-    current->selectMediaOptionAutomaticallyInMediaSelectionGroup(group);
-  } else {
-    current->selectMediaOption(choice.position ? group->options()[*choice.position] : nullptr,
-                               group);
-  }
+  selectInGroup(player->currentItem.get(), loaded.value, criteria);
+}
+
+void RCTPlayerOperations::selectMediaSelectionTrackForCharacteristic(
+    const std::shared_ptr<AVPlayer>& player, const AVMediaCharacteristic& characteristic,
+    const std::optional<SelectedTrackCriteria>& criteria) {
+  assertMainQueue();
+  const auto item = player ? player->currentItem.get() : nullptr;
+  const auto asset = item ? item->asset() : nullptr;
+  if (!asset || !asset->isLoaded() || asset->loadError()) return;
+  selectInGroup(item, asset->mediaSelectionGroupForMediaCharacteristic(characteristic), criteria);
 }
 
 void RCTPlayerOperations::configureAudio(const std::string& ignoreSilentSwitch,

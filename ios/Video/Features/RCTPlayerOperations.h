@@ -56,6 +56,12 @@ class RCTPlayerOperations {
   static Task<void> setMediaSelectionTrackForCharacteristic(
       std::shared_ptr<AVPlayer> player, AVMediaCharacteristic characteristic,
       std::optional<SelectedTrackCriteria> criteria);
+  // The same choice at once, for an item whose asset has loaded (a ready item's has): the
+  // group is the asset's, read without waiting. An asset not loaded, or that failed to
+  // load, changes nothing.
+  static void selectMediaSelectionTrackForCharacteristic(
+      const std::shared_ptr<AVPlayer>& player, const AVMediaCharacteristic& characteristic,
+      const std::optional<SelectedTrackCriteria>& criteria);
 
   // Sets the shared audio session's category from `ignoreSilentSwitch` ("ignore": playback,
   // or play-and-record with the "earpiece" output; "obey": ambient; anything else: none)

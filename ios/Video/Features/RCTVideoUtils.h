@@ -109,6 +109,10 @@ class RCTVideoUtils {
   static Task<std::vector<Value>> getAudioTrackInfo(std::shared_ptr<AVPlayer> player);
   // One TextTrack per legible option, built from a map with the same four keys.
   static Task<std::vector<TextTrack>> getTextTrackInfo(std::shared_ptr<AVPlayer> player);
+  // The same two at once, from what the current item's asset has loaded (a ready item's has
+  // loaded everything): empty before it has, or when it failed to load.
+  static std::vector<Value> audioTrackInfo(const std::shared_ptr<AVPlayer>& player);
+  static std::vector<TextTrack> textTrackInfo(const std::shared_ptr<AVPlayer>& player);
   // The last key window of the connected window scenes; null when none is key.
   static std::shared_ptr<UIWindow> getCurrentWindow();
 };

@@ -18,21 +18,13 @@ std::shared_ptr<AVPlayerItem> readyItem(const std::shared_ptr<AVPlayer>& player)
   return item;
 }
 
-// One map per option of the item's group for `characteristic`.
-Task<std::vector<Value>> trackEntries(std::shared_ptr<AVPlayer> player,
-                                      AVMediaCharacteristic characteristic) {
+// One map per option of `group` as `item` has it selected (no item: none selected).
+std::vector<Value> trackEntries(const std::shared_ptr<AVPlayerItem>& item,
+                                const std::shared_ptr<AVMediaSelectionGroup>& group) {
   std::vector<Value> entries;
-  if (!player || !player->currentItem.get()) co_return entries;
-  auto asset = player->currentItem.get()->asset();
-  if (!asset) co_return entries;
-  auto loaded = co_await awaitMediaSelectionGroupForMediaCharacteristic(asset, characteristic);
-  if (loaded.error || !loaded.value) co_return entries;
-  const auto& group = loaded.value;
-  // The selection is read now: the item may have changed while the group loaded.
+  if (!group) return entries;
   std::shared_ptr<AVMediaSelectionOption> selected;
-  if (auto item = player->currentItem.get()) {
-    selected = item->currentMediaSelection()->selectedMediaOptionInMediaSelectionGroup(group);
-  }
+  if (item) selected = item->currentMediaSelection()->selectedMediaOptionInMediaSelectionGroup(group);
   int index = 0;
   for (const auto& option : group->options()) {
     std::string title;
@@ -45,7 +37,35 @@ Task<std::vector<Value>> trackEntries(std::shared_ptr<AVPlayer> player,
               {"language", option->extendedLanguageTag().value_or("")},
               {"selected", selected && selected->displayName() == option->displayName()}});
   }
-  co_return entries;
+  return entries;
+}
+
+// The same once the group of the current item's asset has loaded.
+Task<std::vector<Value>> loadTrackEntries(std::shared_ptr<AVPlayer> player,
+                                          AVMediaCharacteristic characteristic) {
+  if (!player || !player->currentItem.get()) co_return std::vector<Value>{};
+  auto asset = player->currentItem.get()->asset();
+  if (!asset) co_return std::vector<Value>{};
+  auto loaded = co_await awaitMediaSelectionGroupForMediaCharacteristic(asset, characteristic);
+  if (loaded.error) co_return std::vector<Value>{};
+  // The selection is read now: the item may have changed while the group loaded.
+  co_return trackEntries(player->currentItem.get(), loaded.value);
+}
+
+// The entries of the current item's group for `characteristic`, from what its asset has
+// loaded.
+std::vector<Value> loadedTrackEntries(const std::shared_ptr<AVPlayer>& player,
+                                      const AVMediaCharacteristic& characteristic) {
+  const auto item = player ? player->currentItem.get() : nullptr;
+  const auto asset = item ? item->asset() : nullptr;
+  if (!asset || !asset->isLoaded() || asset->loadError()) return {};
+  return trackEntries(item, asset->mediaSelectionGroupForMediaCharacteristic(characteristic));
+}
+
+std::vector<TextTrack> textTracksOf(const std::vector<Value>& entries) {
+  std::vector<TextTrack> tracks;
+  for (const auto& entry : entries) tracks.emplace_back(entry);
+  return tracks;
 }
 
 }  // namespace
@@ -86,14 +106,21 @@ CMTimeRange RCTVideoUtils::playerItemSeekableTimeRange(const std::shared_ptr<AVP
 }
 
 Task<std::vector<Value>> RCTVideoUtils::getAudioTrackInfo(std::shared_ptr<AVPlayer> player) {
-  co_return co_await trackEntries(std::move(player), AVMediaCharacteristicAudible);
+  co_return co_await loadTrackEntries(std::move(player), AVMediaCharacteristicAudible);
 }
 
 Task<std::vector<TextTrack>> RCTVideoUtils::getTextTrackInfo(std::shared_ptr<AVPlayer> player) {
-  auto entries = co_await trackEntries(std::move(player), AVMediaCharacteristicLegible);
-  std::vector<TextTrack> tracks;
-  for (const auto& entry : entries) tracks.emplace_back(entry);
-  co_return tracks;
+  co_return textTracksOf(co_await loadTrackEntries(std::move(player), AVMediaCharacteristicLegible));
+}
+
+std::vector<Value> RCTVideoUtils::audioTrackInfo(const std::shared_ptr<AVPlayer>& player) {
+  assertMainQueue();
+  return loadedTrackEntries(player, AVMediaCharacteristicAudible);
+}
+
+std::vector<TextTrack> RCTVideoUtils::textTrackInfo(const std::shared_ptr<AVPlayer>& player) {
+  assertMainQueue();
+  return textTracksOf(loadedTrackEntries(player, AVMediaCharacteristicLegible));
 }
 
 std::shared_ptr<UIWindow> RCTVideoUtils::getCurrentWindow() {

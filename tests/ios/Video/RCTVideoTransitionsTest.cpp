@@ -133,14 +133,15 @@ INSTANTIATE_TEST_SUITE_P(
                        t.runLoop();
                      },
                      "resolved 0.0"},
-        // While a second source loads, the first item (paused at 2 s) answers.
-        PositionCase{"WhileASecondSourceLoads",
+        // Asked right after a second source: the first item (paused at 2 s) has gone, the
+        // second is installed in the load's first job and answers while it loads.
+        PositionCase{"RightAfterASecondSource",
                      [](auto& t) {
                        t.setSrc(sourceOf(kFirst, Value{{"startPosition", 2000}}));
                        t.advance(1s);
                        t.setSrc(sourceOf(kFirst));
                      },
-                     "resolved 2.0"}),
+                     "resolved 0.0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- A source's start belongs to that source ---
@@ -313,11 +314,11 @@ TEST_F(RCTVideoTransitionsTest, TrackListsCarryTheScriptsSelection) {
   auto text = [&](bool en, bool fr) {
     return "[" + entry(0, "English CC", "en", en) + "," + entry(1, "French CC", "fr", fr) + "]";
   };
-  // The lists sent as the tracks became known say what was selected when each was read
-  // (the text list before the selection was applied); the load report says what the script
-  // chose, and the lists follow it.
+  // The lists sent as the tracks became known say what the media selected (before the
+  // script's selections were applied); the load report says what the script chose, and the
+  // lists follow it.
   EXPECT_EQ(takeCompact(), (Lines{R"(onTextTracks {"textTracks":)" + text(false, false) + "}",
-                                  R"(onAudioTracks {"audioTracks":)" + audio(false) + "}",
+                                  R"(onAudioTracks {"audioTracks":)" + audio(true) + "}",
                                   "onVideoLoad 0.0 " + audio(false) + " " + text(false, true),
                                   R"(onAudioTracks {"audioTracks":)" + audio(false) + "}",
                                   R"(onTextTracks {"textTracks":)" + text(false, true) + "}"}));
@@ -446,6 +447,49 @@ TEST_F(RCTVideoTransitionsTest, ASecondFullscreenRequestIsRefusedBeforeAnyEvent)
   EXPECT_TRUE(other->_fullscreenPlayerPresented);
 }
 
+// --- The load report comes before the seeks made at readiness ---
+
+// The seek a source asks for (its crop start, its start position) or the script asked for
+// before readiness is issued when the item becomes ready; however fast the engine lands it,
+// the script hears the load report first, then the seek.
+TEST_F(RCTVideoTransitionsTest, TheLoadReportComesBeforeTheSeeksOfReadiness) {
+  const struct {
+    const char* name;
+    Value extra;
+    std::optional<double> seekBeforeReady;
+    double seekTime;
+  } cases[] = {
+      {"crop start", Value{{"cropStart", 1500}, {"cropEnd", 4000}}, std::nullopt, 1.5},
+      {"start position", Value{{"startPosition", 2000}}, std::nullopt, 2.0},
+      {"a seek asked while loading", Value::object(), 3.0, 3.0},
+  };
+  // The seeks land in the job after they are issued, audio and text selections need loading,
+  // and the item has lists of both: nothing of the readiness may come between.
+  engine->add(kFirst, SimMedia()
+                          .duration(10)
+                          .video(640, 360)
+                          .audio("en", "English")
+                          .audio("fr", "French")
+                          .text("en", "English CC")
+                          .loadDelay(100ms));
+  listen({"onVideoLoad", "onVideoSeek"});
+  set("selectedAudioTrack", Value{{"type", "language"}, {"value", "fr"}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    setSrc(sourceOf(kFirst, c.extra));
+    runLoop();
+    if (c.seekBeforeReady) {
+      runtime->sendCommand("seekCmd", {tag, *c.seekBeforeReady, 100});
+    }
+    advance(1s);
+    auto events = runtime->takeEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].name, "onVideoLoad");
+    EXPECT_EQ(events[1].name, "onVideoSeek");
+    EXPECT_EQ(events[1].body["seekTime"], c.seekTime);
+  }
+}
+
 // --- Readiness for display in controls mode ---
 
 TEST_F(RCTVideoTransitionsTest, ReadinessIsReportedOnlyWhenThePictureCanBeShown) {
@@ -460,7 +504,7 @@ TEST_F(RCTVideoTransitionsTest, ReadinessIsReportedOnlyWhenThePictureCanBeShown)
   loop.advance(1s);
   EXPECT_EQ(takeCompact(), Lines{});  // the picture went away: nothing to report
   loop.advance(1s);
-  EXPECT_EQ(takeCompact(), (Lines{R"(onReadyForDisplay {})", "onVideoLoad 0.0 [] []"}));
+  EXPECT_EQ(takeCompact(), (Lines{"onVideoLoad 0.0 [] []", R"(onReadyForDisplay {})"}));
 }
 
 // --- The desktop's commands go through the element ---
@@ -492,6 +536,32 @@ TEST_F(RCTVideoTransitionsTest, RemotePlayIsKeptByTheNextModifiers) {
   EXPECT_EQ(takeCompact(),
             (Lines{R"(onPlaybackRateChange {"playbackRate":0.0})",
                    R"(onVideoPlaybackStateChanged {"isPlaying":false,"isSeeking":false})"}));
+}
+
+// The desktop's volume is the element's, as the script's `volume` is: muted, the element
+// stays silent whatever the desktop asks, and plays at the person's volume once unmuted.
+TEST_F(RCTVideoTransitionsTest, RemoteVolumeIsTheElementsVolume) {
+  engine->add(kFirst, SimMedia().duration(30).video(640, 360));
+  listen({"onVolumeChange"});
+  runtime->setProperty(tag, "showNotificationControls", true);
+  loadObserved(sourceOf(kFirst));
+  loop.advance(100ms);
+  takeCompact();
+  auto& volume = MPRemoteCommandCenter::sharedCommandCenter().changePlaybackVolumeCommand();
+  volume.sendVolume(0.25F);
+  runtime->setProperty(tag, "muted", true);
+  loop.advance(1s);
+  EXPECT_EQ(view->_volume, 0.25F);
+  volume.sendVolume(0.5F);
+  loop.advance(1s);
+  EXPECT_EQ(view->_volume, 0.5F);
+  EXPECT_EQ(view->_player->volume.get(), 0.0F) << "the muted element took the desktop's volume";
+  runtime->setProperty(tag, "muted", false);
+  loop.advance(1s);
+  EXPECT_EQ(view->_player->volume.get(), 0.5F);
+  EXPECT_EQ(takeCompact(),
+            (Lines{R"(onVolumeChange {"volume":0.25})", R"(onVolumeChange {"volume":0.0})",
+                   R"(onVolumeChange {"volume":0.5})"}));
 }
 
 TEST_F(RCTVideoTransitionsTest, ADesktopSeekAfterTheEndBringsBackEveryReport) {

@@ -115,7 +115,8 @@ TEST_P(HttpLayerCutTest, ACutAnswerResumesFromTheByteWhereItBroke) {
   EXPECT_EQ(fieldOf(requests[1].head, "If-Range"),
             c.cutAt > 0 ? OriginHttpServer::etagOf(body) : std::string())
       << requests[1].head;
-  // Each byte came once from the server.
+  // Each byte came once from the server (counted once its sends have returned).
+  ASSERT_TRUE(server.awaitAnswers());
   std::uint64_t sent = 0;
   for (const auto& part : server.bodies()) sent += part.bytes;
   EXPECT_EQ(sent, body.size() - c.first);

@@ -189,21 +189,10 @@ void FfmpegMediaDescription::takeVariantsFrom(
   }
 }
 
-namespace {
-
-// The variants of a master playlist, and the names and playlists of its renditions.
-// FFmpeg's HLS reader makes one stream per subtitle rendition, in the playlist's order, but
-// does not say where each comes from: the master playlist does. Counts that differ (a
-// rendition FFmpeg left out) match nothing rather than the wrong stream.
-void addMasterPlaylist(FfmpegInput& input, FfmpegMediaDescription& description) {
-  constexpr std::size_t kLargestPlaylist = 1024 * 1024;
-  const FfmpegSource& source = input.source();
-  auto text = FfmpegInput::readText(source, kLargestPlaylist);
-  if (!text) return;
-  auto playlist = HlsMasterPlaylist::parse(*text, source.url.absoluteString());
-  if (!playlist) return;
+void FfmpegMediaDescription::takeMasterPlaylist(const HlsMasterPlaylist& playlist,
+                                                bool networkSource) {
   // The variants are the playlist's, whichever of them FFmpeg has opened.
-  description.takeVariantsFrom(playlist->variants);
+  takeVariantsFrom(playlist.variants);
   // FFmpeg's names of rendition streams cannot be relied on: it names (and tags with a
   // language) only the streams it finds as it opens the playlist, which depends on how much of
   // each rendition has arrived by then, and now and then gives a stream another rendition's
@@ -212,37 +201,51 @@ void addMasterPlaylist(FfmpegInput& input, FfmpegMediaDescription& description) 
   using Rendition = HlsMasterPlaylist::Rendition;
   auto nameInOrder = [&](Rendition::Type type, Stream::Kind kind) {
     std::vector<const Rendition*> renditions;
-    for (const auto& rendition : playlist->renditions) {
+    for (const auto& rendition : playlist.renditions) {
       if (rendition.type == type && rendition.uri) renditions.push_back(&rendition);
     }
-    std::vector<FfmpegMediaDescription::Stream*> streams;
-    for (auto& stream : description.streams) {
-      if (stream.kind == kind) streams.push_back(&stream);
+    std::vector<Stream*> ofKind;
+    for (auto& stream : streams) {
+      if (stream.kind == kind) ofKind.push_back(&stream);
     }
-    if (streams.size() != renditions.size()) return;
-    for (std::size_t i = 0; i < streams.size(); ++i) {
-      streams[i]->title = renditions[i]->name;
-      if (renditions[i]->language) streams[i]->language = renditions[i]->language;
+    if (ofKind.size() != renditions.size()) return;
+    for (std::size_t i = 0; i < ofKind.size(); ++i) {
+      ofKind[i]->title = renditions[i]->name;
+      if (renditions[i]->language) ofKind[i]->language = renditions[i]->language;
     }
   };
   nameInOrder(Rendition::Type::Audio, Stream::Kind::Audio);
   nameInOrder(Rendition::Type::Subtitles, Stream::Kind::Text);
   std::vector<std::string> uris;
-  for (const auto& rendition : playlist->renditions) {
+  for (const auto& rendition : playlist.renditions) {
     if (rendition.type != HlsMasterPlaylist::Rendition::Type::Subtitles || !rendition.uri) continue;
     // A playlist from a server names files on servers only.
     const auto url = NSURL::URLWithString(*rendition.uri);
     const std::string scheme = url ? url->scheme() : "";
     const bool network = scheme == "http" || scheme == "https";
-    if (!network && (source.kind == FfmpegSource::Kind::Network || scheme != "file")) return;
+    if (!network && (networkSource || scheme != "file")) return;
     uris.push_back(*rendition.uri);
   }
-  std::vector<FfmpegMediaDescription::Stream*> texts;
-  for (auto& stream : description.streams) {
+  std::vector<Stream*> texts;
+  for (auto& stream : streams) {
     if (stream.kind == Stream::Kind::Text) texts.push_back(&stream);
   }
   if (texts.size() != uris.size()) return;
   for (std::size_t i = 0; i < texts.size(); ++i) texts[i]->renditionPlaylist = uris[i];
+}
+
+namespace {
+
+// The variants of a master playlist, and the names and playlists of its renditions, from the
+// playlist's text.
+void addMasterPlaylist(FfmpegInput& input, FfmpegMediaDescription& description) {
+  constexpr std::size_t kLargestPlaylist = 1024 * 1024;
+  const FfmpegSource& source = input.source();
+  auto text = FfmpegInput::readText(source, kLargestPlaylist);
+  if (!text) return;
+  auto playlist = HlsMasterPlaylist::parse(*text, source.url.absoluteString());
+  if (!playlist) return;
+  description.takeMasterPlaylist(*playlist, source.kind == FfmpegSource::Kind::Network);
 }
 
 }  // namespace

@@ -67,6 +67,11 @@ struct FfmpegMediaDescription {
   // made. Left as it is when FFmpeg made no video stream of a variant (audio-only variants).
   // Every stream's track identifier is then its position.
   void takeVariantsFrom(const std::vector<HlsMasterPlaylist::Variant>& variants);
+  // What a master playlist says of the media read from it: its variants (takeVariantsFrom),
+  // its renditions' names and languages in the playlist's order when every stream of their
+  // kind is a rendition's, and each subtitle rendition's own playlist when every text stream
+  // is one (a playlist from a server, `networkSource`, names files on servers only).
+  void takeMasterPlaylist(const HlsMasterPlaylist& playlist, bool networkSource);
   // The same, and for a seekable source of timed text only (a subtitle file), whose
   // container does not say how long it lasts, reads its cues to find where the last one
   // ends. Worker thread.

@@ -12,6 +12,7 @@
 #include "platform/engine/real/ffmpeg/FfmpegProbe.h"
 #include "platform/engine/real/ffmpeg/FfmpegSource.h"
 #include "platform/engine/real/ffmpeg/Mpeg4TrackNames.h"
+#include "platform/engine/real/mpv/MpvVariantTracks.h"
 
 namespace {
 
@@ -21,6 +22,24 @@ enum FileRead : std::uint64_t {
   kReadMetadata,
   kReadFormat,
 };
+
+// The core's video streams of a master playlist are the variants mpv's reader opened, in the
+// playlist's order, without their bit rates: each gets its variant's (MpvVariantTracks says
+// which stream plays which variant), so that the playlist's variants take their places.
+void tagVariants(FfmpegMediaDescription& media,
+                 const std::vector<HlsMasterPlaylist::Variant>& variants) {
+  std::vector<CGSize> sizes;
+  for (const auto& variant : variants) sizes.push_back(CGSize{variant.width, variant.height});
+  for (std::size_t i = 0; i < variants.size(); ++i) {
+    const auto id = MpvVariantTracks::idFor(media.streams, i, sizes);
+    if (!id) continue;
+    for (auto& stream : media.streams) {
+      if (stream.kind == FfmpegMediaDescription::Stream::Kind::Video && stream.numberOfKind == *id) {
+        stream.variantBitrate = variants[i].bandwidth;
+      }
+    }
+  }
+}
 
 }  // namespace
 
@@ -136,10 +155,11 @@ void MpvAssetDescription::answerIfReady() {
   auto asset = asset_.lock();
   if (!asset) return;
   const StreamFacts facts = facts_(fileFormat_);
-  // Only the probe reads a cover picture's bytes, and a master playlist's renditions (their
-  // names and playlists) and variants (their bit rates): mpv describes a media playlist (one
-  // the HTTP layer saw; a local playlist may be either).
-  if (core_.hasArtwork || (fileFormat_ == "hls" && facts.masterPlaylist.value_or(true))) {
+  // Only the probe reads a cover picture's bytes. A master playlist's variants and renditions
+  // are its text's to name: without the text (a playlist not yet seen to be either kind), the
+  // probe reads it.
+  const bool master = fileFormat_ == "hls" && facts.masterPlaylist.value_or(true);
+  if (core_.hasArtwork || (master && !facts.master)) {
     answerWithProbe();
     return;
   }
@@ -154,11 +174,16 @@ void MpvAssetDescription::answerIfReady() {
     const auto name = trackNames_.find(stream.streamIndex);
     if (!stream.title && name != trackNames_.end()) stream.title = name->second;
   }
-  if (facts.liveWindowOpen) core_.media.duration = kCMTimeInvalid;
+  FfmpegMediaDescription media = core_.media;
+  if (master) {
+    tagVariants(media, facts.master->variants);
+    media.takeMasterPlaylist(*facts.master, facts.load != nullptr);
+  }
+  if (facts.liveWindowOpen) media.duration = kCMTimeInvalid;
   auto done = std::exchange(done_, {});
   describer_.reset();
   NSErrorPtr error;
-  AVAssetContents contents = FfmpegProbe::contentsOf(core_.media, asset, error);
+  AVAssetContents contents = FfmpegProbe::contentsOf(media, asset, error);
   describedByCore_ = !error;
   done(std::move(contents), std::move(error));
 }

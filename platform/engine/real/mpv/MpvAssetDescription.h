@@ -13,6 +13,7 @@
 #include "platform/AVFoundation/AVAsset.h"
 #include "platform/AVFoundation/AVAssetContents.h"
 #include "platform/Foundation/NSError.h"
+#include "platform/engine/real/hls/HlsMasterPlaylist.h"
 #include "platform/engine/real/mpv/MpvMediaDescription.h"
 
 class AVURLAsset;
@@ -27,11 +28,13 @@ class HttpLayerLoad;
 //     (the playback lets mpv go on) ──> the description is answered once both happened
 //   an MPEG-4 file's track names, which mpv does not show: read from the file's header on a
 //     worker (for a local file, from the offer on), and mpv waits at its stop until they are
-//   the probe answers instead for what the core does not tell: a cover picture's bytes, and
-//   a master playlist's renditions (their names and playlists) and variants (their bit
-//   rates); also when mpv cannot open the file (the probe explains a bad source the same way
-//   every time) and when the playback goes with the description still asked. A network
-//   source is probed through the playback's own load of the HTTP layer.
+//   a master playlist's variants (their bit rates and sizes) and renditions (their names and
+//   playlists) come from its text as the playback read it, over what the core opened.
+//   The probe answers instead for what the core does not tell: a cover picture's bytes, and
+//   a master playlist whose text is not at hand; also when mpv cannot open the file (the
+//   probe explains a bad source the same way every time) and when the playback goes with the
+//   description still asked. A network source is probed through the playback's own load of
+//   the HTTP layer.
 //
 // Main queue only, like the playback that owns it; the describer must not outlive it (the
 // engine holds it weakly).
@@ -49,6 +52,9 @@ class MpvAssetDescription {
     bool liveWindowOpen = false;
     // The load a network source is read through, which the probe shares.
     std::shared_ptr<HttpLayerLoad> load;
+    // That master playlist as read, which names the variants and renditions of what the core
+    // opened; absent when its text is not at hand (the probe then reads it).
+    std::optional<HlsMasterPlaylist> master{};
   };
   using Probe = std::function<void(const std::shared_ptr<AVURLAsset>&, DescriptionDone,
                                    std::shared_ptr<HttpLayerLoad>)>;

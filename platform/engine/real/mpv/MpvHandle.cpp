@@ -171,6 +171,13 @@ const mpv_event& MpvHandle::nextEvent() {
   return *mpv_wait_event(handle_, 0);
 }
 
+void MpvHandle::log(const mpv_event_log_message& message) {
+  std::string text = message.text ? message.text : "";
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  EngineLibraryLog::write(std::string("mpv: ") + (message.prefix ? message.prefix : "") + ": " +
+                          text);
+}
+
 int MpvHandle::setString(const char* name, const std::string& value) {
   return mpv_set_property_string(handle_, name, value.c_str());
 }
@@ -182,6 +189,15 @@ int MpvHandle::setFlag(const char* name, bool value) {
 
 int MpvHandle::setDouble(const char* name, double value) {
   return mpv_set_property(handle_, name, MPV_FORMAT_DOUBLE, &value);
+}
+
+int MpvHandle::setFlagAsync(const char* name, bool value) {
+  int flag = value ? 1 : 0;
+  return mpv_set_property_async(handle_, 0, name, MPV_FORMAT_FLAG, &flag);
+}
+
+int MpvHandle::setDoubleAsync(const char* name, double value) {
+  return mpv_set_property_async(handle_, 0, name, MPV_FORMAT_DOUBLE, &value);
 }
 
 int MpvHandle::setStringList(const char* name, const std::vector<std::string>& values) {

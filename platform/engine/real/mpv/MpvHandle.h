@@ -47,12 +47,20 @@ class MpvHandle {
 
   // The next waiting event; MPV_EVENT_NONE when there is none (never blocks).
   const mpv_event& nextEvent();
+  // Writes one of mpv's log messages (its warnings and errors, which a core sends as events)
+  // to the engine libraries' log. Any thread.
+  static void log(const mpv_event_log_message& message);
 
   // Options and properties. Answer the mpv error code (0 or more on success).
   int setString(const char* name, const std::string& value);
   int setFlag(const char* name, bool value);
   int setDouble(const char* name, double value);
   int setStringList(const char* name, const std::vector<std::string>& values);
+  // The same without waiting for mpv's core (busy for milliseconds while a file loads):
+  // mpv takes them in order with the other requests sent without waiting (commandAsync), and
+  // its reply, unasked for, carries id 0. A value read meanwhile may still be the earlier one.
+  int setFlagAsync(const char* name, bool value);
+  int setDoubleAsync(const char* name, double value);
   std::optional<double> getDouble(const char* name) const;
   std::optional<std::string> getString(const char* name) const;
   int observe(std::uint64_t id, const char* name, mpv_format format);

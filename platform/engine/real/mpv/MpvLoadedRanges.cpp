@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "platform/Foundation/NSURL.h"
 #include "platform/engine/real/hls/HlsMediaPlaylist.h"
 #include "platform/engine/real/mpv/MpvNode.h"
 
@@ -26,7 +27,10 @@ std::optional<std::vector<double>> MpvLoadedRanges::localPlaylistRead(const std:
   text.resize(static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
   const auto media = HlsMediaPlaylist::parse(text);
   entryIsMaster_ = !media;
-  if (!media) return std::nullopt;
+  if (!media) {
+    master_ = HlsMasterPlaylist::parse(text, NSURL::fileURLWithPath(path).absoluteString());
+    return std::nullopt;
+  }
   return media->discontinuities;
 }
 
@@ -50,7 +54,10 @@ MpvLoadedRanges::Read MpvLoadedRanges::playlistRead(const std::string& url,
                                                     const std::string& text) {
   Read read;
   auto playlist = HlsMediaPlaylist::parse(text);
-  if (!entryIsMaster_) entryIsMaster_ = !playlist.has_value();
+  if (!entryIsMaster_) {
+    entryIsMaster_ = !playlist.has_value();
+    if (!playlist) master_ = HlsMasterPlaylist::parse(text, url);
+  }
   if (!playlist) return read;
   if (!windowPlaylist_) {
     windowPlaylist_ = url;

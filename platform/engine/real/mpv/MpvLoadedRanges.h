@@ -9,14 +9,15 @@
 
 #include "platform/CoreMedia/CMTimeRange.h"
 #include "platform/engine/real/hls/HlsLiveWindow.h"
+#include "platform/engine/real/hls/HlsMasterPlaylist.h"
 
 // What of the item's timeline can be played and reached: the ranges mpv's demuxer cache
 // holds (the item's loaded ranges) and, for a live HLS stream, the window of its playlist
 // (its seekable ranges, as far as the playlist has grown), from the playlists the HTTP layer
-// passed on to mpv's reader. The first playlist read is the source's own (a master playlist
-// or not); the first media playlist read (the source, or a master playlist's first variant)
-// is the one whose window the item shows, and whose joins of encodings its timeline runs
-// across. Main queue only, like the playback that owns it.
+// passed on to mpv's reader. The first playlist read is the source's own (a master playlist,
+// kept as read, or not); the first media playlist read (the source, or a master playlist's
+// first variant) is the one whose window the item shows, and whose joins of encodings its
+// timeline runs across. Main queue only, like the playback that owns it.
 class MpvLoadedRanges {
  public:
   // mpv's "demuxer-cache-state": keeps its cached ranges; answers whether the reader has
@@ -30,8 +31,9 @@ class MpvLoadedRanges {
   };
   Read playlistRead(const std::string& url, const std::string& text);
   // A look at the text of the local playlist at `path`, not a reading of its media: whether
-  // the source's playlist is a master playlist (whose variants and renditions are the
-  // probe's to read), and a media playlist's joins of encodings (absent for a master).
+  // the source's playlist is a master playlist (kept as read: it names the variants and
+  // renditions of what mpv opens), and a media playlist's joins of encodings (absent for a
+  // master).
   std::optional<std::vector<double>> localPlaylistRead(const std::string& path);
 
   struct Ranges {
@@ -61,6 +63,8 @@ class MpvLoadedRanges {
   // Whether the source's own playlist is a master playlist; absent before the layer passed
   // one on.
   std::optional<bool> masterPlaylist() const { return entryIsMaster_; }
+  // That master playlist as read (its URIs absolute), when it is one.
+  const std::optional<HlsMasterPlaylist>& master() const { return master_; }
   // A live playlist's window, without its end tag.
   bool liveWindowOpen() const { return windowPlaylist_ && !liveWindow_.complete(); }
 
@@ -68,6 +72,7 @@ class MpvLoadedRanges {
   // The ranges (start, end in seconds) mpv's demuxer cache holds, as it last told.
   std::vector<std::pair<double, double>> cached_;
   std::optional<bool> entryIsMaster_;
+  std::optional<HlsMasterPlaylist> master_;
   std::optional<std::string> windowPlaylist_;
   HlsLiveWindow liveWindow_;
 };

@@ -8,7 +8,6 @@
 #include "platform/AVFoundation/AVURLAsset.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/RunLoop.h"
-#include "platform/engine/real/ffmpeg/EngineLibraryLog.h"
 #include "platform/engine/real/ffmpeg/VideoFilterNames.h"
 #include "platform/engine/real/mpv/AccessLogSchedule.h"
 #include "platform/engine/real/mpv/MpvFailure.h"
@@ -92,7 +91,7 @@ MpvAssetDescription::StreamFacts MpvPlayback::streamFacts(const std::string& fil
   if (fileFormat == "hls" && !ranges_.masterPlaylist() && source && !source->isNetwork()) {
     if (auto joins = ranges_.localPlaylistRead(source->location())) setJoins(std::move(*joins));
   }
-  return {ranges_.masterPlaylist(), ranges_.liveWindowOpen(), loads_.media()};
+  return {ranges_.masterPlaylist(), ranges_.liveWindowOpen(), loads_.media(), ranges_.master()};
 }
 
 void MpvPlayback::setJoins(std::vector<double> joins) {
@@ -211,14 +210,9 @@ void MpvPlayback::handleEvent(const mpv_event& event) {
     case MPV_EVENT_PLAYBACK_RESTART:
       playbackRestarted();
       break;
-    case MPV_EVENT_LOG_MESSAGE: {
-      const auto* message = static_cast<const mpv_event_log_message*>(event.data);
-      std::string text = message->text ? message->text : "";
-      while (!text.empty() && text.back() == '\n') text.pop_back();
-      EngineLibraryLog::write(std::string("mpv: ") + (message->prefix ? message->prefix : "") +
-                              ": " + text);
+    case MPV_EVENT_LOG_MESSAGE:
+      MpvHandle::log(*static_cast<const mpv_event_log_message*>(event.data));
       break;
-    }
     case MPV_EVENT_PROPERTY_CHANGE:
       propertyChanged(event.reply_userdata, *static_cast<const mpv_event_property*>(event.data));
       break;
@@ -275,7 +269,8 @@ void MpvPlayback::becomeReady() {
 
 void MpvPlayback::fileEnded(const mpv_event_end_file& end) {
   if (end.reason == MPV_END_FILE_REASON_ERROR) {
-    if (!load_.openFailed(errorForMpvFailure(end.error))) fail(errorForMpvFailure(end.error));
+    auto error = errorForMpvFailure(end.error);
+    if (!load_.openFailed(error)) fail(std::move(error));
     return;
   }
   if (end.reason == MPV_END_FILE_REASON_EOF) {
@@ -319,8 +314,7 @@ void MpvPlayback::playbackRestarted() {
   }
   // Where the item now is, the chosen rendition shows the text of that moment.
   if (!seeks_.pending() && renditions_.shownCues()) {
-    renditions_.restartClock();
-    renditions_.deliverCues(CMTimeGetSeconds(currentTime()));
+    renditions_.deliverCuesFrom(CMTimeGetSeconds(currentTime()));
   }
   if (!shownFirstFrame_ && hasVideo()) {
     shownFirstFrame_ = true;
@@ -359,13 +353,9 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
       deliverText(present ? *static_cast<char* const*>(property.data) : std::string());
       break;
     case kCueClock:
-      if (!present || !load_.ready()) break;
-      // Where a seek leaves the item is known once mpv has restarted there.
-      if (seeks_.moving()) {
-        renditions_.restartClock();
-        break;
+      if (present && load_.ready()) {
+        renditions_.positionTold(*static_cast<const double*>(property.data), seeks_.moving());
       }
-      renditions_.deliverCues(*static_cast<const double*>(property.data));
       break;
     case kMetadata:
       description_.metadataChanged(present ? static_cast<const mpv_node*>(property.data) : nullptr);
@@ -439,15 +429,17 @@ void MpvPlayback::setEffectiveRate(float rate) {
 
 void MpvPlayback::applyRate() {
   if (!core_ || !load_.ready()) return;
+  // Speed and pause go without waiting for mpv's core (busy for milliseconds while a file
+  // loads), in order with the seeks sent after them.
   // Held at its end, the item does not play forward: it ends.
   if (seeks_.heldAtEnd() && rate_ > 0) {
-    core_->setFlag("pause", true);
+    core_->setFlagAsync("pause", true);
     if (!seeks_.pending()) seeks_.reportHeldEndLater();
     return;
   }
   // A reverse rate on media that cannot play backwards holds the picture.
   if (rate_ == 0 || (rate_ < 0 && !timeline_.reversible())) {
-    core_->setFlag("pause", true);
+    core_->setFlagAsync("pause", true);
     return;
   }
   const bool backward = rate_ < 0;
@@ -458,8 +450,8 @@ void MpvPlayback::applyRate() {
     applyEndTime();
   }
   // mpv refuses a speed outside 0.01 to 100 and would keep the previous one.
-  core_->setDouble("speed", std::clamp(std::fabs(static_cast<double>(rate_)), 0.01, 100.0));
-  core_->setFlag("pause", false);
+  core_->setDoubleAsync("speed", std::clamp(std::fabs(static_cast<double>(rate_)), 0.01, 100.0));
+  core_->setFlagAsync("pause", false);
   unpausedOnce_ = true;
   // The access log starts as the item first plays: whoever listens to it does by then.
   if (accessLogSchedule_ && !accessLogSchedule_->started()) accessLogSchedule_->start();
@@ -590,8 +582,7 @@ void MpvPlayback::applyTrackSelection() {
       seeks_.refreshAt(CMTimeGetSeconds(currentTime()));
     }
     if (load_.ready() && renditions_.shownCues()) {
-      renditions_.restartClock();
-      renditions_.deliverCues(CMTimeGetSeconds(currentTime()));
+      renditions_.deliverCuesFrom(CMTimeGetSeconds(currentTime()));
     } else if (wasRendition) {
       deliverText("");
     }

@@ -34,14 +34,15 @@
 // as the simulated engine does, on the main queue. The playback is the wiring between mpv's
 // events and the collaborators that own the state and rules of each concern:
 //
-//   attach ──> loads (MpvItemLoad: the core opens the file, the asset is described, the
-//              subtitle renditions are added) ──> ready, or failed (item error)
+//   attach ──> loads (MpvItemLoad: the core opens the file, the asset is described, an HLS
+//              source's subtitle renditions are added as tracks by MpvRenditionTracks)
+//              ──> ready, or failed (item error)
 //   ready ──> plays, seeks, ends (MpvItemSeeks) ──> end-file error: failed to play to end
 //
-//   what has loaded, what mpv waits at, the source, ready or failed MpvItemLoad
+//   what has loaded, what mpv waits at, the source; ready, failed   MpvItemLoad
 //   the asset's description at mpv's stop, and the probe's part    MpvAssetDescription
 //   seeks (pending, issued, landed), held at the end, the end rule  MpvSeekState
-//   the seek commands sent, each seek completed, the end reported   MpvItemSeeks
+//   the seeks sent and completed, renditions just chosen, the end   MpvItemSeeks
 //   a network request that failed for good: when it fails the item MpvNetworkFailureRule
 //   subtitle renditions read whole, and their cue clock            MpvSubtitleRenditions
 //   the renditions added to mpv as tracks, the shown one's cues     MpvRenditionTracks

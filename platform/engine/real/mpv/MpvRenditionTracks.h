@@ -62,6 +62,21 @@ class MpvRenditionTracks {
   void deliverCues(double position);
   // The item moved (a seek, another rendition): the clock starts again at the next position.
   void restartClock() { renditions_.restartClock(); }
+  // mpv told its position while the item is ready: the shown rendition's cues up to there
+  // are delivered, unless mpv is `moving` (where a seek, or renditions just chosen, leave the
+  // item is known once mpv has restarted there: the clock starts again).
+  void positionTold(double position, bool moving) {
+    if (moving) {
+      restartClock();
+    } else {
+      deliverCues(position);
+    }
+  }
+  // The item moved to `position`: the shown rendition's text of that moment is delivered.
+  void deliverCuesFrom(double position) {
+    restartClock();
+    deliverCues(position);
+  }
 
  private:
   void read(std::vector<HlsSubtitleDocument::Read> renditions);

@@ -7,7 +7,7 @@
 #include "platform/CoreMedia/CMTime.h"
 
 // The playback's seek under way and the item's end: which seek mpv is working on, when it
-// has landed, and whether the item has ended. It sends nothing itself: the playback sends
+// has landed, and whether the item has ended. It sends nothing itself: MpvItemSeeks sends
 // the commands it answers and reports what it decides.
 //
 //   begin ──> pending ──issue (the item is ready)──> issued ──mpv's reply──> acknowledged
@@ -28,7 +28,7 @@
 //         ├──> played backwards to its start (or reverse end time): holds there, no end
 //         └──> mpv at an end well before the end bound (a download cut short), once the
 //              reader has read to its end: ended early, a failure to play to the end
-// Main queue only, like the playback that owns it.
+// Main queue only, like MpvItemSeeks, which owns it.
 class MpvSeekState {
  public:
   using Completion = std::function<void(bool)>;

@@ -8,8 +8,8 @@
 #include "platform/core/Value.h"
 #include "platform/engine/real/hls/HlsSubtitleDocument.h"
 
-// An HLS source's subtitle renditions, as the playback gives them to mpv, and the cue clock
-// of the one shown.
+// An HLS source's subtitle renditions, as MpvRenditionTracks gives them to mpv, and the cue
+// clock of the one shown.
 //
 // mpv's own reader drops the cues of renditions not chosen from the start, and reads a
 // chosen one's segments late for its first cue: each rendition is read whole instead, on a

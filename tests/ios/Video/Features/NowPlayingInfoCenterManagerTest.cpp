@@ -376,6 +376,54 @@ TEST_F(NowPlayingInfoCenterManagerTest, CommandsWithoutACurrentPlayerFailAndChan
   EXPECT_EQ(manager->playerCount(), 0U);
 }
 
+// The owner of a player, as the remote commands reach it.
+class RecordingOwner : public NowPlayingCommandHandler {
+ public:
+  struct Heard {
+    std::string command;
+    double value = 0;
+    bool operator==(const Heard&) const = default;
+  };
+  void handleRemotePaused(bool paused) override { heard.push_back({"paused", paused ? 1.0 : 0.0}); }
+  void handleRemoteSeek(double seconds) override { heard.push_back({"seek", seconds}); }
+  void handleRemoteVolume(float volume) override { heard.push_back({"volume", volume}); }
+  std::vector<Heard> heard;
+};
+
+// While the player's owner lives, every command is the owner's to carry out (its paused
+// state, its seek, its volume, the volume kept within the gain's ends); the player itself is
+// left alone.
+TEST_F(NowPlayingInfoCenterManagerTest, ThePlayersOwnerTakesEveryCommand) {
+  auto player = readyPlayer(kClip);
+  auto owner = std::make_shared<RecordingOwner>();
+  manager->registerPlayer(player, owner);
+  player->seekToTime(CMTimeMake(4, 1));
+  loop.runUntilIdle();
+  const auto seeksBefore = engine->seeks().size();
+
+  const Statuses success{MPRemoteCommandHandlerStatusSuccess};
+  EXPECT_EQ(commands.playCommand().send(), success);
+  player->setRate(1.0F);  // as the owner would
+  EXPECT_EQ(commands.pauseCommand().send(), success);
+  EXPECT_EQ(commands.changePlaybackPositionCommand().sendPosition(42.5), success);
+  for (const float volume : {0.25F, 1.5F, -1.0F}) {
+    EXPECT_EQ(commands.changePlaybackVolumeCommand().sendVolume(volume), success);
+  }
+  EXPECT_EQ(commands.changePlaybackVolumeCommand().sendVolume(NAN),
+            Statuses{MPRemoteCommandHandlerStatusCommandFailed});
+  loop.runUntilIdle();
+  using Heard = RecordingOwner::Heard;
+  EXPECT_EQ(owner->heard, (std::vector<Heard>{{"paused", 0},
+                                              {"paused", 1},
+                                              {"seek", 42.5},
+                                              {"volume", 0.25},
+                                              {"volume", 1},
+                                              {"volume", 0}}));
+  EXPECT_EQ(player->rate.get(), 1.0F);
+  EXPECT_EQ(player->volume.get(), 1.0F);
+  EXPECT_EQ(engine->seeks().size(), seeksBefore);
+}
+
 TEST_F(NowPlayingInfoCenterManagerTest, APlayerThatLosesItsItemLosesTheHandlers) {
   auto player = readyPlayer(kClip);
   manager->registerPlayer(player);

@@ -9,8 +9,11 @@
 
 #include "platform/AVFoundation/AVURLAsset.h"
 #include "platform/engine/real/ffmpeg/FfmpegProbe.h"
+#include "platform/engine/real/ffmpeg/FfmpegStreamInfo.h"
 #include "tests/platform/engine/real/RealPlaybackFixture.h"
 #include "tests/platform/engine/real/RealTestMediaExtras.h"
+#include "tests/support/FolderHttpServer.h"
+#include "tests/support/HlsRenditionMedia.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TemporaryHome.h"
 
@@ -24,7 +27,14 @@ std::string summary(const AVAssetContents& contents) {
     out << "track " << track->trackID() << " " << track->mediaType() << " "
         << track->languageCode().value_or("-") << " " << track->extendedLanguageTag().value_or("-")
         << " " << track->naturalSize().width << "x" << track->naturalSize().height << " "
-        << (track->isPlayable() ? "playable" : "not playable") << "\n";
+        << (track->isPlayable() ? "playable" : "not playable");
+    // A variant's bit rate, and a subtitle rendition's own playlist.
+    if (const auto* info = static_cast<const FfmpegStreamInfo*>(track->engineData().get())) {
+      out << " rate " << info->variantBitrate << " "
+          << (info->renditionPlaylist.empty() ? "-" : info->renditionPlaylist.substr(
+                                                          info->renditionPlaylist.rfind('/') + 1));
+    }
+    out << "\n";
   }
   for (const auto& [characteristic, group] : contents.mediaSelectionGroups) {
     if (!group) continue;
@@ -115,9 +125,10 @@ TEST_F(CoreDescriptionTest, ThePlayingCoreDescribesTheAssetAsTheProbeWould) {
   }
 }
 
-// A local HLS media playlist is described by the core too (its text says it is no master
-// playlist); a local master playlist by the probe, which reads its variants and renditions.
-TEST_F(CoreDescriptionTest, ALocalMediaPlaylistIsDescribedByTheCore) {
+// A local HLS playlist is described by the core too, of either kind: a media playlist (its
+// text says it is no master playlist) and a master playlist, whose variants and renditions
+// its text names over what the core opened. Either as the probe describes it.
+TEST_F(CoreDescriptionTest, ALocalPlaylistIsDescribedByTheCore) {
   TemporaryHome home;
   ASSERT_EQ(
       runFfmpeg({"-i", media.clip, "-map", "0:v", "-map", "0:a:0", "-c", "copy", "-f", "hls",
@@ -126,14 +137,43 @@ TEST_F(CoreDescriptionTest, ALocalMediaPlaylistIsDescribedByTheCore) {
       0);
   std::ofstream(home.path() + "/master.m3u8")
       << "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=500000,RESOLUTION=320x240\nindex.m3u8\n";
-  for (const auto& [name, byCore] : {std::pair{"index.m3u8", true}, {"master.m3u8", false}}) {
-    SCOPED_TRACE(name);
-    auto item = itemForPath(home.path() + "/" + name);
+  const std::string renditions = sharedHlsRenditionMedia();
+  ASSERT_FALSE(renditions.empty());
+  const struct {
+    const char* name;
+    std::string path;
+  } cases[] = {
+      {"media playlist", home.path() + "/index.m3u8"},
+      {"master playlist of one variant", home.path() + "/master.m3u8"},
+      {"two variants, audio and subtitle renditions", renditions + "/master.m3u8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto item = itemForPath(c.path);
     auto player = settledPlayer(item);
     ASSERT_EQ(item->status.get(), AVPlayerItemStatusReadyToPlay);
-    EXPECT_EQ(playbackOf(item).describedByCore(), byCore);
-    EXPECT_NEAR(CMTimeGetSeconds(item->asset()->duration()), RealTestMedia::kClipSeconds, 0.1);
+    EXPECT_TRUE(playbackOf(item).describedByCore());
+    EXPECT_EQ(summary(contentsOf(*item->asset())), probed(c.path));
   }
+}
+
+// A master playlist from a server is described from its text as the HTTP layer passed it on:
+// the same description as the local copy's, its subtitle rendition's playlist on the server.
+TEST_F(CoreDescriptionTest, AMasterPlaylistFromAServerIsDescribedFromItsText) {
+  const std::string folder = sharedHlsRenditionMedia();
+  ASSERT_FALSE(folder.empty());
+  FolderHttpServer server(folder);
+  auto item = AVPlayerItem::playerItemWithURL(*NSURL::URLWithString(server.urlFor("master.m3u8")));
+  auto player = settledPlayer(item);
+  ASSERT_EQ(item->status.get(), AVPlayerItemStatusReadyToPlay);
+  EXPECT_TRUE(playbackOf(item).describedByCore());
+  EXPECT_EQ(summary(contentsOf(*item->asset())), probed(folder + "/master.m3u8"));
+  std::vector<std::string> playlists;
+  for (const auto& track : item->asset()->tracks()) {
+    const auto* info = static_cast<const FfmpegStreamInfo*>(track->engineData().get());
+    if (info && !info->renditionPlaylist.empty()) playlists.push_back(info->renditionPlaylist);
+  }
+  EXPECT_EQ(playlists, std::vector<std::string>{server.urlFor("subs.m3u8")});
 }
 
 }  // namespace

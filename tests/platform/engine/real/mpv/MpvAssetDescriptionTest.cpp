@@ -61,18 +61,25 @@ TEST(MpvAssetDescriptionTest, TheCoreOrTheProbeAnswers) {
     std::string format;
     std::optional<bool> master;
     bool probed;
+    bool masterText = false;
   };
   const std::vector<Case> cases = {
       {"a media file", "mp4", std::nullopt, false},
       {"a media playlist the layer saw", "hls", false, false},
-      {"a master playlist", "hls", true, true},
-      {"a local playlist", "hls", std::nullopt, true},
+      {"a master playlist whose text is not at hand", "hls", true, true},
+      {"a master playlist as read", "hls", true, false, true},
+      {"a playlist not yet seen to be either", "hls", std::nullopt, true},
   };
   for (bool askedFirst : {true, false}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (askedFirst ? ", asked first" : ", opened first"));
       Describing d;
       d.facts.masterPlaylist = c.master;
+      if (c.masterText) {
+        d.facts.master = HlsMasterPlaylist::parse(
+            "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=500000\nlow.m3u8\n", "http://a.test/index.m3u8");
+        ASSERT_TRUE(d.facts.master);
+      }
       if (askedFirst) d.ask();
       if (!askedFirst) d.open(c.format);
       EXPECT_EQ(d.answered + d.probed, 0);

@@ -88,7 +88,7 @@ TEST_F(MpvNetworkPlaybackTest, ANetworkItemCannotPlayInReverse) {
 
   player->setRate(-1.0F);
   drainQueuedJobs();
-  EXPECT_EQ(playbackOf(item).engineProperty("pause"), "yes");
+  EXPECT_TRUE(waitFor([&] { return playbackOf(item).engineProperty("pause") == "yes"; }));
   EXPECT_EQ(playbackOf(item).engineProperty("play-dir"), "forward");
 }
 

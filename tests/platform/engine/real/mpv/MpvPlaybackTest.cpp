@@ -384,7 +384,7 @@ TEST_F(MpvPlaybackTest, ASeekToOrPastTheEndLandsThereAndEnds) {
     drainQueuedJobs();
     EXPECT_EQ(posted, std::vector<std::string>{AVPlayerItemDidPlayToEndTimeNotification});
     EXPECT_DOUBLE_EQ(seconds(player->currentTime()), c.landsAt);
-    EXPECT_EQ(playbackOf(item).engineProperty("pause"), "yes");
+    EXPECT_TRUE(waitFor([&] { return playbackOf(item).engineProperty("pause") == "yes"; }));
   }
 }
 
@@ -409,15 +409,19 @@ TEST_F(MpvPlaybackTest, RateVolumeAndMuteReachTheEngine) {
   // Half the amplitude: mpv's volume is cubic (MpvSoundLevelTest hears it).
   EXPECT_EQ(playback.engineProperty("volume"), "79.370056");
   EXPECT_EQ(playback.engineProperty("mute"), "yes");
-  EXPECT_EQ(playback.engineProperty("speed"), "2.000000");
-  EXPECT_EQ(playback.engineProperty("pause"), "no");
+  // The speed and pause reach mpv without the main queue waiting for its core.
+  auto reaches = [&](const char* name, const std::string& value) {
+    return waitFor([&] { return playback.engineProperty(name) == value; });
+  };
+  EXPECT_TRUE(reaches("speed", "2.000000"));
+  EXPECT_TRUE(reaches("pause", "no"));
   // Beyond what mpv plays (0.01 to 100 times) the nearest rate it can play, not the last one.
   player->setRate(1e9F);
-  EXPECT_EQ(playback.engineProperty("speed"), "100.000000");
+  EXPECT_TRUE(reaches("speed", "100.000000"));
   player->setRate(0.001F);
-  EXPECT_EQ(playback.engineProperty("speed"), "0.010000");
+  EXPECT_TRUE(reaches("speed", "0.010000"));
   player->pause();
-  EXPECT_EQ(playback.engineProperty("pause"), "yes");
+  EXPECT_TRUE(reaches("pause", "yes"));
 }
 
 // The component filters video with a composition whose handler applies a named Core Image
