@@ -1,6 +1,5 @@
 #include "platform/AVKit/AVPlaybackControlsDrawing.h"
 
-#include <algorithm>
 #include <cmath>
 #include <list>
 #include <utility>
@@ -39,18 +38,6 @@ const CGImage& pictureOf(const TextKey& key) {
   return kept.front().second;
 }
 
-// Blends `color` over the pixel at `coverage` (0 to 1) of its alpha.
-void blend(std::uint32_t& pixel, const UIColor& color, double coverage) {
-  const double a = std::clamp(color.alpha * coverage, 0.0, 1.0);
-  if (a <= 0) return;
-  auto channel = [&](int shift, double value) {
-    const double below = ((pixel >> shift) & 0xFF) / 255.0;
-    return below * (1 - a) + std::clamp(value, 0.0, 1.0) * a;
-  };
-  pixel = CGBitmapContext::pixel(channel(16, color.red), channel(8, color.green),
-                                 channel(0, color.blue));
-}
-
 NSTextAlignment alignmentOf(Align align) {
   switch (align) {
     case Align::Left:
@@ -70,19 +57,14 @@ void fill(const CGBitmapContext& context, const CGRect& rect, const UIColor& col
 }
 
 void triangle(const CGBitmapContext& context, const CGRect& rect, const UIColor& color) {
-  const auto box = context.clip(rect);
-  if (box.empty() || rect.size.height <= 0) return;
-  const double mid = rect.origin.y + rect.size.height / 2;
-  for (int y = box.y0; y < box.y1; ++y) {
-    // The width at this row shrinks to the tip at the middle's distance from the edges.
-    const double distance = std::abs(y + 0.5 - mid) / (rect.size.height / 2);
-    const double right = rect.origin.x + rect.size.width * (1 - distance);
-    std::uint32_t* row = context.row(y);
-    for (int x = box.x0; x < box.x1; ++x) {
-      const double coverage = std::clamp(right - x, 0.0, 1.0);
-      if (coverage > 0) blend(row[x], color, coverage);
-    }
-  }
+  if (rect.size.width <= 0 || rect.size.height <= 0) return;
+  const double left = rect.origin.x;
+  const double top = rect.origin.y;
+  CGContextDrawing::fillPolygon(context,
+                                {{left, top},
+                                 {left + rect.size.width, top + rect.size.height / 2},
+                                 {left, top + rect.size.height}},
+                                color);
 }
 
 void text(const CGBitmapContext& context, const std::string& text, const CGRect& rect, double size,

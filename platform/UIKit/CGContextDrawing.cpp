@@ -70,6 +70,19 @@ void CGContextDrawing::fillRect(const CGBitmapContext& context, const CGRect& re
   cairo_fill(cairo);
 }
 
+void CGContextDrawing::fillPolygon(const CGBitmapContext& context,
+                                   const std::vector<CGPoint>& points, const UIColor& color) {
+  if (!drawable(context) || color.alpha <= 0 || points.size() < 3) return;
+  Canvas canvas(context);
+  if (!canvas.usable()) return;
+  cairo_t* cairo = canvas.get();
+  cairo_move_to(cairo, points.front().x, points.front().y);
+  for (std::size_t i = 1; i < points.size(); ++i) cairo_line_to(cairo, points[i].x, points[i].y);
+  cairo_close_path(cairo);
+  setColor(cairo, color);
+  cairo_fill(cairo);
+}
+
 void CGContextDrawing::strokeInside(const CGBitmapContext& context, const CGRect& rect,
                                     const UIColor& color, CGFloat width, CGFloat cornerRadius) {
   if (!drawable(context) || color.alpha <= 0 || !(width > 0)) return;

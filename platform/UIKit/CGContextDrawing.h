@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "platform/CoreGraphics/CGBitmapContext.h"
 #include "platform/CoreGraphics/CGImage.h"
 #include "platform/UIKit/UIColor.h"
@@ -13,6 +15,11 @@ namespace CGContextDrawing {
 // `cornerRadius` (0: square).
 void fillRect(const CGBitmapContext& context, const CGRect& rect, const UIColor& color,
               CGFloat cornerRadius);
+
+// Fills the polygon whose corners are `points`, in order (closed from the last back to the
+// first), with `color` (its alpha blends it over what is there).
+void fillPolygon(const CGBitmapContext& context, const std::vector<CGPoint>& points,
+                 const UIColor& color);
 
 // Draws a border of `width` just inside `rect`, the corners rounded by `cornerRadius`.
 void strokeInside(const CGBitmapContext& context, const CGRect& rect, const UIColor& color,

@@ -60,11 +60,17 @@ bool HttpLayerExchange::startFrom(const HttpUpstream::Head& head, std::string_vi
   return sendToReader(prefix);
 }
 
+void HttpLayerExchange::asking() {
+  if (transfer_) load_.endTransfer(transfer_);
+  transfer_ = 0;
+  askedAt_ = std::chrono::steady_clock::now();
+}
+
 bool HttpLayerExchange::head(const HttpUpstream::Head& head) {
   // Counted before the reader can have the answer.
   load_.countRequests(head.requests);
   if (transfer_) load_.endTransfer(transfer_);
-  transfer_ = load_.startTransfer();
+  transfer_ = load_.startTransfer(askedAt_);
   // Whether this answer's request asked for a range: a resume always does.
   const bool asked = heads_ > 0 || held_ || !range_.empty();
   const bool first = heads_++ == 0;

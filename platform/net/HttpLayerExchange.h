@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -36,6 +38,9 @@ class HttpLayerExchange : public HttpUpstream::Receiver {
   // The Range and If-Range fields of the next attempt.
   std::string rangeToAsk() const;
   std::string ifRange() const;
+  // The next attempt's request goes upstream now: the time its answer's transfer is measured
+  // over starts here (the last attempt's transfer ends).
+  void asking();
 
   bool head(const HttpUpstream::Head& head) override;
   bool body(const char* bytes, std::size_t length) override;
@@ -82,6 +87,7 @@ class HttpLayerExchange : public HttpUpstream::Receiver {
   HttpUpstream::Head head_;  // the first answer's
   int heads_ = 0;
   std::uint64_t transfer_ = 0;
+  std::chrono::steady_clock::time_point askedAt_ = std::chrono::steady_clock::now();
   // The file's byte that the attempt's next body byte is.
   std::uint64_t fileAt_ = 0;
   // Bytes of the reader's range that arrived: passed on, or held to see what they are.

@@ -109,6 +109,7 @@ bool HttpLayerLoad::serve(std::size_t index, const std::string& range, const Sen
   for (int attempt = 1;; ++attempt) {
     const std::uint64_t before = exchange.progress();
     const int heads = exchange.heads();
+    exchange.asking();
     outcome =
         HttpUpstream::fetch(*url, rules_, exchange.rangeToAsk(), exchange, exchange.ifRange());
     if (exchange.heads() == heads) countRequests(outcome.requests);
@@ -275,10 +276,10 @@ int HttpLayerLoad::upstreamRequests() const {
   return requests_;
 }
 
-std::uint64_t HttpLayerLoad::startTransfer() {
+std::uint64_t HttpLayerLoad::startTransfer(Clock::time_point since) {
   std::lock_guard lock(mutex_);
   const std::uint64_t id = nextTransfer_++;
-  running_[id] = Transfer{Clock::now(), 0};
+  running_[id] = Transfer{since, 0};
   return id;
 }
 

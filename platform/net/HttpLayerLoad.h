@@ -60,8 +60,10 @@ class HttpLayerLoad {
   static void setWholeBodyLimit(std::uint64_t bytes);
 
   // What the transfers measured: body bytes delivered over the time from each answer's
-  // head to its last byte, in bits per second (transfers still running count so far);
-  // 0 before any byte.
+  // request to its last byte, in bits per second (transfers still running count so far);
+  // 0 before any byte. Timed from the request, which the layer's thread sends itself, not
+  // from the moment it happens to read the answer's head: on a busy machine a thread that
+  // reads late finds bytes piled up and would see a network faster than the server's.
   double observedBitrate() const;
   std::uint64_t bytesReceived() const;
   // Requests sent upstream so far, redirects included.
@@ -135,7 +137,8 @@ class HttpLayerLoad {
                                        const std::string& url) const;
   void keep(std::size_t index, std::uint64_t offset, std::string_view bytes);
   void keepPlaylist(std::size_t index, const std::string& text, std::string answer);
-  std::uint64_t startTransfer();
+  // A transfer whose time runs from `since`, when its request went upstream.
+  std::uint64_t startTransfer(Clock::time_point since);
   void countTransfer(std::uint64_t transfer, std::size_t bytes);
   void endTransfer(std::uint64_t transfer);
 

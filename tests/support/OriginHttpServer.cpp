@@ -109,6 +109,7 @@ std::optional<std::string> OriginHttpServer::bodyOf(const std::string& path) {
 }
 
 bool OriginHttpServer::answer(int connection, const std::string& head) {
+  const auto read = std::chrono::steady_clock::now();
   {
     std::lock_guard lock(mutex_);
     ++answering_;
@@ -130,7 +131,7 @@ bool OriginHttpServer::answer(int connection, const std::string& head) {
   std::optional<Rule> rule;
   {
     std::lock_guard lock(mutex_);
-    requests_.push_back(Request{path, head, std::chrono::steady_clock::now()});
+    requests_.push_back(Request{path, head, read});
     if (auto it = rules_.find(path); it != rules_.end() &&
                                      served_[path] >= it->second.afterServed &&
                                      (it->second.times == 0 || applied_[path] < it->second.times)) {
@@ -216,11 +217,11 @@ bool OriginHttpServer::answer(int connection, const std::string& head) {
     return sent && sending == size;
   }
   // Paced: slices of a hundredth of a second each, the first at once. The time measured runs
-  // from the first byte to the last, as a client receiving them would see it; a body the
-  // client left, or that was cut, counts as far as it went.
+  // from reading the request to beginning to send the last slice; a body the client left, or
+  // that was cut, counts as far as it went.
   const std::size_t slice = std::max<std::size_t>(1, pacing_.bytesPerSecond / 100);
   const auto start = std::chrono::steady_clock::now();
-  auto last = start;
+  auto last = read;
   std::size_t sent = 0;
   bool open = true;
   while (sent < sending) {
@@ -230,17 +231,18 @@ bool OriginHttpServer::answer(int connection, const std::string& head) {
           std::chrono::duration<double>(static_cast<double>(sent) / pacing_.bytesPerSecond));
     }
     const std::size_t length = std::min(slice, sending - sent);
+    const auto sliceAt = std::chrono::steady_clock::now();
     if (!LoopbackHttpListener::sendAll(connection, body->data() + first + sent, length)) {
       open = false;
       break;
     }
     sent += length;
-    last = std::chrono::steady_clock::now();
+    last = sliceAt;
   }
   account(sent);
   std::lock_guard lock(mutex_);
   pacedBytes_ += sent;
-  pacedTime_ += last - start;
+  pacedTime_ += last - read;
   return open && sending == size;
 }
 

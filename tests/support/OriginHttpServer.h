@@ -118,7 +118,10 @@ class OriginHttpServer {
   std::vector<Request> requests() const;
   void clearRequests();
   // Of the paced bodies (whole, or as far as the client read them): bytes over the time from
-  // each one's first byte to its last, in bits per second; 0 before any.
+  // reading each one's request to beginning to send its last slice, in bits per second; 0
+  // before any. A reader that times each answer from its request to its last byte can never
+  // measure more, however late its threads run: it asked before the server read the
+  // request, and has the last byte only after the server began to send it.
   double measuredBitrate() const;
   // The bodies (200 or 206) of "/<path>" sent in whole so far.
   int bodiesSent(const std::string& path) const;

@@ -50,4 +50,29 @@ TEST(AVPlaybackControlsDrawing, TextIsDrawnOnOneLineInsideItsRectAsAligned) {
   EXPECT_LT(cut.y1 - cut.y0, 40);
 }
 
+// The play triangle stands on its rect's left edge and narrows to its tip at the middle of
+// the right edge; nothing is drawn outside it, and its colour blends by its alpha.
+TEST(AVPlaybackControlsDrawing, TheTriangleNarrowsFromItsLeftEdgeToItsTipAndBlends) {
+  std::vector<std::uint32_t> pixels(100 * 100, 0);
+  CGBitmapContext context{reinterpret_cast<std::uint8_t*>(pixels.data()), 100, 100, 100 * 4};
+  AVPlaybackControlsDrawing::triangle(context, CGRectMake(20, 10, 40, 80), UIColor{1, 1, 1, 0.5});
+  const auto blue = [&](int x, int y) {
+    return static_cast<int>(pixels[static_cast<std::size_t>(y) * 100 + x] & 0xff);
+  };
+  struct Case {
+    int x, y;
+    bool inside;
+  };
+  for (const Case& c : {Case{21, 12, true}, Case{21, 87, true}, Case{21, 50, true},
+                        Case{57, 50, true}, Case{57, 20, false}, Case{40, 15, false},
+                        Case{15, 50, false}, Case{62, 50, false}, Case{21, 5, false}}) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    if (c.inside) {
+      EXPECT_NEAR(blue(c.x, c.y), 128, 2);  // half of white over black
+    } else {
+      EXPECT_EQ(blue(c.x, c.y), 0);
+    }
+  }
+}
+
 }  // namespace

@@ -21,12 +21,12 @@ void MpvItemSeeks::issue() {
   if (timeline_.live() && core_->getString("seekable") == "no") {
     // mpv cannot seek in a live stream until its cache covers a range (it would take the
     // command and do nothing): playback stays where it is, and the seek ends there.
-    if (auto position = core_->getDouble("time-pos")) delegate_.seekedTo(std::max(*position, 0.0));
+    if (auto position = core_->getDouble("time-pos")) lastPosition_ = std::max(*position, 0.0);
     complete(true);
     return;
   }
   const auto command = state_.issue(endBound(), delegate_.backward());
-  if (command.toEnd) delegate_.seekedTo(command.target);
+  if (command.toEnd) lastPosition_ = command.target;
   const int status =
       core_->commandAsync(command.id, {"seek", MpvCoreLink::secondsText(command.target),
                                        command.exact ? "absolute+exact" : "absolute+keyframes"});
@@ -88,6 +88,16 @@ void MpvItemSeeks::restarted() {
     state_.renew(true);
     issue();
   }
+}
+
+double MpvItemSeeks::position(const std::function<std::optional<double>()>& mpv) const {
+  if (state_.pending()) return state_.target();
+  if (state_.ended() || state_.heldAtEnd()) {
+    if (const double end = endBound(); end > 0) return lastPosition_ = end;
+  }
+  if (refreshingAt_) return *refreshingAt_;
+  if (auto position = mpv()) lastPosition_ = *position;
+  return lastPosition_;
 }
 
 void MpvItemSeeks::refreshAt(double position) {

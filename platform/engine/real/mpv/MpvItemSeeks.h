@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -12,9 +13,10 @@
 #include "platform/engine/real/mpv/MpvNetworkFailureRule.h"
 #include "platform/engine/real/mpv/MpvSeekState.h"
 
-// The item's seeks as mpv carries them out, and its end as it is reported: sends the seek
-// commands the seek state answers (MpvSeekState, which owns where each seek is and the end
-// rule), completes each seek on a later main-queue job, and reports the end it judges.
+// The item's seeks as mpv carries them out, its end as it is reported, and where the item is
+// meanwhile: sends the seek commands the seek state answers (MpvSeekState, which owns where
+// each seek is and the end rule), completes each seek on a later main-queue job, and reports
+// the end it judges.
 //
 //   begin ──> issue (once the item is ready) ──> "seek" to the target (to the end bound
 //     exactly, where the item is then held) ──> mpv's reply (replied) ──> mpv restarts
@@ -38,9 +40,6 @@ class MpvItemSeeks {
     // The player's rate, and whether mpv plays backwards.
     virtual float rate() const = 0;
     virtual bool backward() const = 0;
-    // The item is at `seconds`: a seek mpv cannot carry out left it where mpv is, or one took
-    // it to its end bound.
-    virtual void seekedTo(double seconds) = 0;
     // A seek went to mpv: it plays on at the player's rate (at its end, mpv paused itself).
     virtual void applyRate() = 0;
     // The item fails to play to its end.
@@ -58,6 +57,7 @@ class MpvItemSeeks {
   void begin(double target, CMTime toleranceBefore, CMTime toleranceAfter,
              MpvSeekState::Completion completion) {
     state_.begin(target, toleranceBefore, toleranceAfter, std::move(completion));
+    lastPosition_ = target;
   }
   // Sends the pending seek to mpv.
   void issue();
@@ -100,6 +100,13 @@ class MpvItemSeeks {
   // renditions just chosen.
   bool moving() const { return state_.pending() || refreshingAt_.has_value(); }
 
+  // --- where the item is
+  // The item's position in seconds: a pending seek's target; the end bound of an item that
+  // ended, or is held at its end (wherever mpv's last frame began); where mpv goes on in
+  // renditions just chosen; else mpv's (`mpv`, asked only then; absent when mpv is not to
+  // be asked or does not tell), else where the item was last.
+  double position(const std::function<std::optional<double>()>& mpv) const;
+
   // --- the end
   // Reports what mpv at its end means for the item (MpvSeekState::judgeEnd).
   void reportEndIfReached();
@@ -129,5 +136,7 @@ class MpvItemSeeks {
   MpvNetworkFailureRule& networkFailures_;
   MpvSeekState state_;
   std::optional<double> refreshingAt_;
+  // Where the item was last known to be.
+  mutable double lastPosition_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -392,29 +392,22 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
 }
 
 CMTime MpvPlayback::currentTime() const {
-  if (seeks_.pending()) return timeOf(seeks_.target());
-  // Played to its end, the item is at its end, wherever mpv's last frame began.
-  if ((seeks_.ended() || seeks_.heldAtEnd()) && endBound() > 0) {
-    lastPosition_ = endBound();
-    return timeOf(lastPosition_);
-  }
-  if (auto at = seeks_.refreshingAt()) return timeOf(*at);
-  // Until mpv shows its first frame, the item is where it starts (or where a seek took it),
-  // and mpv, still setting up its decoders, is not asked.
-  if (core_ && load_.ready() && load_.hasRestarted()) {
-    if (auto position = core_->getDouble("time-pos")) {
-      double bounded = std::max(timeline_.joinedPosition(*position, backward_), 0.0);
-      if (endBound() > 0) {
-        bounded = std::min(bounded, endBound());
-      } else if (auto window = ranges_.window()) {
-        // A live stream is never further than its live edge, wherever the last audio frame
-        // mpv decoded there ends.
-        bounded = std::min(bounded, window->second);
-      }
-      lastPosition_ = bounded;
+  return timeOf(seeks_.position([this]() -> std::optional<double> {
+    // Until mpv shows its first frame, the item is where it starts (or where a seek took it),
+    // and mpv, still setting up its decoders, is not asked.
+    if (!core_ || !load_.ready() || !load_.hasRestarted()) return std::nullopt;
+    auto position = core_->getDouble("time-pos");
+    if (!position) return std::nullopt;
+    double bounded = std::max(timeline_.joinedPosition(*position, backward_), 0.0);
+    if (endBound() > 0) {
+      bounded = std::min(bounded, endBound());
+    } else if (auto window = ranges_.window()) {
+      // A live stream is never further than its live edge, wherever the last audio frame
+      // mpv decoded there ends.
+      bounded = std::min(bounded, window->second);
     }
-  }
-  return timeOf(lastPosition_);
+    return bounded;
+  }));
 }
 
 std::optional<std::chrono::system_clock::time_point> MpvPlayback::currentDate() const {
@@ -511,7 +504,6 @@ void MpvPlayback::seekToTime(CMTime time, CMTime toleranceBefore, CMTime toleran
   }
   const double target = timeline_.seekTarget(item_.lock().get(), time, load_.ready(), ranges_);
   seeks_.begin(target, toleranceBefore, toleranceAfter, std::move(completion));
-  lastPosition_ = target;
   timeline_.seeked();
   if (core_ && load_.ready()) seeks_.issue();
 }

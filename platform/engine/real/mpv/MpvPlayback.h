@@ -40,19 +40,19 @@
 //   ready ──> plays, seeks, ends (MpvItemSeeks) ──> end-file error: failed to play to end
 //
 //   what has loaded, what mpv waits at, the source; ready, failed   MpvItemLoad
-//   the asset's description at mpv's stop, and the probe's part    MpvAssetDescription
+//   the asset's description at mpv's stop, and the probe's part     MpvAssetDescription
 //   seeks (pending, issued, landed), held at the end, the end rule  MpvSeekState
-//   the seeks sent and completed, renditions just chosen, the end   MpvItemSeeks
-//   a network request that failed for good: when it fails the item MpvNetworkFailureRule
-//   subtitle renditions read whole, and their cue clock            MpvSubtitleRenditions
+//   the seeks sent, renditions just chosen, the position, the end   MpvItemSeeks
+//   a network request that failed for good: when it fails the item  MpvNetworkFailureRule
+//   subtitle renditions read whole, and their cue clock             MpvSubtitleRenditions
 //   the renditions added to mpv as tracks, the shown one's cues     MpvRenditionTracks
-//   loaded and seekable ranges, a live playlist's window           MpvLoadedRanges
+//   loaded and seekable ranges, a live playlist's window            MpvLoadedRanges
 //   the duration, the end bound, where a seek lands, joins          MpvItemTimeline
 //   what an access log entry says (AccessLogSchedule: when)         MpvAccessLog
 //   the HTTP layer's loads of the source and its subtitle files     MpvNetworkLoads
-//   which of mpv's tracks play the item's choice, and the variant  MpvTrackChoice
+//   which of mpv's tracks play the item's choice, and the variant   MpvTrackChoice
 //   the text on screen and a stream's titles, to the item's outputs MpvItemOutputs
-//   the core, its picture, its wakeup, the values last sent to it  MpvCoreLink
+//   the core, its picture, its wakeup, the values last sent to it   MpvCoreLink
 //
 // A network source is read through the HTTP layer (platform/net/HttpLayer.h), media and
 // sideloaded subtitle files alike: the layer applies the source's request rules and reports
@@ -147,7 +147,6 @@ class MpvPlayback : public MediaPlayback,
   // --- seeks and the end (MpvItemSeeks drives them; what it asks of the playback)
   float rate() const override { return rate_; }
   bool backward() const override { return backward_; }
-  void seekedTo(double seconds) override { lastPosition_ = seconds; }
   void applyRate() override;
   void endFailed(NSErrorPtr error) override { fail(std::move(error)); }
   void applyEndTime();
@@ -218,6 +217,5 @@ class MpvPlayback : public MediaPlayback,
   float rate_ = 0.0F;
   float volume_ = 1.0F;
   bool muted_ = false;
-  mutable double lastPosition_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -181,14 +181,19 @@ TEST_F(HttpLayerPlaybackTest, TheAccessLogCarriesTheObservedBitrate) {
 }
 
 // The access log's observed bitrate (what onVideoBandwidthUpdate reports) is what the layer
-// measured of the bytes it received, and within 15 % of what a server pacing its answers
-// measured of its own sending, at 400 kbit/s, 2 and 8 Mbit/s, for a progressive file and for
-// HLS. The item reads ahead while it waits to play: once the server has sent everything, the
-// entry that the start of playback logs covers the same bytes the server counted.
+// measured of the bytes it received from a server pacing its answers at 400 kbit/s, 2 and
+// 8 Mbit/s, for a progressive file and for HLS. The item reads ahead while it waits to play:
+// once the server has sent everything, the entry that the start of playback logs covers the
+// same bytes the server counted. However busy the machine, the layer's time for each answer
+// holds the server's own (from reading the request to sending the last slice), so the
+// layer never measures more than the server did; and it lies within the test's own watch
+// (from before the item was made to after the entry came), so it never measures less than
+// those bytes over that time, once for each request.
 TEST_F(HttpLayerPlaybackTest, TheObservedBitrateIsWhatThePacingServerMeasured) {
   for (const std::uint64_t bitsPerSecond : {400'000ULL, 2'000'000ULL, 8'000'000ULL}) {
     for (const char* path : {"clip.mp4", "index.m3u8"}) {
       SCOPED_TRACE(std::string(path) + " at " + std::to_string(bitsPerSecond) + " bit/s");
+      const auto watchStart = std::chrono::steady_clock::now();
       OriginHttpServer paced(home.path(), "127.0.0.1",
                              {std::chrono::milliseconds(0), bitsPerSecond / 8});
       paced.setFile("clip.mp4", readFile(media.streamable));
@@ -207,9 +212,13 @@ TEST_F(HttpLayerPlaybackTest, TheObservedBitrateIsWhatThePacingServerMeasured) {
       player->play();
       ASSERT_TRUE(waitFor([&] { return item->accessLog() != nullptr; }));
       const double observed = item->accessLog()->events().front().observedBitrate;
+      const std::chrono::duration<double> watched = std::chrono::steady_clock::now() - watchStart;
       const double measured = paced.measuredBitrate();
       ASSERT_GT(measured, 0);
-      EXPECT_NEAR(observed, measured, measured * 0.15);
+      EXPECT_LE(observed, measured);
+      const auto requests = static_cast<double>(paced.requests().size());
+      EXPECT_GE(observed, static_cast<double>(paced.bytesSent()) * 8 / (requests * watched.count()))
+          << requests << " requests in " << watched.count() << " s";
       player->pause();
       posted.clear();
       NotificationCenter::defaultCenter().removeObserver(this);

@@ -55,7 +55,6 @@ struct Seeking : MpvItemLoad::Delegate, MpvItemSeeks::Delegate {
   // MpvItemSeeks::Delegate
   float rate() const override { return 1; }
   bool backward() const override { return false; }
-  void seekedTo(double) override {}
   void applyRate() override {}
   void endFailed(NSErrorPtr error) override {
     failures.push_back(error);
@@ -93,6 +92,40 @@ TEST(MpvItemSeeksTest, ASeekThatDoesNotLandCompletesUnfinishedOnALaterJob) {
     s.seeks.cancel();
     s.loop.runUntilIdle();
     EXPECT_EQ(s.completions.size(), 1U);
+  }
+}
+
+// While a seek is pending the item is at its target, and mpv is not asked; otherwise it is
+// where mpv tells, else where it was last (mpv's last position, or a seek's target).
+TEST(MpvItemSeeksTest, TheItemIsAtAPendingSeeksTargetElseWhereMpvOrItWasLast) {
+  Seeking s;
+  struct Step {
+    const char* name;
+    std::optional<double> begin;  // a seek begun to there
+    bool cancel;
+    std::optional<double> mpv;  // what mpv tells
+    double position;
+    bool asked;
+  };
+  const std::vector<Step> steps = {
+      {"at the start, mpv silent", {}, false, {}, 0, true},
+      {"mpv tells", {}, false, 2.5, 2.5, true},
+      {"mpv silent again", {}, false, {}, 2.5, true},
+      {"a seek pending", 4, false, 7, 4, false},
+      {"the seek cancelled, mpv silent", {}, true, {}, 4, true},
+      {"mpv tells again", {}, false, 4.25, 4.25, true},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (step.begin) s.begin(*step.begin);
+    if (step.cancel) s.seeks.cancel();
+    bool asked = false;
+    EXPECT_EQ(s.seeks.position([&] {
+      asked = true;
+      return step.mpv;
+    }),
+              step.position);
+    EXPECT_EQ(asked, step.asked);
   }
 }
 
