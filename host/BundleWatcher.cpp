@@ -59,13 +59,15 @@ BundleWatcher::~BundleWatcher() {
 void BundleWatcher::watch() {
   using Clock = std::chrono::steady_clock;
   const std::string map = name_ + ".map";
-  // When a change has been quiet long enough; absent while none waits.
-  std::optional<Clock::time_point> due;
+  // When a change has been quiet long enough, while one waits (`waiting`). A flag beside the
+  // time rather than an optional: GCC's optimised builds misread the optional as uninitialised.
+  bool waiting = false;
+  Clock::time_point due{};
   alignas(inotify_event) char buffer[16 * 1024];
   for (;;) {
     int timeout = -1;
-    if (due) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now()).count();
+    if (waiting) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
       timeout = static_cast<int>(std::max<long long>(0, left));
     }
     pollfd fds[2] = {{inotify_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
@@ -75,8 +77,8 @@ void BundleWatcher::watch() {
       return;
     }
     if (fds[1].revents) return;
-    if (ready == 0 && due) {
-      due.reset();
+    if (ready == 0 && waiting) {
+      waiting = false;
       DispatchQueue::main().async(changed_);
       continue;
     }
@@ -91,7 +93,8 @@ void BundleWatcher::watch() {
         const bool written = (event->mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) != 0;
         // The bundle written anew starts the wait; its source map written meanwhile (a
         // bundler writes both) starts it again, so the run reads the map that goes with it.
-        if ((name == name_ && written) || (due && name == map)) {
+        if ((name == name_ && written) || (waiting && name == map)) {
+          waiting = true;
           due = Clock::now() + std::chrono::milliseconds(kQuietMilliseconds);
         }
       }

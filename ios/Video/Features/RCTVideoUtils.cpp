@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "ios/Video/Features/RCTVideoAssetsUtils.h"
+#include "platform/AVFoundation/AVAsyncLoading.h"
 #include "platform/Foundation/Diagnostics.h"
 #include "platform/Foundation/NSBundle.h"
 #include "platform/Foundation/NSFileManager.h"
@@ -19,6 +20,17 @@
 namespace {
 
 constexpr const char* kEmptyVttContent = "WEBVTT\n\n1\n99:59:59.000 --> 99:59:59.001\n.";
+
+// A URL without its query or fragment, which may carry a token.
+std::string withoutQuery(const std::string& uri) {
+  return uri.substr(0, uri.find_first_of("?#"));
+}
+
+// What an error says happened: its reason when it has one, else its description.
+std::string errorText(const NSError& error) {
+  const std::string reason = error.localizedFailureReason.value_or("");
+  return reason.empty() ? error.localizedDescription : reason;
+}
 
 bool isHeaderToken(const std::string& name) {
   if (name.empty()) return false;
@@ -196,9 +208,16 @@ Task<std::vector<TextTrack>> RCTVideoUtils::getValidTextTracks(
       if (!url) continue;
       subtitleAsset = AVURLAsset::URLAssetWithURL(*url);
     }
-    auto tracks = co_await RCTVideoAssetsUtils::getTracks(subtitleAsset, AVMediaTypeText);
-    if (!tracks) continue;
-    loaded.push_back(Loaded{std::move(*tracks), subtitleAsset, track});
+    auto tracks = co_await awaitTracksWithMediaType(subtitleAsset, AVMediaTypeText);
+    if (tracks.error) {
+      // The track is left out; the script hears why (a file over the size the player reads,
+      // a server's status).
+      printLine("Error occurred on textTrack load attempt: " + errorText(*tracks.error) + " (" +
+                (element.empty() ? std::string() : element + ", ") + "textTracks uri " +
+                withoutQuery(track.uri) + ")");
+      continue;
+    }
+    loaded.push_back(Loaded{std::move(tracks.value), subtitleAsset, track});
   }
 
   for (const auto& entry : loaded) {
@@ -209,12 +228,10 @@ Task<std::vector<TextTrack>> RCTVideoUtils::getValidTextTracks(
     if (insertWholeTrack(*mixComposition, entry.tracks.front(), entry.asset->duration(), &error)) {
       valid.push_back(entry.track);
     } else {
-      // The URL without its query or fragment, which may carry a token.
-      const std::string place = entry.track.uri.substr(0, entry.track.uri.find_first_of("?#"));
       printLine("Error occurred on textTrack insert attempt: " +
                 (error ? error->localizedDescription : std::string("no track could be added")) +
                 " (" + (element.empty() ? std::string() : element + ", ") + "textTracks uri " +
-                place + ")");
+                withoutQuery(entry.track.uri) + ")");
     }
   }
   if (!valid.empty()) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ extern "C" {
 #include "platform/engine/real/ffmpeg/FfmpegErrors.h"
 #include "platform/engine/real/ffmpeg/FfmpegFormats.h"
 #include "platform/engine/real/hls/HlsPlaylistFormat.h"
+#include "platform/net/HttpFailures.h"
 #include "platform/net/HttpLayer.h"
 #include "platform/net/HttpLayerLoad.h"
 #include "platform/net/HttpUpstream.h"
@@ -68,6 +70,15 @@ void FfmpegInput::armTimeout() {
 int FfmpegInput::interruptCallback(void* opaque) {
   auto* self = static_cast<FfmpegInput*>(opaque);
   if (self->cancelled_ && self->cancelled_()) return 1;
+  // Called on the opening thread between the reader's reads: once the format is known, a text
+  // subtitle reader that has read past the limit is stopped before it takes more.
+  if (const AVFormatContext* opening = self->opening_;
+      opening && opening->iformat && opening->pb &&
+      FfmpegFormats::readsWholeText(opening->iformat->name) &&
+      opening->pb->pos > static_cast<std::int64_t>(FfmpegFormats::kMaxTextFile)) {
+    self->textTooLarge_ = true;
+    return 1;
+  }
   if (std::chrono::steady_clock::now().time_since_epoch().count() > self->deadline_.load()) {
     self->timedOut_ = true;
     return 1;
@@ -110,11 +121,21 @@ std::unique_ptr<FfmpegInput> FfmpegInput::open(const FfmpegSource& source, Cance
   setOption(&options, "strict", "experimental");
   setOption(&options, "format_whitelist", FfmpegFormats::kReadable);
   input->armTimeout();
+  input->opening_ = context;
   int result = avformat_open_input(&context, location.c_str(), nullptr, &options);
+  input->opening_ = nullptr;
   av_dict_free(&options);
+  if (input->textTooLarge_) {
+    if (result >= 0) avformat_close_input(&context);
+    error = HttpFailures::tooLarge("subtitle file", FfmpegFormats::kMaxTextFile);
+    return nullptr;
+  }
   // On failure avformat has freed the context; on success the input owns it.
   if (result >= 0) input->context_ = context;
   result = input->unlessInterrupted(result);
+  // avformat refuses a format that is not on the player's list (FfmpegFormats) with EINVAL:
+  // data the player does not play, not a broken read.
+  if (result == AVERROR(EINVAL)) result = AVERROR_DEMUXER_NOT_FOUND;
   if (result == AVERROR_INVALIDDATA && !recognisableFile(source)) {
     result = AVERROR_DEMUXER_NOT_FOUND;
   }

@@ -23,7 +23,9 @@ struct AVPacket;
 // Network sources are read through the HTTP layer (HttpLayer.h), which sends the source's
 // header fields and cookies by its rules and verifies TLS certificates; avformat may only
 // speak HTTP to the layer, so a remote playlist cannot name a local file. When the layer saw
-// a request fail, its error is the input's.
+// a request fail, its error is the input's. A text subtitle file is read to at most
+// FfmpegFormats::kMaxTextFile bytes: a larger one fails to open, with an error that names
+// the limit.
 class FfmpegInput {
  public:
   using Cancelled = std::function<bool()>;
@@ -71,6 +73,9 @@ class FfmpegInput {
 
   std::shared_ptr<HttpLayerLoad> load_;
   AVFormatContext* context_ = nullptr;
+  // The context being opened, whose reader the interrupt callback watches (opening thread).
+  AVFormatContext* opening_ = nullptr;
+  bool textTooLarge_ = false;
   std::optional<FfmpegSource> source_;
   Cancelled cancelled_;
   std::atomic<std::chrono::steady_clock::rep> deadline_{0};

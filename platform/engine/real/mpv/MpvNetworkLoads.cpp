@@ -5,17 +5,10 @@
 
 #include "platform/core/Dispatch.h"
 #include "platform/core/RunLoop.h"
+#include "platform/engine/real/ffmpeg/FfmpegFormats.h"
 #include "platform/engine/real/hls/HlsPlaylistFormat.h"
 #include "platform/net/HttpLayer.h"
 #include "platform/net/HttpLayerLoad.h"
-
-namespace {
-
-// The most of a sideloaded text file the layer reads for mpv (a film's subtitles are some
-// 100 KB).
-constexpr std::uint64_t kMaxSubtitleFile = 16ULL * 1024 * 1024;
-
-}  // namespace
 
 void MpvNetworkLoads::open(const MpvSource& source, std::string& location,
                            std::vector<std::string>& subtitleFiles,
@@ -44,7 +37,7 @@ void MpvNetworkLoads::open(const MpvSource& source, std::string& location,
           HttpLayer::shared().open(subtitleFiles[i], *rules, HlsPlaylistFormat::shared()));
       // mpv reads a text file whole: one larger than any subtitle file is cut there (the
       // track shows what came, or none).
-      subtitles_.back()->setBodyLimit(kMaxSubtitleFile);
+      subtitles_.back()->setBodyLimit(FfmpegFormats::kMaxTextFile);
       subtitleFiles[i] = subtitles_.back()->entryURL();
     }
   }

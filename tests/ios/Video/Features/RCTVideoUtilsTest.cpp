@@ -173,6 +173,32 @@ TEST_F(RCTVideoUtilsTest, AFailedInsertNamesTheElementAndTheFilesURLWithoutItsQu
   EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
 }
 
+// A file that cannot be loaded (here larger than the player reads) is left out, and the line
+// says why, without the URL's query.
+TEST_F(RCTVideoUtilsTest, AFailedLoadSaysWhyAndNamesTheFilesURLWithoutItsQuery) {
+  engine->add("https://example.com/v.mp4", SimMedia().duration(30).video(640, 360).audio("en"));
+  engine->add("https://subs.example.com/huge.vtt?token=s3cret",
+              SimMedia().failWith(-1103, "resource exceeds maximum size", "NSURLErrorDomain",
+                                  "The subtitle file is larger than the 16 MiB the player reads."));
+  engine->add("https://subs.example.com/ok.vtt", SimMedia().duration(20).text("fr"));
+  DiagnosticsCapture capture;
+  auto asset = assetFor("https://example.com/v.mp4");
+  auto composition = run(RCTVideoUtils::generateMixComposition(asset));
+  auto valid = run(RCTVideoUtils::getValidTextTracks(
+      asset, AVURLAssetOptions{}, composition,
+      std::vector<TextTrack>{textTrack("https://subs.example.com/huge.vtt?token=s3cret", "H"),
+                             textTrack("https://subs.example.com/ok.vtt", "F")},
+      "RCTVideo 3"));
+  std::vector<std::string> titles;
+  for (const auto& track : valid) titles.push_back(track.title);
+  EXPECT_EQ(titles, (std::vector<std::string>{"F", "EmptyVttFile"}));
+  EXPECT_EQ(capture.standardOutput(),
+            (std::vector<std::string>{
+                "Error occurred on textTrack load attempt: The subtitle file is larger than the 16 "
+                "MiB the player reads. (RCTVideo 3, textTracks uri "
+                "https://subs.example.com/huge.vtt)"}));
+}
+
 TEST_F(RCTVideoUtilsTest, EmptyVttFileIsWrittenOnceWithItsExactContent) {
   auto track = RCTVideoUtils::createEmptyVttFile();
   ASSERT_TRUE(track);
