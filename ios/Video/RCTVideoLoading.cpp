@@ -142,12 +142,17 @@ Task<PreparedItem> playerItemPrepareText(std::weak_ptr<RCTVideo> weakView, Sourc
                                                  AVPlayerItem::playerItemWithAsset(composition));
 }
 
+// Whether the view's sideloaded text tracks are composed with the media of `uri` (a
+// playlist's are not).
+bool composesText(const RCTVideo& view, const std::string& uri) {
+  return view._textTracks && !view._textTracks->empty() && !isPlaylist(uri);
+}
+
 // Whether the item for `asset` is made through steps that wait: sideloaded text to compose
 // with the media, artwork to fetch, chapters.
 bool itemNeedsWaiting(const RCTVideo& view, const SourceLoad& load, const std::string& uri) {
-  const bool composes = view._textTracks && !view._textTracks->empty() && !isPlaylist(uri);
   const auto& metadata = load.source.customMetadata;
-  return composes || (metadata && metadata->imageUri) || view._chapters;
+  return composesText(view, uri) || (metadata && metadata->imageUri) || view._chapters;
 }
 
 // The item for `asset` when nothing needs waiting for: made at once, in the caller's job.
@@ -165,7 +170,7 @@ Task<PreparedItem> playerItemForAsset(std::weak_ptr<RCTVideo> weakView, SourceLo
                                       std::string uri) {
   auto view = currentView(weakView, load);
   if (!view) co_return PreparedItem{};
-  if (view->_textTracks && !view->_textTracks->empty() && !isPlaylist(uri)) {
+  if (composesText(*view, uri)) {
     view.reset();
     co_return co_await playerItemPrepareText(weakView, std::move(load), std::move(asset),
                                              std::move(assetOptions));

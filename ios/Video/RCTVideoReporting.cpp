@@ -146,8 +146,8 @@ Task<void> readyToPlay(std::weak_ptr<RCTVideo> weakView, std::shared_ptr<AVPlaye
     CGSize size = item->presentationSize.get();
     if (size.height == 0) {
       const auto asset = item->asset();
-      const auto videoTracks = asset ? asset->tracksWithMediaType(AVMediaTypeVideo)
-                                     : AVAsset::Tracks{};
+      const auto videoTracks =
+          asset ? asset->tracksWithMediaType(AVMediaTypeVideo) : AVAsset::Tracks{};
       size = videoTracks.empty() ? CGSize{} : videoTracks.front()->naturalSize();
     }
     const auto width = static_cast<float>(size.width);
@@ -244,8 +244,9 @@ Task<void> reportTrackLists(std::weak_ptr<RCTVideo> weakView) {
   auto view = weakView.lock();
   if (!view) co_return;
   if (const auto& onTextTracks = view->onTextTracks()) {
-    onTextTracks(Value{{"textTracks", textTracksPayload(view->_textTracks,
-                                                         RCTVideoUtils::textTrackInfo(view->_player))}});
+    onTextTracks(
+        Value{{"textTracks",
+               textTracksPayload(view->_textTracks, RCTVideoUtils::textTrackInfo(view->_player))}});
   }
   if (const auto& onAudioTracks = view->onAudioTracks()) {
     onAudioTracks(Value{{"audioTracks", Value(RCTVideoUtils::audioTrackInfo(view->_player))}});

@@ -24,7 +24,9 @@ std::vector<Value> trackEntries(const std::shared_ptr<AVPlayerItem>& item,
   std::vector<Value> entries;
   if (!group) return entries;
   std::shared_ptr<AVMediaSelectionOption> selected;
-  if (item) selected = item->currentMediaSelection()->selectedMediaOptionInMediaSelectionGroup(group);
+  if (item) {
+    selected = item->currentMediaSelection()->selectedMediaOptionInMediaSelectionGroup(group);
+  }
   int index = 0;
   for (const auto& option : group->options()) {
     std::string title;
@@ -110,7 +112,8 @@ Task<std::vector<Value>> RCTVideoUtils::getAudioTrackInfo(std::shared_ptr<AVPlay
 }
 
 Task<std::vector<TextTrack>> RCTVideoUtils::getTextTrackInfo(std::shared_ptr<AVPlayer> player) {
-  co_return textTracksOf(co_await loadTrackEntries(std::move(player), AVMediaCharacteristicLegible));
+  co_return textTracksOf(
+      co_await loadTrackEntries(std::move(player), AVMediaCharacteristicLegible));
 }
 
 std::vector<Value> RCTVideoUtils::audioTrackInfo(const std::shared_ptr<AVPlayer>& player) {

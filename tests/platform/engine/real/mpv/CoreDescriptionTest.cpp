@@ -31,8 +31,9 @@ std::string summary(const AVAssetContents& contents) {
     // A variant's bit rate, and a subtitle rendition's own playlist.
     if (const auto* info = static_cast<const FfmpegStreamInfo*>(track->engineData().get())) {
       out << " rate " << info->variantBitrate << " "
-          << (info->renditionPlaylist.empty() ? "-" : info->renditionPlaylist.substr(
-                                                          info->renditionPlaylist.rfind('/') + 1));
+          << (info->renditionPlaylist.empty()
+                  ? "-"
+                  : info->renditionPlaylist.substr(info->renditionPlaylist.rfind('/') + 1));
     }
     out << "\n";
   }
@@ -130,11 +131,10 @@ TEST_F(CoreDescriptionTest, ThePlayingCoreDescribesTheAssetAsTheProbeWould) {
 // its text names over what the core opened. Either as the probe describes it.
 TEST_F(CoreDescriptionTest, ALocalPlaylistIsDescribedByTheCore) {
   TemporaryHome home;
-  ASSERT_EQ(
-      runFfmpeg({"-i", media.clip, "-map", "0:v", "-map", "0:a:0", "-c", "copy", "-f", "hls",
-                 "-hls_time", "1", "-hls_playlist_type", "vod", "-hls_segment_filename",
-                 home.path() + "/seg%d.ts", home.path() + "/index.m3u8"}),
-      0);
+  ASSERT_EQ(runFfmpeg({"-i", media.clip, "-map", "0:v", "-map", "0:a:0", "-c", "copy", "-f", "hls",
+                       "-hls_time", "1", "-hls_playlist_type", "vod", "-hls_segment_filename",
+                       home.path() + "/seg%d.ts", home.path() + "/index.m3u8"}),
+            0);
   std::ofstream(home.path() + "/master.m3u8")
       << "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=500000,RESOLUTION=320x240\nindex.m3u8\n";
   const std::string renditions = sharedHlsRenditionMedia();
