@@ -200,6 +200,12 @@ int MpvHandle::setDoubleAsync(const char* name, double value) {
   return mpv_set_property_async(handle_, 0, name, MPV_FORMAT_DOUBLE, &value);
 }
 
+int MpvHandle::setStringAsync(const char* name, const std::string& value,
+                              std::uint64_t replyId) {
+  const char* text = value.c_str();
+  return mpv_set_property_async(handle_, replyId, name, MPV_FORMAT_STRING, &text);
+}
+
 int MpvHandle::setStringList(const char* name, const std::vector<std::string>& values) {
   StringArrayNode node(values);
   return mpv_set_property(handle_, name, MPV_FORMAT_NODE, node.node());

@@ -61,6 +61,8 @@ class MpvHandle {
   // its reply, unasked for, carries id 0. A value read meanwhile may still be the earlier one.
   int setFlagAsync(const char* name, bool value);
   int setDoubleAsync(const char* name, double value);
+  // A string without waiting; its reply carries `replyId`.
+  int setStringAsync(const char* name, const std::string& value, std::uint64_t replyId = 0);
   std::optional<double> getDouble(const char* name) const;
   std::optional<std::string> getString(const char* name) const;
   int observe(std::uint64_t id, const char* name, mpv_format format);

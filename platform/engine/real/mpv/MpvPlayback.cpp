@@ -191,6 +191,12 @@ void MpvPlayback::handleEvent(const mpv_event& event) {
       break;
     }
     case MPV_EVENT_GET_PROPERTY_REPLY:
+      if (renditions_.propertyRead(event.reply_userdata,
+                                   event.error >= 0
+                                       ? static_cast<const mpv_event_property*>(event.data)
+                                       : nullptr)) {
+        break;
+      }
       load_.propertyRead(event.reply_userdata,
                          event.error >= 0 ? static_cast<const mpv_event_property*>(event.data)
                                           : nullptr);
@@ -200,6 +206,9 @@ void MpvPlayback::handleEvent(const mpv_event& event) {
       break;
     case MPV_EVENT_END_FILE:
       fileEnded(*static_cast<const mpv_event_end_file*>(event.data));
+      break;
+    case MPV_EVENT_SET_PROPERTY_REPLY:
+      renditions_.choiceReplied(event.reply_userdata);
       break;
     case MPV_EVENT_COMMAND_REPLY:
       commandReplied(event);
@@ -396,7 +405,7 @@ CMTime MpvPlayback::currentTime() const {
     // Until mpv shows its first frame, the item is where it starts (or where a seek took it),
     // and mpv, still setting up its decoders, is not asked.
     if (!core_ || !load_.ready() || !load_.hasRestarted()) return std::nullopt;
-    auto position = core_->getDouble("time-pos");
+    auto position = renditions_.position([this] { return core_->getDouble("time-pos"); });
     if (!position) return std::nullopt;
     double bounded = std::max(timeline_.joinedPosition(*position, backward_), 0.0);
     if (endBound() > 0) {
@@ -565,22 +574,33 @@ void MpvPlayback::applyTrackSelection() {
                        [this](const char* kind) { return core_->getString(kind).value_or("no"); });
   if (next.audio) core_->setString("aid", *next.audio);
   if (next.subtitle) {
-    core_->setString("sid", *next.subtitle);
+    // Sent without waiting (as is all that follows, so mpv takes them in order): the position
+    // is read first.
+    const double now = load_.ready() ? CMTimeGetSeconds(currentTime()) : 0;
+    renditions_.chooseSubtitle(*next.subtitle, [this]() -> std::optional<double> {
+      if (!load_.ready() || !load_.hasRestarted()) return std::nullopt;
+      return core_->getDouble("time-pos");
+    });
     // A paused item's frame shows a subtitle file chosen now only once mpv shows the frame
     // again (now and then it shows it without): it is sought where it is.
     const bool stillFrame = load_.ready() && rate_ == 0 && !seeks_.moving();
     if (stillFrame && *next.subtitle != "no" && load_.plainLocalFile() &&
         !source->subtitleFiles().empty()) {
-      seeks_.refreshAt(CMTimeGetSeconds(currentTime()));
+      seeks_.refreshAt(now);
     }
     if (load_.ready() && renditions_.shownCues()) {
-      renditions_.deliverCuesFrom(CMTimeGetSeconds(currentTime()));
+      renditions_.deliverCuesFrom(now);
     } else if (wasRendition) {
       deliverText("");
     }
   }
   if (next.video) {
-    core_->setString("vid", *next.video);
+    // After a subtitle choice sent without waiting, this one does not wait either.
+    if (next.subtitle) {
+      core_->setStringAsync("vid", *next.video);
+    } else {
+      core_->setString("vid", *next.video);
+    }
     if (next.variantSwitched) variantChanged();
   }
   if (next.refetch) refreshRenditions(position);

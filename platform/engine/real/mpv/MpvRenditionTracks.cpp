@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "platform/core/Dispatch.h"
-#include "platform/core/Value.h"
+#include "platform/engine/real/mpv/MpvNode.h"
 
 MpvRenditionTracks::MpvRenditionTracks(MpvCoreLink& core, Handlers handlers)
     : core_(core), handlers_(std::move(handlers)) {}
@@ -38,12 +38,13 @@ bool MpvRenditionTracks::waits(const MpvSource* source, const MpvNetworkLoads& l
   return renditions_.loading();
 }
 
-void MpvRenditionTracks::read(std::vector<HlsSubtitleDocument::Read> renditions) {
+void MpvRenditionTracks::read(std::vector<MpvSubtitleRenditions::Assembled> renditions) {
   if (!core_) return;
   const auto documents = renditions_.documentsOf(std::move(renditions));
   for (std::size_t i = 0; i < documents.size(); ++i) {
     // Added without waiting on the core.
-    if (core_->commandAsync(kRenditionAdded, {"sub-add", documents[i], "auto"}) < 0) {
+    if (core_->commandAsync(kRenditionAdded, {"sub-add", documents[i], "auto",
+                                              MpvSubtitleRenditions::titleOf(i)}) < 0) {
       renditions_.notAdded(i);
     }
   }
@@ -59,9 +60,46 @@ bool MpvRenditionTracks::commandReplied(std::uint64_t id) {
 
 void MpvRenditionTracks::added() {
   // mpv numbers the renditions' tracks as it finishes adding each: they are found in its
-  // track list.
-  const Value tracks = Value::parse(core_->getString("track-list").value_or("[]"), nullptr, false);
+  // track list, asked for without waiting (mpv's core is busy for milliseconds with each
+  // document it takes) and read as mpv's own values, not as text: every entry carries the
+  // document it was added as.
+  if (core_->getAsync(kRenditionsListed, "track-list", MPV_FORMAT_NODE) < 0) {
+    handlers_.added(renditions_.trackIds({}));
+  }
+}
+
+bool MpvRenditionTracks::propertyRead(std::uint64_t id, const mpv_event_property* property) {
+  if (id != kRenditionsListed) return false;
+  std::vector<MpvSubtitleRenditions::ListedTrack> tracks;
+  const mpv_node* list = property && property->format == MPV_FORMAT_NODE
+                             ? static_cast<const mpv_node*>(property->data)
+                             : nullptr;
+  const auto text = [](const mpv_node* node) {
+    return node && node->format == MPV_FORMAT_STRING ? std::string(node->u.string) : std::string();
+  };
+  if (list && list->format == MPV_FORMAT_NODE_ARRAY) {
+    for (int i = 0; i < list->u.list->num; ++i) {
+      const mpv_node& entry = list->u.list->values[i];
+      MpvSubtitleRenditions::ListedTrack track;
+      track.type = text(MpvNode::mapValue(entry, "type"));
+      const mpv_node* external = MpvNode::mapValue(entry, "external");
+      track.external = external && external->format == MPV_FORMAT_FLAG && external->u.flag;
+      track.title = text(MpvNode::mapValue(entry, "title"));
+      if (auto number = MpvNode::numberOf(MpvNode::mapValue(entry, "id"))) {
+        track.id = static_cast<int>(*number);
+      }
+      tracks.push_back(std::move(track));
+    }
+  }
   handlers_.added(renditions_.trackIds(tracks));
+  return true;
+}
+
+void MpvRenditionTracks::chooseSubtitle(const std::string& sid,
+                                        const std::function<std::optional<double>()>& position) {
+  if (!core_) return;
+  if (choices_ == 0) positionWhenChosen_ = position();
+  if (core_->setStringAsync("sid", sid, kSubtitleChosen) >= 0) ++choices_;
 }
 
 const std::vector<MpvRenditionTracks::Cue>* MpvRenditionTracks::shownCues() const {

@@ -23,7 +23,8 @@ class HttpLayerLoad;
 //   the item loaded ──> waits: the renditions read through the source's load of the HTTP
 //   layer and assembled on worker threads (the media's first presentation time asked of the
 //   core between the two, on the main queue) ──> sub-add ×N, without waiting on the core
-//   ──> every reply (commandReplied) ──> added: mpv's id of each rendition's track ──> ready
+//   ──> every reply (commandReplied) ──> the track list, without waiting (propertyRead)
+//   ──> added: mpv's id of each rendition's track, found by its title ──> ready
 //
 // Main queue only, like the playback that owns it; a worker's result that comes after it
 // has gone does nothing.
@@ -42,6 +43,10 @@ class MpvRenditionTracks {
   };
   // The reply to a command that adds a subtitle rendition (seeks number theirs from 1).
   static constexpr std::uint64_t kRenditionAdded = std::uint64_t(1) << 62;
+  // The reply to a subtitle track chosen without waiting.
+  static constexpr std::uint64_t kSubtitleChosen = kRenditionAdded + 1;
+  // The reply carrying the track list once every rendition was added.
+  static constexpr std::uint64_t kRenditionsListed = kRenditionAdded + 2;
 
   MpvRenditionTracks(MpvCoreLink& core, Handlers handlers);
   MpvRenditionTracks(const MpvRenditionTracks&) = delete;
@@ -53,6 +58,25 @@ class MpvRenditionTracks {
   bool waits(const MpvSource* source, const MpvNetworkLoads& loads);
   // A reply to one of the core's commands: true when it was one adding a rendition.
   bool commandReplied(std::uint64_t id);
+
+  // Tells mpv to show subtitle track `sid` without waiting: mpv decodes the whole track as it
+  // takes the choice, holding its core (100,000 cues: half a second), and playback stands
+  // still meanwhile. Until it replies (choiceReplied), the position is mpv's when the first
+  // such choice was sent (`position`, asked then), and mpv is not asked (the question would
+  // wait for the decoding).
+  void chooseSubtitle(const std::string& sid,
+                      const std::function<std::optional<double>()>& position);
+  void choiceReplied(std::uint64_t id) {
+    if (id == kSubtitleChosen && choices_ > 0) --choices_;
+  }
+  // mpv's position: `ask`'s answer, unless a choice is under way.
+  std::optional<double> position(const std::function<std::optional<double>()>& ask) const {
+    return choices_ > 0 ? positionWhenChosen_ : ask();
+  }
+
+  // A property asked of the core without waiting: true when it was the track list the
+  // renditions' tracks are found in (`property` null when mpv could not answer).
+  bool propertyRead(std::uint64_t id, const mpv_event_property* property);
 
   // Whether the source has renditions whose cues are known.
   bool any() const { return renditions_.any(); }
@@ -79,11 +103,13 @@ class MpvRenditionTracks {
   }
 
  private:
-  void read(std::vector<HlsSubtitleDocument::Read> renditions);
+  void read(std::vector<MpvSubtitleRenditions::Assembled> renditions);
   void added();
 
   MpvCoreLink& core_;
   const Handlers handlers_;
   MpvSubtitleRenditions renditions_;
+  std::size_t choices_ = 0;
+  std::optional<double> positionWhenChosen_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

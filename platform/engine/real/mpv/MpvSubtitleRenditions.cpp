@@ -1,6 +1,7 @@
 #include "platform/engine/real/mpv/MpvSubtitleRenditions.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/engine/real/hls/HlsSubtitleSegments.h"
 
@@ -20,23 +21,33 @@ bool MpvSubtitleRenditions::request(std::size_t count) {
   return true;
 }
 
-std::vector<HlsSubtitleDocument::Read> MpvSubtitleRenditions::assemble(
+std::vector<MpvSubtitleRenditions::Assembled> MpvSubtitleRenditions::assemble(
     const std::vector<std::vector<std::string>>& renditions, double mediaStart) {
-  std::vector<HlsSubtitleDocument::Read> read;
-  for (const auto& segments : renditions)
-    read.push_back(HlsSubtitleDocument::read(segments, mediaStart));
-  return read;
+  static constexpr std::string_view kScheme = "memory://";
+  std::vector<Assembled> assembled;
+  for (const auto& segments : renditions) {
+    auto read = HlsSubtitleDocument::read(segments, mediaStart);
+    Assembled rendition;
+    rendition.url.reserve(kScheme.size() + read.document.size());
+    rendition.url.append(kScheme).append(read.document);
+    rendition.cues = std::move(read.cues);
+    assembled.push_back(std::move(rendition));
+  }
+  return assembled;
 }
 
-std::vector<std::string> MpvSubtitleRenditions::documentsOf(
-    std::vector<HlsSubtitleDocument::Read> renditions) {
+std::vector<std::string> MpvSubtitleRenditions::documentsOf(std::vector<Assembled> renditions) {
   std::vector<std::string> documents;
   for (auto& rendition : renditions) {
-    documents.push_back("memory://" + rendition.document);
+    documents.push_back(std::move(rendition.url));
     cues_.push_back(std::move(rendition.cues));
   }
-  urls_ = documents;
+  given_.assign(documents.size(), true);
   return documents;
+}
+
+std::string MpvSubtitleRenditions::titleOf(std::size_t index) {
+  return "rendition " + std::to_string(index + 1);
 }
 
 void MpvSubtitleRenditions::added() {
@@ -44,24 +55,22 @@ void MpvSubtitleRenditions::added() {
 }
 
 void MpvSubtitleRenditions::notAdded(std::size_t index) {
-  if (index < urls_.size()) urls_[index].clear();
+  if (index < given_.size()) given_[index] = false;
   added();
 }
 
-std::vector<std::optional<int>> MpvSubtitleRenditions::trackIds(const Value& trackList) const {
-  std::vector<bool> taken(trackList.is_array() ? trackList.size() : 0, false);
+std::vector<std::optional<int>> MpvSubtitleRenditions::trackIds(
+    const std::vector<ListedTrack>& tracks) const {
   std::vector<std::optional<int>> ids;
-  for (const auto& url : urls_) {
+  for (std::size_t index = 0; index < given_.size(); ++index) {
     std::optional<int> id;
-    for (std::size_t i = 0; i < taken.size() && !url.empty(); ++i) {
-      const Value& track = trackList[i];
-      if (taken[i] || !track.is_object() || track.value("type", "") != "sub" ||
-          track.value("external-filename", "") != url || !track.contains("id") ||
-          !track["id"].is_number_integer()) {
+    const std::string title = titleOf(index);
+    for (const auto& track : tracks) {
+      if (!given_[index] || !track.id || track.type != "sub" || !track.external ||
+          track.title != title) {
         continue;
       }
-      taken[i] = true;
-      id = track["id"].get<int>();
+      id = track.id;
       break;
     }
     ids.push_back(id);

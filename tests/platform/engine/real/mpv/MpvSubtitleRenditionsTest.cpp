@@ -70,9 +70,10 @@ TEST(MpvSubtitleRenditionsTest, TheItemWaitsForEveryRendition) {
 }
 
 // mpv numbers the renditions' tracks as it finishes adding each: every rendition's id is the
-// one of the track added from its document, whatever order mpv added them in; one that was
-// not added, or that mpv does not list, has none.
-TEST(MpvSubtitleRenditionsTest, EachRenditionsTrackIsFoundByItsDocument) {
+// one of the external subtitle track added under its title, whatever order mpv added them in;
+// one that was not added, or that mpv does not list, has none. Neither a track of the stream
+// nor another kind of track with the same title is taken for it.
+TEST(MpvSubtitleRenditionsTest, EachRenditionsTrackIsFoundByItsTitle) {
   MpvSubtitleRenditions renditions;
   renditions.request(3);
   const auto documents = renditions.documentsOf(MpvSubtitleRenditions::assemble(
@@ -81,17 +82,21 @@ TEST(MpvSubtitleRenditionsTest, EachRenditionsTrackIsFoundByItsDocument) {
        {"WEBVTT\n\n00:00:01.000 --> 00:00:02.000\nGerman\n"}},
       0));
   ASSERT_EQ(documents.size(), 3U);
-  EXPECT_TRUE(documents[0].starts_with("memory://"));
+  EXPECT_TRUE(documents[0].starts_with("memory://WEBVTT"));
+  EXPECT_NE(documents[1].find("French"), std::string::npos);
+  EXPECT_NE(MpvSubtitleRenditions::titleOf(0), MpvSubtitleRenditions::titleOf(1));
   renditions.notAdded(2);
-  const Value trackList = Value::array(
-      {Value{{"id", 1}, {"type", "sub"}, {"external", false}},
-       Value{{"id", 2}, {"type", "audio"}},
-       Value{{"id", 2}, {"type", "sub"}, {"external", true}, {"external-filename", documents[1]}},
-       Value{{"id", 3}, {"type", "sub"}, {"external", true}, {"external-filename", documents[0]}},
-       Value{{"id", 4}, {"type", "sub"}, {"external", true}, {"external-filename", documents[2]}}});
-  EXPECT_EQ(renditions.trackIds(trackList),
-            (std::vector<std::optional<int>>{3, 2, std::nullopt}));
-  EXPECT_EQ(renditions.trackIds(Value::array()),
+  using Track = MpvSubtitleRenditions::ListedTrack;
+  const auto title = &MpvSubtitleRenditions::titleOf;
+  const std::vector<Track> tracks{
+      Track{1, "sub", false, title(0)},
+      Track{2, "audio", true, title(1)},
+      Track{std::nullopt, "sub", true, title(1)},
+      Track{2, "sub", true, title(1)},
+      Track{3, "sub", true, title(0)},
+      Track{4, "sub", true, title(2)}};
+  EXPECT_EQ(renditions.trackIds(tracks), (std::vector<std::optional<int>>{3, 2, std::nullopt}));
+  EXPECT_EQ(renditions.trackIds({}),
             (std::vector<std::optional<int>>{std::nullopt, std::nullopt, std::nullopt}));
 }
 
