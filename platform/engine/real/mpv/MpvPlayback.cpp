@@ -573,11 +573,12 @@ void MpvPlayback::applyTrackSelection() {
                        source && !source->renditionPlaylists().empty(),
                        [this](const char* kind) { return core_->getString(kind).value_or("no"); });
   if (next.audio) core_->setString("aid", *next.audio);
+  bool waitless = false;
   if (next.subtitle) {
-    // Sent without waiting (as is all that follows, so mpv takes them in order): the position
-    // is read first.
+    // Among renditions, sent without waiting (as is all that follows, so mpv takes them in
+    // order): the position is read first.
     const double now = load_.ready() ? CMTimeGetSeconds(currentTime()) : 0;
-    renditions_.chooseSubtitle(*next.subtitle, [this]() -> std::optional<double> {
+    waitless = renditions_.chooseSubtitle(*next.subtitle, [this]() -> std::optional<double> {
       if (!load_.ready() || !load_.hasRestarted()) return std::nullopt;
       return core_->getDouble("time-pos");
     });
@@ -596,7 +597,7 @@ void MpvPlayback::applyTrackSelection() {
   }
   if (next.video) {
     // After a subtitle choice sent without waiting, this one does not wait either.
-    if (next.subtitle) {
+    if (waitless) {
       core_->setStringAsync("vid", *next.video);
     } else {
       core_->setString("vid", *next.video);

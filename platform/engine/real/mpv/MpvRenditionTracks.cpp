@@ -95,11 +95,16 @@ bool MpvRenditionTracks::propertyRead(std::uint64_t id, const mpv_event_property
   return true;
 }
 
-void MpvRenditionTracks::chooseSubtitle(const std::string& sid,
+bool MpvRenditionTracks::chooseSubtitle(const std::string& sid,
                                         const std::function<std::optional<double>()>& position) {
-  if (!core_) return;
+  if (!core_) return false;
+  if (!any()) {
+    core_->setString("sid", sid);
+    return false;
+  }
   if (choices_ == 0) positionWhenChosen_ = position();
   if (core_->setStringAsync("sid", sid, kSubtitleChosen) >= 0) ++choices_;
+  return true;
 }
 
 const std::vector<MpvRenditionTracks::Cue>* MpvRenditionTracks::shownCues() const {

@@ -59,12 +59,13 @@ class MpvRenditionTracks {
   // A reply to one of the core's commands: true when it was one adding a rendition.
   bool commandReplied(std::uint64_t id);
 
-  // Tells mpv to show subtitle track `sid` without waiting: mpv decodes the whole track as it
-  // takes the choice, holding its core (100,000 cues: half a second), and playback stands
-  // still meanwhile. Until it replies (choiceReplied), the position is mpv's when the first
-  // such choice was sent (`position`, asked then), and mpv is not asked (the question would
-  // wait for the decoding).
-  void chooseSubtitle(const std::string& sid,
+  // Tells mpv to show subtitle track `sid`; among renditions, without waiting (true): mpv
+  // decodes the whole track as it takes the choice, holding its core (100,000 cues: half a
+  // second), and playback stands still meanwhile. Until it replies (choiceReplied), the
+  // position is mpv's when the first such choice was sent (`position`, asked then), and mpv
+  // is not asked (the question would wait for the decoding). Other choices wait, so that
+  // mpv's tracks read back at once are the ones chosen.
+  bool chooseSubtitle(const std::string& sid,
                       const std::function<std::optional<double>()>& position);
   void choiceReplied(std::uint64_t id) {
     if (id == kSubtitleChosen && choices_ > 0) --choices_;
