@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -309,6 +310,18 @@ TEST_F(HttpLayerTest, RangesPassThroughAndBytesAreCounted) {
   EXPECT_EQ(readerGet(load->entryURL()).body.size(), 1000U);
   EXPECT_EQ(load->bytesReceived(), 1100U);
   EXPECT_GT(load->observedBitrate(), 0);
+}
+
+// An answer's transfer is timed from its request: a server that waits 200 ms before the head
+// of a 1000-byte body is no faster than those bytes over that wait, however soon the body
+// follows the head and whenever the layer's thread reads it.
+TEST_F(HttpLayerTest, AnAnswersTransferIsTimedFromItsRequest) {
+  OriginHttpServer waiting(home.path(), "127.0.0.1", {std::chrono::milliseconds(200), 0});
+  waiting.setFile("seg.bin", std::string(1000, 'a'));
+  auto load = open(waiting.urlFor("seg.bin"));
+  ASSERT_EQ(readerGet(load->entryURL()).body.size(), 1000U);
+  EXPECT_GT(load->observedBitrate(), 0);
+  EXPECT_LE(load->observedBitrate(), 1000.0 * 8 / 0.2);
 }
 
 // A second reader of the same load (the describing step after the core) gets what the first
