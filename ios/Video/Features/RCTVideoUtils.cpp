@@ -297,15 +297,3 @@ Task<std::shared_ptr<AVVideoComposition>> RCTVideoUtils::generateVideoCompositio
   if (made.second) co_return nullptr;
   co_return made.first;
 }
-
-void RCTVideoUtils::delay(double seconds, std::function<Task<void>()> completion) {
-  DispatchQueue::main().asyncAfter(secondsToDuration(seconds),
-                                   [completion = std::move(completion)] {
-                                     try {
-                                       // The task keeps what it throws to itself; nothing observes
-                                       // it.
-                                       completion();
-                                     } catch (...) {
-                                     }
-                                   });
-}

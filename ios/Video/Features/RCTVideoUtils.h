@@ -92,12 +92,6 @@ class RCTVideoUtils {
   static void fetchImageAsPNG(const NSURL& url,
                               std::function<void(std::optional<NSData>, NSErrorPtr)> done);
 
-  // --- Scheduling ---
-
-  // After `seconds` on the main queue, starts the task `completion` makes; what it throws is
-  // dropped.
-  static void delay(double seconds, std::function<Task<void>()> completion);
-
   // --- Descriptions of the player ---
 
   // Seconds playable around the current position (on the cropped timeline), or the crop
