@@ -114,6 +114,13 @@ void MpvItemSeeks::reportHeldEndLater() {
   });
 }
 
+void MpvItemSeeks::reportEndAfterQueuedText() {
+  std::weak_ptr<bool> alive = alive_;
+  DispatchQueue::main().async([this, alive] {
+    if (alive.lock() && !state_.pending()) reportEndIfReached();
+  });
+}
+
 void MpvItemSeeks::reportEndIfReached() {
   const double end = endBound();
   const bool backward = delegate_.backward();

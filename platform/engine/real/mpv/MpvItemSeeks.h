@@ -110,6 +110,9 @@ class MpvItemSeeks {
   // --- the end
   // Reports what mpv at its end means for the item (MpvSeekState::judgeEnd).
   void reportEndIfReached();
+  // mpv at its end: judged on the main queue's next turn, after the text mpv cleared on the
+  // way there, whose delivery to the item's outputs is queued (unless a seek came meanwhile).
+  void reportEndAfterQueuedText();
   // Reports the end of an item held at its end by a seek, on a later main-queue job (after
   // the seek's own report), once it plays forward.
   void reportHeldEndLater();

@@ -48,9 +48,11 @@ MpvPlayback::~MpvPlayback() {
 std::unique_ptr<MpvHandle> MpvPlayback::makeCore(const RealEngineSettings& settings) {
   auto core = MpvHandle::create(settings);
   if (!core) return nullptr;
+  // mpv tells the changes that wait together in the order they were observed: the text before
+  // the end, whose report follows the text's delivery on the main queue.
+  core->observe(kSubText, "sub-text", MPV_FORMAT_STRING);
   core->observe(kEofReached, "eof-reached", MPV_FORMAT_FLAG);
   core->observe(kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
-  core->observe(kSubText, "sub-text", MPV_FORMAT_STRING);
   core->observe(kTrackList, "track-list", MPV_FORMAT_NODE);
   core->observe(kMetadata, "metadata", MPV_FORMAT_NODE);
   core->addHook(MpvItemLoad::kFileOpenedHook, "on_preloaded");
@@ -329,7 +331,9 @@ void MpvPlayback::propertyChanged(std::uint64_t id, const mpv_event_property& pr
   switch (id) {
     case kEofReached:
       // A seek that lands at the end reports the end once it completes.
-      if (seeks_.eofReached(flagOf(property)) && !seeks_.pending()) seeks_.reportEndIfReached();
+      if (seeks_.eofReached(flagOf(property)) && !seeks_.pending()) {
+        seeks_.reportEndAfterQueuedText();
+      }
       break;
     case kPausedForCache: {
       const bool waiting = flagOf(property);

@@ -290,6 +290,39 @@ TEST_F(MpvPlaybackTest, EmbeddedSubtitleReachesTheLegibleOutputOnceSelected) {
   EXPECT_EQ(log->texts, (std::vector<std::string>{"Embedded line", ""}));
 }
 
+// A main queue that comes late finds the end and the text's clear waiting together: the text
+// goes first, as it came, so that a script that lets the element go at the end has heard it.
+TEST_F(MpvPlaybackTest, TheTextsClearComesBeforeTheEndWhenBothWait) {
+  auto item = itemForPath(media.clip);
+  auto output = AVPlayerItemLegibleOutput::make();
+  auto log = std::make_shared<LegibleTextLog>();
+  output->setDelegate(log, nullptr);
+  item->addOutput(output);
+  std::optional<std::size_t> textsAtTheEnd;
+  NotificationCenter::defaultCenter().addObserver(
+      this, AVPlayerItemDidPlayToEndTimeNotification, item,
+      [&](const Notification&) { textsAtTheEnd = log->texts.size(); });
+  auto player = readyPlayer(item);
+  auto group =
+      item->asset()->mediaSelectionGroupForMediaCharacteristic(AVMediaCharacteristicLegible);
+  ASSERT_NE(group, nullptr);
+  item->selectMediaOption(group->options().front(), group);
+  player->play();
+  ASSERT_TRUE(waitFor([&] { return !log->texts.empty(); }));
+
+  // The main queue stays away until mpv has reached the end (it plays on its own threads).
+  auto& playback = playbackOf(item);
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (playback.engineProperty("eof-reached") != "yes" &&
+         std::chrono::steady_clock::now() < bound) {
+  }
+  ASSERT_EQ(playback.engineProperty("eof-reached"), "yes");
+  ASSERT_TRUE(waitFor([&] { return textsAtTheEnd.has_value(); }));
+  NotificationCenter::defaultCenter().removeObserver(this);
+  EXPECT_EQ(log->texts, (std::vector<std::string>{"Embedded line", ""}));
+  EXPECT_EQ(textsAtTheEnd, 2U);
+}
+
 // The component sideloads subtitles by adding the text file's track to a composition of the
 // media's video and audio. The composition plays whether or not anything else still holds
 // the source assets (the component lets them go once the composition is built).
