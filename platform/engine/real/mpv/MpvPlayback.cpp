@@ -164,7 +164,15 @@ bool MpvPlayback::drawPicture(const CGBitmapContext& context, const CGRect& rect
 
 bool MpvPlayback::subtitlesToChoose() const {
   auto item = item_.lock();
-  return !unpausedOnce_ && item && MpvTrackChoice::subtitlesUnchosen(*item);
+  return !unpausedOnce_ && item &&
+         (MpvTrackChoice::subtitlesUnchosen(*item) || renditions_.choosing());
+}
+
+void MpvPlayback::showHeldPicture() {
+  if (pictureHeld_ && !subtitlesToChoose()) {
+    pictureHeld_ = false;
+    core_.askForRendering();
+  }
 }
 
 bool MpvPlayback::hasNewPicture() const {
@@ -211,6 +219,7 @@ void MpvPlayback::handleEvent(const mpv_event& event) {
       break;
     case MPV_EVENT_SET_PROPERTY_REPLY:
       renditions_.choiceReplied(event.reply_userdata);
+      showHeldPicture();
       break;
     case MPV_EVENT_COMMAND_REPLY:
       commandReplied(event);
@@ -499,11 +508,7 @@ void MpvPlayback::itemSettingsChanged() {
   applyFilter();
   if (!load_.ready()) return;
   applyTrackSelection();
-  // The subtitles chosen, the picture held for them shows.
-  if (pictureHeld_ && !subtitlesToChoose()) {
-    pictureHeld_ = false;
-    core_.askForRendering();
-  }
+  showHeldPicture();
 }
 
 void MpvPlayback::seekToTime(CMTime time, CMTime toleranceBefore, CMTime toleranceAfter,

@@ -174,9 +174,12 @@ class MpvPlayback : public MediaPlayback,
 
   double endBound() const;
   bool hasVideo() const;
-  // Whether the ready item's subtitles are still the media's defaults, the item having some
-  // to choose from and not having played: its picture is held until they are chosen.
+  // Whether the ready item's subtitles are still the media's defaults (or a rendition's choice
+  // is still on its way to mpv), the item having some to choose from and not having played:
+  // its picture is held until they are chosen.
   bool subtitlesToChoose() const;
+  // The picture held for the choice of subtitles shows once they are chosen.
+  void showHeldPicture();
 
   std::weak_ptr<AVPlayerItem> item_;
   std::weak_ptr<AVPlayer> player_;

@@ -70,6 +70,9 @@ class MpvRenditionTracks {
   void choiceReplied(std::uint64_t id) {
     if (id == kSubtitleChosen && choices_ > 0) --choices_;
   }
+  // A choice sent without waiting that mpv has not taken yet: its picture may still show the
+  // subtitles chosen before.
+  bool choosing() const { return choices_ > 0; }
   // mpv's position: `ask`'s answer, unless a choice is under way.
   std::optional<double> position(const std::function<std::optional<double>()>& ask) const {
     return choices_ > 0 ? positionWhenChosen_ : ask();

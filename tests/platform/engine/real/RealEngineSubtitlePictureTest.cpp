@@ -207,11 +207,15 @@ TEST_P(SubtitleOpacityPictureTest, OpacityZeroHidesTheDrawnLineFromTheNextItemOn
   if (!c.renditions) props["textTracks"] = sideloadedTracks();
   show(src, props);
   ASSERT_TRUE(hears(SubtitleLinesMedia::kEnglishLine));
+  // The script may hear a rendition's line before mpv has taken its choice, whose picture
+  // waits for it.
+  ASSERT_TRUE(waitFor([&] { return draw(); }));
   EXPECT_EQ(linesOverTurns(5), std::vector<std::string>(5, "none"));
   // A new style changes nothing on the item playing.
   runtime->setProperty(tag, "subtitleStyle", Value{{"opacity", 0.5}});
   runtime->setProperty(tag, "selectedTextTrack", language("fr"));
   ASSERT_TRUE(hears(SubtitleLinesMedia::kFrenchLine));
+  ASSERT_TRUE(waitFor([&] { return draw(); }));
   EXPECT_EQ(linesOverTurns(5), std::vector<std::string>(5, "none"));
   // The next item draws its subtitles again.
   runtime->setProperty(tag, "src", src);
