@@ -3,19 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/Foundation/Base64Digit.h"
 #include "platform/core/Value.h"
 
 namespace {
-
-// The value of one base64 digit, or -1.
-int base64Digit(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
 
 // Reads one base64 VLQ number at `at`: five bits a digit, least significant first, the
 // sixth bit saying another digit follows; the lowest bit of the result is the sign.

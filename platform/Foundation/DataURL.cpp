@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Foundation/Base64Digit.h"
 #include "platform/Foundation/PercentEncoding.h"
 
 namespace {
@@ -15,15 +16,6 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
            return std::tolower(static_cast<unsigned char>(a)) ==
                   std::tolower(static_cast<unsigned char>(b));
          });
-}
-
-int base64Digit(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
 }
 
 // Standard base64; padding may be left out, nothing may follow it, white space is skipped.
